@@ -1,0 +1,27 @@
+# The two commands of the quick start: `make run` and `make test`. Both install what is
+# missing (Debian and npm packages) and build first.
+BUILD_DIR := build
+JOBS := $(shell nproc)
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	bash tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/tervalo
+
+test: build
+	bash tools/run-tests.sh $(BUILD_DIR)
+
+bench: build
+	bash bench/run.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

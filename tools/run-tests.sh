@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs every test suite, each writing JUnit XML into BUILD/test-results, and ends with one line
+# "N passed, N failed" that sums them all. A suite that fails without writing a report counts as
+# one failed test, so a broken runner cannot pass unnoticed.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$root" && realpath -m "${1:-build}")
+results="$build/test-results"
+rm -rf "$results"
+mkdir -p "$results"
+jobs=$(nproc)
+failed_suites=()
+
+suite() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if ! "$@"; then
+    failed_suites+=("$name")
+    if ! ls "$results/$name"*.xml >/dev/null 2>&1; then
+      printf '<testsuite name="%s" tests="1" failures="1"><testcase name="%s"><failure message="suite failed without a report"/></testcase></testsuite>\n' \
+        "$name" "$name" >"$results/$name-runner.xml"
+    fi
+  fi
+}
+
+# The native unit tests, also under AddressSanitizer and UndefinedBehaviorSanitizer.
+suite native ctest --test-dir "$build" -j "$jobs" --output-on-failure --output-junit "$results/native.xml"
+suite asan-build bash -c "cmake -S '$root' -B '$build/asan' -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_APP=OFF >/dev/null && cmake --build '$build/asan' -j $jobs"
+suite asan env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$build/asan" -j "$jobs" --output-on-failure --output-junit "$results/asan.xml" \
+  -LE needs-app
+
+for fuzz in "$root"/common/json/fuzz/run.sh "$root"/src/net/imap/fuzz/run.sh; do
+  [[ -x "$fuzz" ]] || continue
+  name="fuzz-$(basename "$(dirname "$(dirname "$fuzz")")")"
+  suite "$name" bash -c "'$fuzz' '$build/fuzz/$name' 20 && printf '<testsuite name=\"%s\" tests=\"1\"><testcase name=\"%s\"/></testsuite>\n' $name $name >'$results/$name.xml'"
+done
+
+if [[ -f "$root/WebContent/package.json" ]]; then
+  suite web-typecheck bash -c "cd '$root/WebContent' && npm run --silent typecheck && printf '<testsuite name=\"typecheck\" tests=\"1\"><testcase name=\"typecheck\"/></testsuite>\n' >'$results/web-typecheck.xml'"
+  suite web bash -c "cd '$root/WebContent' && npm test --silent"
+  suite web-sim bash -c "cd '$root/WebContent' && npm run --silent test:sim"
+fi
+
+if [[ -x "$root/tests/e2e/desktop-smoke/run.sh" ]]; then
+  suite desktop-smoke "$root/tests/e2e/desktop-smoke/run.sh" "$build"
+fi
+
+python3 "$root/tools/sum-junit.py" "$results"
+status=$?
+if ((${#failed_suites[@]})); then
+  echo "failed suites: ${failed_suites[*]}" >&2
+  status=1
+fi
+python3 "$root/tools/sum-junit.py" --line "$results"
+exit $status
