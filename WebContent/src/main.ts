@@ -1,0 +1,4 @@
+import './index.css'
+import { startApplication } from './bootstrap'
+
+void startApplication()

@@ -1,0 +1,12 @@
+// The reset functions of the modules that live as long as the application
+// module, registered in one place so that logout runs them in a fixed order
+// whatever order the modules happen to be evaluated in. Stores register their
+// own when they are first created.
+import { resetSessionState } from './heartbeat'
+import { clearPrefsCache } from './prefs'
+import { registerReset } from './resetRegistry'
+
+export function registerApplicationResets(): void {
+  registerReset('session', resetSessionState)
+  registerReset('prefs', clearPrefsCache)
+}
