@@ -1,0 +1,148 @@
+import assert from 'node:assert/strict'
+import { describe, it } from 'node:test'
+import { totpCode } from '../lib/totp.mjs'
+import { login, post, useSimulator } from './helpers.mjs'
+
+async function signedIn(sim, spec = {}) {
+  sim.addUser({ userName: 'anna', password: 'secret', ...spec })
+  const { urlID } = await login(sim, 'anna', 'secret')
+  return urlID
+}
+
+describe('requests posted to a session', () => {
+  const sim = useSimulator()
+
+  it('closes every request with a response carrying its id, and its data elements carry it too', async () => {
+    const urlID = await signedIn(sim, { status: { mailboxSize: 10, encryptedMailboxesAllowed: true } })
+    const { status, text } = await post(
+      sim,
+      urlID,
+      '<TARNEL><setSessionOption name="reportMailboxChanges" value="yes" id="req_1"/><readStatus id="req_2"/></TARNEL>',
+    )
+    assert.equal(status, 200)
+    assert.match(
+      text,
+      /<TARNEL><response id="req_1"\/><readStatus mailboxSize="10" mailboxQuota="0" messagesTotal="0" messagesUnread="0" id="req_2"><EncryptedMailboxesAllowed>YES<\/EncryptedMailboxesAllowed><\/readStatus><response id="req_2"\/><\/TARNEL>$/,
+    )
+    assert.deepEqual(sim.session(urlID).options, { reportMailboxChanges: 'yes' })
+  })
+
+  it('answers a refused or unknown request with errorText and goes on with the next', async () => {
+    const urlID = await signedIn(sim)
+    const { text } = await post(sim, urlID, '<TARNEL><fooBar id="req_1"/><noop id="req_2"/></TARNEL>')
+    assert.match(text, /<response id="req_1" errorText="Unknown request: fooBar" errorNum="501"\/><response id="req_2"\/>/)
+  })
+
+  it('answers a malformed document with an error, not a crash', async () => {
+    const urlID = await signedIn(sim)
+    const { status, text } = await post(sim, urlID, '<TARNEL><noop id="req_1"></TARNEL>')
+    assert.equal(status, 200)
+    assert.match(text, /errorText="Malformed request: mismatched end tag TARNEL for noop/)
+  })
+
+  it('answers 404 for an unknown session and for one ended by bye, and the given status for an ended one', async () => {
+    assert.equal((await post(sim, 'nope', '<TARNEL><noop id="req_1"/></TARNEL>')).status, 404)
+    const urlID = await signedIn(sim)
+    const bye = await post(sim, urlID, '<TARNEL><bye id="req_1"/></TARNEL>')
+    assert.match(bye.text, /<response id="req_1"\/>/)
+    await new Promise((done) => setImmediate(done))
+    assert.equal((await post(sim, urlID, '<TARNEL><noop id="req_2"/></TARNEL>')).status, 404)
+    const other = await signedIn(sim)
+    sim.endSession(other, 550)
+    assert.equal((await post(sim, other, '<TARNEL><noop id="req_1"/></TARNEL>')).status, 550)
+  })
+
+  it('serves injected faults: an HTML error page, then a dropped connection', async () => {
+    const urlID = await signedIn(sim)
+    sim.configure({ syncFaults: [{ status: 500 }, { drop: true }] })
+    const page = await post(sim, urlID, '<TARNEL><noop id="req_1"/></TARNEL>')
+    assert.equal(page.status, 500)
+    assert.match(page.text, /<html>/)
+    await assert.rejects(post(sim, urlID, '<TARNEL><noop id="req_2"/></TARNEL>'))
+    assert.equal((await post(sim, urlID, '<TARNEL><noop id="req_3"/></TARNEL>')).status, 200)
+  })
+})
+
+describe('the second factor', () => {
+  const sim = useSimulator()
+
+  it('completes with the current TOTP code and refuses a wrong one', async () => {
+    const secret = 'JBSWY3DPEHPK3PXP'
+    const urlID = await signedIn(sim, { x2auth: true, totpSecret: secret })
+    const start = await post(sim, urlID, '<TARNEL><x2AuthStart id="req_1">totp</x2AuthStart></TARNEL>')
+    assert.match(start.text, /<x2AuthStart user="1" id="req_1"\/>/)
+    const wrong = await post(sim, urlID, '<TARNEL><x2AuthComplete id="req_2">000000x</x2AuthComplete></TARNEL>')
+    assert.match(wrong.text, /errorText="Wrong verification code"/)
+    await post(sim, urlID, `<TARNEL><x2AuthComplete id="req_3">${totpCode(secret)}</x2AuthComplete></TARNEL>`)
+    assert.equal(sim.session(urlID).authenticated, true)
+  })
+
+  it('enrols a new TOTP secret when the account has none', async () => {
+    const urlID = await signedIn(sim, { x2auth: true })
+    const start = await post(sim, urlID, '<TARNEL><x2AuthStart id="req_1">totp</x2AuthStart></TARNEL>')
+    assert.match(start.text, /errorText="TOTP is not initialized yet"/)
+    const generated = await post(sim, urlID, '<TARNEL><totpGenerateSecret id="req_2"/></TARNEL>')
+    const secret = /secret="([A-Z2-7]+)"/.exec(generated.text)[1]
+    assert.match(generated.text, /<totpSecret secret="[A-Z2-7]+" id="req_2">iVBOR/)
+    const set = await post(sim, urlID, `<TARNEL><totpSetSecret secret="${secret}" code="${totpCode(secret)}" id="req_3"/></TARNEL>`)
+    assert.doesNotMatch(set.text, /errorText/)
+    assert.equal(sim.session(urlID).authenticated, true)
+    assert.equal(sim.state.users.get('anna').totpSecret, secret)
+  })
+
+  it('delivers a code out of band for a background method', async () => {
+    const urlID = await signedIn(sim, { x2auth: true, x2authMethods: [{ key: 'email', address: 'a@example.test' }] })
+    const start = await post(sim, urlID, '<TARNEL><x2AuthStart id="req_1">email</x2AuthStart></TARNEL>')
+    assert.match(start.text, /<x2AuthStart background="1" id="req_1"\/>/)
+    const code = sim.session(urlID).pendingCode
+    await post(sim, urlID, `<TARNEL><x2AuthComplete id="req_2">${code}</x2AuthComplete></TARNEL>`)
+    assert.equal(sim.session(urlID).authenticated, true)
+  })
+})
+
+describe('preferences, tasks and server-side HTTP calls', () => {
+  const sim = useSimulator()
+
+  it('stores preferences and reads them back, a structured one replaced whole', async () => {
+    const urlID = await signedIn(sim, {
+      prefs: { DraftsBox: 'Entwürfe', MailboxesSort: '<MailboxesSort><subKey key="Old"/></MailboxesSort>' },
+    })
+    await post(
+      sim,
+      urlID,
+      '<TARNEL><prefsStore id="req_1"><MailboxesSort><subKey key="A &amp; B"><subKey key="field">From</subKey><subKey key="order">asc</subKey></subKey></MailboxesSort><Language>de</Language></prefsStore></TARNEL>',
+    )
+    const { text } = await post(sim, urlID, '<TARNEL><prefsRead id="req_2"/></TARNEL>')
+    assert.match(
+      text,
+      /<prefs id="req_2"><DraftsBox>Entwürfe<\/DraftsBox><MailboxesSort><subKey key="A &amp; B"><subKey key="field">From<\/subKey><subKey key="order">asc<\/subKey><\/subKey><\/MailboxesSort><Language>de<\/Language><\/prefs>/,
+    )
+  })
+
+  it('starts only installed task programs; the search program reports a task event', async () => {
+    const urlID = await signedIn(sim)
+    sim.configure({ programs: ['multimailboxsearch'] })
+    const missing = await post(sim, urlID, '<TARNEL><taskStart programName="filesindex" id="req_1"><param>{}</param></taskStart></TARNEL>')
+    assert.match(missing.text, /errorText="Program filesindex not found"/)
+    const started = await post(sim, urlID, '<TARNEL><taskStart programName="multimailboxsearch" id="req_2"><param>{}</param></taskStart></TARNEL>')
+    assert.match(started.text, /<taskStarted taskID="1" programName="multimailboxsearch" id="req_2"\/>/)
+    await new Promise((done) => setImmediate(done))
+    assert.equal(sim.session(urlID).pendingEvents, 1)
+  })
+
+  it('answers retrieveURL from the test table with the body in Base64', async () => {
+    const urlID = await signedIn(sim)
+    sim.configure({ urls: { 'http://meet.test/api': { responseCode: 201, responseText: 'Created', body: '{"ok":true}' } } })
+    const { text } = await post(sim, urlID, '<TARNEL><retrieveURL url="http://meet.test/api" timeout="5" id="req_1"/></TARNEL>')
+    const base64 = Buffer.from('{"ok":true}').toString('base64')
+    assert.match(text, new RegExp(`<retrievedURL responseCode="201" responseText="Created" id="req_1"><base64>${base64}</base64></retrievedURL>`))
+    const unknown = await post(sim, urlID, '<TARNEL><retrieveURL url="http://elsewhere.test/" id="req_2"/></TARNEL>')
+    assert.match(unknown.text, /errorText="Cannot retrieve http:\/\/elsewhere.test\/"/)
+  })
+
+  it('remembers which folders a client closed, in order', async () => {
+    const urlID = await signedIn(sim)
+    await post(sim, urlID, '<TARNEL><folderClose folder="INBOX-MM-1" id="req_1"/><folderClose folder="Drafts-MM-1" id="req_2"/></TARNEL>')
+    assert.deepEqual(sim.session(urlID).closedFolders, ['INBOX-MM-1', 'Drafts-MM-1'])
+  })
+})

@@ -1,0 +1,52 @@
+// The test control API under /__sim/: tests running in another process (a
+// browser test, the desktop smoke test) set up accounts, events and faults.
+//
+//   POST   /__sim/reset                      forget everything
+//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
+//   POST   /__sim/events         {user | session, xml, seq?}
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?}
+//   POST   /__sim/sessions/<id>/end {status?}
+//   GET    /__sim/sessions       the sessions as JSON
+//   GET    /__sim/log            every request received, DELETE clears it
+//   GET    /__sim/totp?secret=S  the current TOTP code of a secret
+import { readBody, sendJson } from './http.mjs'
+
+export async function handleControl(sim, req, res, pathname, query) {
+  const route = `${req.method} ${pathname}`
+  const json = async () => {
+    const text = await readBody(req)
+    return text ? JSON.parse(text) : {}
+  }
+  try {
+    if (route === 'POST /__sim/reset') {
+      sim.reset()
+      return sendJson(req, res, 200, { ok: true })
+    }
+    if (route === 'POST /__sim/users') {
+      const user = sim.addUser(await json())
+      return sendJson(req, res, 200, { ok: true, userName: user.userName })
+    }
+    if (route === 'POST /__sim/events') {
+      return sendJson(req, res, 200, { ok: true, delivered: sim.queueEvent(await json()) })
+    }
+    if (route === 'POST /__sim/config') {
+      sim.configure(await json())
+      return sendJson(req, res, 200, { ok: true })
+    }
+    const end = /^POST \/__sim\/sessions\/([^/]+)\/end$/.exec(route)
+    if (end) {
+      const body = await json()
+      return sendJson(req, res, 200, { ok: sim.endSession(end[1], body.status ?? 404) })
+    }
+    if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
+    if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)
+    if (route === 'DELETE /__sim/log') {
+      sim.clearLog()
+      return sendJson(req, res, 200, { ok: true })
+    }
+    if (route === 'GET /__sim/totp') return sendJson(req, res, 200, { code: sim.totp(query.get('secret') ?? '') })
+    return sendJson(req, res, 404, { error: `no control route ${route}` })
+  } catch (error) {
+    return sendJson(req, res, 400, { error: error.message })
+  }
+}

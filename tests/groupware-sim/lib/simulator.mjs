@@ -1,0 +1,133 @@
+// The simulated groupware server: the protocol's HTTP paths, the control API
+// for tests, and the built web application on the same origin.
+import { createServer } from 'node:http'
+import { dirname, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import './areas/index.mjs'
+import { handleControl } from './control.mjs'
+import { answerPreflight, readBody, send } from './http.mjs'
+import { handleLogin, handleRecovery } from './login.mjs'
+import { handlePoll } from './poll.mjs'
+import {
+  addUser,
+  createState,
+  describeSession,
+  endSession,
+  findSession,
+  queueEvent,
+  queueUserEvent,
+  resetState,
+} from './state.mjs'
+import { serveStatic } from './static.mjs'
+import { handleSync } from './sync.mjs'
+import { totpCode } from './totp.mjs'
+
+const here = dirname(fileURLToPath(import.meta.url))
+export const DEFAULT_DIST_DIR = resolve(here, '../../../WebContent/dist')
+
+export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
+  const state = createState()
+  let server = null
+
+  const sim = {
+    state,
+    url: '',
+    get log() {
+      return state.log
+    },
+    clearLog() {
+      state.log.length = 0
+    },
+    reset() {
+      resetState(state)
+    },
+    addUser(spec) {
+      if (!spec?.userName) throw new Error('userName is required')
+      return addUser(state, spec)
+    },
+    /** Queues an event for one session, or every session of a user; answers how many got it. */
+    queueEvent({ session, user, xml, seq }) {
+      if (session) {
+        const found = findSession(state, session)
+        if (!found) return 0
+        queueEvent(found, xml, seq)
+        return 1
+      }
+      return queueUserEvent(state, user, xml, seq)
+    },
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults } = {}) {
+      if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
+      if (programs) state.config.programs = new Set(programs)
+      if (urls) state.config.urls = new Map(Object.entries(urls))
+      if (pollFaults) state.config.pollFaults.push(...pollFaults)
+      if (syncFaults) state.config.syncFaults.push(...syncFaults)
+    },
+    endSession(urlID, status = 404) {
+      const session = findSession(state, urlID)
+      if (!session) return false
+      endSession(session, status)
+      return true
+    },
+    sessions() {
+      return [...state.sessions.values()].map(describeSession)
+    },
+    session(urlID) {
+      const session = findSession(state, urlID)
+      return session ? describeSession(session) : null
+    },
+    totp(secret, timeMs) {
+      return totpCode(secret, timeMs)
+    },
+    async start(port = 0, host = '127.0.0.1') {
+      server = createServer((req, res) => {
+        route(sim, req, res, distDir).catch((error) => {
+          if (!res.headersSent) send(req, res, 500, `simulator fault: ${error.message}`, 'text/plain')
+          else res.destroy()
+        })
+      })
+      await new Promise((done, fail) => {
+        server.once('error', fail)
+        server.listen(port, host, done)
+      })
+      sim.url = `http://${host}:${server.address().port}`
+      return sim.url
+    },
+    async stop() {
+      if (!server) return
+      for (const session of state.sessions.values()) endSession(session)
+      server.closeAllConnections()
+      await new Promise((done) => server.close(done))
+      server = null
+    },
+  }
+  return sim
+}
+
+async function route(sim, req, res, distDir) {
+  const url = new URL(req.url, 'http://sim')
+  const { pathname, searchParams } = url
+  if (req.method === 'OPTIONS') return answerPreflight(req, res)
+  if (pathname.startsWith('/__sim/')) return handleControl(sim, req, res, pathname, searchParams)
+
+  const body = req.method === 'POST' ? await readBody(req) : ''
+  sim.state.log.push({
+    method: req.method,
+    path: pathname,
+    query: url.search.slice(1),
+    body,
+    contentType: req.headers['content-type'] ?? '',
+    origin: req.headers.origin ?? '',
+  })
+
+  if (req.method === 'GET' && pathname === '/TARNELLogin/') return handleLogin(sim.state, req, res, searchParams)
+  if (req.method === 'POST' && pathname === '/tarnelLogin/') return handleRecovery(sim.state, req, res, body)
+  const session = /^\/Session\/([^/]+)\/(.*)$/.exec(pathname)
+  if (session) {
+    const [, urlID, rest] = session
+    if (req.method === 'POST' && rest === 'sync') return handleSync(sim.state, req, res, urlID, body)
+    if (req.method === 'GET' && rest === '') return handlePoll(sim.state, req, res, urlID, searchParams)
+    return send(req, res, 404, 'Not found', 'text/plain')
+  }
+  if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)
+  return send(req, res, 405, 'Method not allowed', 'text/plain')
+}

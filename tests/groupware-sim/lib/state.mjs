@@ -1,0 +1,156 @@
+// What the simulated server remembers: accounts, sessions with their queued
+// asynchronous events, the test's configuration and a log of every request.
+import { randomBytes } from 'node:crypto'
+import { el, parseXml } from './xml.mjs'
+
+export class SimError extends Error {
+  constructor(errorText, errorNum = 500) {
+    super(errorText)
+    this.errorNum = errorNum
+  }
+}
+
+function newId(bytes = 12) {
+  return randomBytes(bytes).toString('hex')
+}
+
+/** Turns a test's preference value (text or an XML text) into a stored element. */
+function prefElement(name, value) {
+  if (typeof value === 'string' && value.trimStart().startsWith('<')) return parseXml(value)
+  return el(name, {}, String(value ?? ''))
+}
+
+export function createState() {
+  const state = {
+    users: new Map(),
+    sessions: new Map(),
+    log: [],
+    config: defaultConfig(),
+    recoveries: [],
+  }
+  return state
+}
+
+function defaultConfig() {
+  return {
+    // Holds a long poll at most this long, whatever the client's maxWait; null keeps maxWait.
+    pollMaxWaitMs: null,
+    // Task programs installed on the server (names as given to taskStart).
+    programs: new Set(),
+    // Answers of retrieveURL by URL: {responseCode, responseText, body}.
+    urls: new Map(),
+    // Faults for the next long polls, consumed in order: {status} or {drop: true}.
+    pollFaults: [],
+    // Faults for the next sync posts, consumed in order: {status, body?} or {drop: true}.
+    syncFaults: [],
+  }
+}
+
+export function resetState(state) {
+  for (const session of state.sessions.values()) releaseWaiters(session)
+  state.users.clear()
+  state.sessions.clear()
+  state.log.length = 0
+  state.recoveries.length = 0
+  state.config = defaultConfig()
+}
+
+/**
+ * Adds or replaces an account. `x2auth` asks for a second factor at login;
+ * `totpSecret` is the account's enrolled TOTP secret (none: enrolment needed).
+ */
+export function addUser(state, spec) {
+  const user = {
+    userName: spec.userName,
+    password: spec.password ?? '',
+    realName: spec.realName ?? '',
+    disabled: Boolean(spec.disabled),
+    changePassword: Boolean(spec.changePassword),
+    x2auth: Boolean(spec.x2auth),
+    x2authMethods: spec.x2authMethods ?? [{ key: 'totp', humanTag: 'TOTP', humanName: 'Authenticator app' }],
+    totpSecret: spec.totpSecret ?? null,
+    prefs: new Map(),
+    status: {
+      mailboxSize: 0,
+      mailboxQuota: 0,
+      messagesTotal: 0,
+      messagesUnread: 0,
+      encryptedMailboxesAllowed: false,
+      ...(spec.status ?? {}),
+    },
+  }
+  for (const [name, value] of Object.entries(spec.prefs ?? {})) user.prefs.set(name, prefElement(name, value))
+  state.users.set(user.userName, user)
+  return user
+}
+
+export function setPref(user, name, element) {
+  user.prefs.set(name, element)
+}
+
+export function createSession(state, user) {
+  const session = {
+    urlID: newId(),
+    cookie: newId(16),
+    user,
+    authenticated: !user.x2auth,
+    options: {},
+    pendingTotpSecret: null,
+    pendingCode: null,
+    closedFolders: [],
+    seq: 0,
+    events: [],
+    waiters: new Set(),
+    ended: null,
+    taskCounter: 0,
+  }
+  state.sessions.set(session.urlID, session)
+  return session
+}
+
+export function findSession(state, urlID) {
+  return state.sessions.get(urlID) ?? null
+}
+
+/** Ends a session; later requests to it are answered with `status` (404 unless told). */
+export function endSession(session, status = 404) {
+  session.ended = status
+  releaseWaiters(session)
+}
+
+/** Queues an asynchronous element for a session and wakes its waiting poll. */
+export function queueEvent(session, element, seq) {
+  session.seq = seq !== undefined ? Number(seq) : session.seq + 1
+  session.events.push({ seq: session.seq, element: typeof element === 'string' ? parseXml(element) : element })
+  releaseWaiters(session)
+}
+
+export function queueUserEvent(state, userName, element, seq) {
+  let count = 0
+  for (const session of state.sessions.values()) {
+    if (session.user.userName === userName && !session.ended) {
+      queueEvent(session, element, seq)
+      count++
+    }
+  }
+  return count
+}
+
+export function releaseWaiters(session) {
+  for (const wake of [...session.waiters]) wake()
+  session.waiters.clear()
+}
+
+export function describeSession(session) {
+  return {
+    urlID: session.urlID,
+    userName: session.user.userName,
+    authenticated: session.authenticated,
+    options: session.options,
+    closedFolders: session.closedFolders,
+    seq: session.seq,
+    pendingEvents: session.events.length,
+    ended: session.ended,
+    pendingCode: session.pendingCode,
+  }
+}
