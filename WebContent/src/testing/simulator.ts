@@ -1,0 +1,64 @@
+// Runs the simulated groupware server inside the test process and points the
+// page at its origin, so the client's requests are same-origin as in a browser.
+import { afterAll, afterEach, beforeAll } from 'vitest'
+// @ts-expect-error the simulator is plain JavaScript without type declarations
+import { createSimulator } from '../../../tests/groupware-sim/lib/simulator.mjs'
+
+export interface SimLogEntry {
+  method: string
+  path: string
+  query: string
+  body: string
+  contentType: string
+}
+
+export interface SimSession {
+  urlID: string
+  userName: string
+  authenticated: boolean
+  options: Record<string, string>
+  closedFolders: string[]
+  seq: number
+  pendingEvents: number
+  ended: number | null
+  pendingCode: string | null
+}
+
+export interface Simulator {
+  url: string
+  log: SimLogEntry[]
+  start(): Promise<string>
+  stop(): Promise<void>
+  reset(): void
+  clearLog(): void
+  addUser(spec: Record<string, unknown>): unknown
+  queueEvent(spec: { session?: string; user?: string; xml: string; seq?: number }): number
+  configure(spec: Record<string, unknown>): void
+  endSession(urlID: string, status?: number): boolean
+  sessions(): SimSession[]
+  session(urlID: string): SimSession | null
+  totp(secret: string, timeMs?: number): string
+}
+
+export function useSimulator(): Simulator {
+  const sim = createSimulator() as Simulator
+  beforeAll(async () => {
+    await sim.start()
+  })
+  afterAll(() => sim.stop())
+  afterEach(() => sim.reset())
+  return sim
+}
+
+export function pointPageAt(url: string): void {
+  ;(window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL(url + '/')
+}
+
+/** Waits until the condition holds, polling every few milliseconds (real timers). */
+export async function until(condition: () => boolean, timeoutMs = 3000): Promise<void> {
+  const started = Date.now()
+  while (!condition()) {
+    if (Date.now() - started > timeoutMs) throw new Error('condition not met in time')
+    await new Promise((done) => setTimeout(done, 5))
+  }
+}
