@@ -1,0 +1,76 @@
+#include "utils/export_support.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "utils/host.hpp"
+
+namespace tervalo::engine {
+
+namespace {
+
+// malloc already aligns to 16 bytes; only wider requests need aligned_alloc.
+constexpr std::size_t malloc_alignment = 16;
+
+void check_alignment(std::size_t alignment) {
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+    host::raise("engine: alignment must be a power of two");
+  }
+}
+
+void* allocate_or_raise(std::size_t size, std::size_t alignment) {
+  check_alignment(alignment);
+  // A zero-byte request still gets a distinct pointer, so the glue can release it like any other.
+  const std::size_t bytes = size == 0 ? 1 : size;
+  void* ptr = alignment <= malloc_alignment
+                  ? std::malloc(bytes)
+                  : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+  if (ptr == nullptr) host::raise("engine: out of memory");
+  return ptr;
+}
+
+}  // namespace
+
+void release_argument(char* ptr) {
+  std::free(ptr);
+}
+
+void return_text(ReturnArea* area, std::string result) {
+  char* buffer = static_cast<char*>(allocate_or_raise(result.size(), 1));
+  std::memcpy(buffer, result.data(), result.size());
+  area->ptr = buffer;
+  area->len = result.size();
+}
+
+}  // namespace tervalo::engine
+
+// The four support functions the glue calls (the fourth, moving the stack pointer, is
+// written in wasm assembly beside this file because C++ cannot reach the stack pointer).
+extern "C" {
+
+__attribute__((export_name("tervalo_allocate"))) void* tervalo_allocate(std::size_t size,
+                                                                        std::size_t alignment) {
+  return tervalo::engine::allocate_or_raise(size, alignment);
+}
+
+__attribute__((export_name("tervalo_reallocate"))) void* tervalo_reallocate(void* ptr,
+                                                                            std::size_t old_size,
+                                                                            std::size_t new_size,
+                                                                            std::size_t alignment) {
+  tervalo::engine::check_alignment(alignment);
+  if (alignment > tervalo::engine::malloc_alignment) {
+    void* moved = tervalo::engine::allocate_or_raise(new_size, alignment);
+    std::memcpy(moved, ptr, old_size < new_size ? old_size : new_size);
+    std::free(ptr);
+    return moved;
+  }
+  void* moved = std::realloc(ptr, new_size == 0 ? 1 : new_size);
+  if (moved == nullptr) tervalo::engine::host::raise("engine: out of memory");
+  return moved;
+}
+
+__attribute__((export_name("tervalo_release"))) void tervalo_release(void* ptr, std::size_t,
+                                                                     std::size_t) {
+  std::free(ptr);
+}
+}
