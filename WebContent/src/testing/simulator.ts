@@ -1,7 +1,6 @@
 // Runs the simulated groupware server inside the test process and points the
 // page at its origin, so the client's requests are same-origin as in a browser.
 import { afterAll, afterEach, beforeAll } from 'vitest'
-// @ts-expect-error the simulator is plain JavaScript without type declarations
 import { createSimulator } from '../../../tests/groupware-sim/lib/simulator.mjs'
 
 export interface SimLogEntry {
@@ -41,7 +40,7 @@ export interface Simulator {
 }
 
 export function useSimulator(): Simulator {
-  const sim = createSimulator() as Simulator
+  const sim = createSimulator() as unknown as Simulator
   beforeAll(async () => {
     await sim.start()
   })

@@ -1,0 +1,87 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { installNativeBridge, removeNativeBridge } from './testing/nativeBridge'
+
+const engine = vi.hoisted(() => ({ fails: false }))
+vi.mock('./services/engine', async (original) => ({
+  ...(await original<typeof import('./services/engine')>()),
+  initEngine: vi.fn(async () => {
+    if (engine.fails) throw new Error('engine missing')
+  }),
+}))
+
+async function start() {
+  vi.resetModules()
+  const bootstrap = await import('./bootstrap')
+  const credentials = await import('./services/credentials')
+  const app = await bootstrap.startApplication()
+  return { app, credentials }
+}
+
+beforeEach(() => {
+  document.body.innerHTML = '<div id="app"></div>'
+  localStorage.clear()
+  engine.fails = false
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  removeNativeBridge()
+  delete window.setLanguage
+})
+
+describe('starting the application', () => {
+  it('mounts the application, whose guard shows the login view', async () => {
+    const { app } = await start()
+    expect(app).not.toBeNull()
+    await vi.waitFor(() => expect(document.querySelector('[data-view="LoginView"]')).not.toBeNull())
+    expect(window.location.hash).toBe('#/login?redirect=/')
+    app!.unmount()
+  })
+
+  it('starts in the stored language with the real tables', async () => {
+    localStorage.setItem('tervalo-locale', 'de')
+    const { app } = await start()
+    const { $t } = await import('./i18n')
+    expect($t('errors.unknownError')).toBe('Unbekannter Fehler')
+    expect($t('files.failedCreateDocument', 'x')).toBe('Failed to create document: x')
+    app!.unmount()
+  })
+
+  it('mounts nothing when the engine cannot load, yet installs the console hooks', async () => {
+    engine.fails = true
+    const { app } = await start()
+    expect(app).toBeNull()
+    expect(document.getElementById('app')!.innerHTML).toBe('')
+    expect(window.setLanguage).toBeTypeOf('function')
+  })
+
+  it('reads a persistently remembered password in the desktop program, ignoring failures', async () => {
+    const invoke = installNativeBridge({ get_credential: () => 'secret' })
+    localStorage.setItem('tervalo-pw-mode', 'persistent')
+    const { app, credentials } = await start()
+    expect(invoke).toHaveBeenCalledWith('get_credential', { key: 'tervalo-password' })
+    expect(credentials.getRememberedPassword()).toBe('secret')
+    app!.unmount()
+
+    installNativeBridge({
+      get_credential: () => {
+        throw 'Secret Service is not available'
+      },
+    })
+    const second = await start()
+    expect(second.app).not.toBeNull()
+    expect(second.credentials.getRememberedPassword()).toBeNull()
+    second.app!.unmount()
+  })
+
+  it('never asks for a password in a browser or in session mode', async () => {
+    localStorage.setItem('tervalo-pw-mode', 'persistent')
+    const first = await start()
+    first.app!.unmount()
+    const invoke = installNativeBridge({ get_credential: () => 'secret' })
+    localStorage.setItem('tervalo-pw-mode', 'session')
+    const second = await start()
+    expect(invoke).not.toHaveBeenCalled()
+    second.app!.unmount()
+  })
+})

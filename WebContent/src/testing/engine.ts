@@ -1,0 +1,24 @@
+// The engine for tests: the real WebAssembly build when it has been built
+// (TERVALO_ENGINE_DIR, else ../build/engine-wasm), otherwise the given stand-ins
+// for the few exports a test needs.
+import { existsSync, readFileSync } from 'node:fs'
+import { resolve } from 'node:path'
+import { pathToFileURL } from 'node:url'
+import type { Engine, EngineModule } from '../services/engine'
+
+export const ENGINE_DIR = resolve(process.cwd(), process.env.TERVALO_ENGINE_DIR || '../build/engine-wasm')
+
+export function realEngineBuilt(): boolean {
+  return existsSync(resolve(ENGINE_DIR, 'tervalo_engine.js')) && existsSync(resolve(ENGINE_DIR, 'tervalo_engine_bg.wasm'))
+}
+
+export async function loadRealEngine(): Promise<Engine> {
+  const glue = (await import(/* @vite-ignore */ pathToFileURL(resolve(ENGINE_DIR, 'tervalo_engine.js')).href)) as EngineModule
+  await glue.default(readFileSync(resolve(ENGINE_DIR, 'tervalo_engine_bg.wasm')))
+  return glue as unknown as Engine
+}
+
+export async function engineForTests(standIns: Partial<Engine>): Promise<Engine> {
+  if (realEngineBuilt()) return loadRealEngine()
+  return standIns as Engine
+}
