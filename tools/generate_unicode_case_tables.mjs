@@ -84,4 +84,9 @@ const text = [
 ].join('\n');
 
 mkdirSync(dirname(output), { recursive: true });
-writeFileSync(output, text);
+let current = null;
+try {
+  current = readFileSync(output, 'utf8');
+} catch {}
+// Unchanged tables keep their time stamp, so nothing that uses them rebuilds.
+if (current !== text) writeFileSync(output, text);
