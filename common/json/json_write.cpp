@@ -115,7 +115,8 @@ std::size_t format_double_into(char* out, double value) {
 }  // namespace
 
 void append_string_literal(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
+  // No reserve() here: libc++ reserves exactly what is asked, which would make a long output
+  // grow one string at a time; append() grows geometrically.
   out.push_back('"');
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

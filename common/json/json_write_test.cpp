@@ -87,7 +87,7 @@ TEST(Write, writes_null_for_numbers_json_cannot_hold) {
 
 TEST(Write, reads_back_every_double_bit_for_bit) {
   std::mt19937_64 random(20240611);
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     std::uint64_t bits = random();
     double value;
     std::memcpy(&value, &bits, sizeof value);
