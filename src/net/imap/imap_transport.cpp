@@ -1,0 +1,266 @@
+#include "net/imap/imap_transport.hpp"
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <array>
+#include <asio/connect.hpp>
+#include <asio/experimental/deferred.hpp>
+#include <asio/experimental/parallel_group.hpp>
+#include <asio/ip/address.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ssl.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <exception>
+#include <utility>
+
+#include "net/imap/imap_response_parser.hpp"
+
+namespace tervalo::imap {
+
+namespace {
+
+using asio::experimental::deferred;
+using asio::experimental::make_parallel_group;
+using asio::experimental::wait_for_one;
+
+constexpr std::size_t read_chunk = 64 * 1024;
+
+std::string describe(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+
+bool means_connection_lost(const std::error_code& error) {
+  return error == asio::error::eof || error == asio::ssl::error::stream_truncated ||
+         error == asio::error::connection_reset || error == asio::error::broken_pipe ||
+         error == asio::error::connection_aborted;
+}
+
+bool is_ip_address(const std::string& host) {
+  std::error_code error;
+  asio::ip::make_address(host, error);
+  return !error;
+}
+
+// The provider's reason, with the certificate check's own reason when that was the cause
+// ("certificate verify failed (SSL routines): Hostname mismatch").
+std::string describe_tls_failure(const std::error_code& error, SSL* ssl) {
+  std::string text = error.message();
+  long verify_result = SSL_get_verify_result(ssl);
+  if (verify_result != X509_V_OK) {
+    text += ": ";
+    text += X509_verify_cert_error_string(verify_result);
+  }
+  return text;
+}
+
+std::expected<asio::ssl::context, std::string> make_tls_context() {
+  try {
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    if (SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION) != 1) {
+      return std::unexpected(std::string("cannot require TLS 1.2"));
+    }
+    std::error_code error;
+    context.set_default_verify_paths(error);
+    if (!error) context.set_verify_mode(asio::ssl::verify_peer, error);
+    if (error) return std::unexpected(error.message());
+    return context;
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+}
+
+// The name to verify and to send as SNI (IP addresses are verified but never sent as SNI).
+std::optional<std::string> prepare_tls_peer(SSL* ssl, const std::string& host) {
+  X509_VERIFY_PARAM* parameters = SSL_get0_param(ssl);
+  X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  if (is_ip_address(host)) {
+    if (X509_VERIFY_PARAM_set1_ip_asc(parameters, host.c_str()) != 1) {
+      return "cannot verify the address " + host;
+    }
+    return std::nullopt;
+  }
+  if (X509_VERIFY_PARAM_set1_host(parameters, host.c_str(), host.size()) != 1 ||
+      SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) {
+    return "cannot use the host name " + host;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct Transport::Connection {
+  Connection(const asio::any_io_executor& executor, asio::ssl::context tls)
+      : tls_context(std::move(tls)), stream(executor, tls_context), timer(executor) {}
+
+  asio::ssl::context tls_context;
+  asio::ssl::stream<asio::ip::tcp::socket> stream;
+  asio::steady_timer timer;
+  ResponseParser parser;
+  std::array<char, read_chunk> read_buffer{};
+};
+
+Transport::Transport(std::unique_ptr<Connection> connection, Limits limits)
+    : connection_(std::move(connection)), limits_(limits) {}
+
+Transport::~Transport() { close(); }
+
+void Transport::close() {
+  if (!connection_) return;
+  std::error_code ignored;
+  connection_->timer.cancel();
+  connection_->stream.lowest_layer().close(ignored);
+}
+
+asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transport::connect(
+    std::string host, std::uint16_t port, Limits limits) {
+  auto executor = co_await asio::this_coro::executor;
+  const std::string connect_prefix = "IMAP connect: ";
+  const std::string tls_prefix = "IMAP TLS: ";
+  // An empty name would make the resolver answer the local host.
+  if (host.empty()) co_return std::unexpected(connect_prefix + "could not resolve to any address");
+
+  auto tls = make_tls_context();
+  if (!tls) co_return std::unexpected(tls_prefix + tls.error());
+  auto connection = std::make_unique<Connection>(executor, std::move(*tls));
+  auto& timer = connection->timer;
+
+  timer.expires_after(limits.connect);
+  asio::ip::tcp::resolver resolver(executor);
+  auto [resolve_order, resolve_error, endpoints, resolve_timer_error] =
+      co_await make_parallel_group(
+          resolver.async_resolve(host, std::to_string(port), deferred),
+          timer.async_wait(deferred))
+          .async_wait(wait_for_one(), asio::use_awaitable);
+  (void)resolve_timer_error;
+  if (resolve_order[0] == 1) {
+    co_return std::unexpected(connect_prefix + "timed out after " + describe(limits.connect));
+  }
+  if (resolve_error) co_return std::unexpected(connect_prefix + resolve_error.message());
+  if (endpoints.empty()) {
+    co_return std::unexpected(connect_prefix + "could not resolve to any address");
+  }
+
+  // asio::async_connect tries the addresses in turn and reports the last attempt's failure.
+  auto& socket = connection->stream.next_layer();
+  auto [connect_order, connect_error, endpoint, connect_timer_error] =
+      co_await make_parallel_group(asio::async_connect(socket, endpoints, deferred),
+                                   timer.async_wait(deferred))
+          .async_wait(wait_for_one(), asio::use_awaitable);
+  (void)endpoint;
+  (void)connect_timer_error;
+  if (connect_order[0] == 1) {
+    co_return std::unexpected(connect_prefix + "timed out after " + describe(limits.connect));
+  }
+  if (connect_error) co_return std::unexpected(connect_prefix + connect_error.message());
+
+  auto& stream = connection->stream;
+  if (auto refused = prepare_tls_peer(stream.native_handle(), host)) {
+    co_return std::unexpected(tls_prefix + *refused);
+  }
+  timer.expires_after(limits.connect);
+  auto [handshake_order, handshake_error, handshake_timer_error] =
+      co_await make_parallel_group(stream.async_handshake(asio::ssl::stream_base::client, deferred),
+                                   timer.async_wait(deferred))
+          .async_wait(wait_for_one(), asio::use_awaitable);
+  (void)handshake_timer_error;
+  if (handshake_order[0] == 1) {
+    co_return std::unexpected(tls_prefix + "timed out after " + describe(limits.connect));
+  }
+  if (handshake_error) {
+    co_return std::unexpected(tls_prefix +
+                              describe_tls_failure(handshake_error, stream.native_handle()));
+  }
+  co_return std::unique_ptr<Transport>(new Transport(std::move(connection), limits));
+}
+
+Error Transport::fail(ErrorKind kind, Stage stage, std::string text) {
+  if (!failure_) failure_ = Error{kind, stage, std::move(text)};
+  close();
+  return *failure_;
+}
+
+asio::awaitable<Result<void>> Transport::write(const std::string& bytes, Stage stage) {
+  if (failure_) co_return std::unexpected(*failure_);
+  auto& connection = *connection_;
+  connection.timer.expires_after(limits_.progress);
+  auto [order, write_error, written, timer_error] =
+      co_await make_parallel_group(
+          asio::async_write(connection.stream, asio::buffer(bytes), deferred),
+          connection.timer.async_wait(deferred))
+          .async_wait(wait_for_one(), asio::use_awaitable);
+  (void)timer_error;
+  if (written == bytes.size() && !write_error) co_return Result<void>{};
+  if (order[0] == 1) {
+    co_return std::unexpected(fail(ErrorKind::timeout, stage,
+                                   "io: timed out: no progress for " + describe(limits_.progress)));
+  }
+  if (means_connection_lost(write_error)) {
+    co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
+  }
+  co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + write_error.message()));
+}
+
+asio::awaitable<Result<bool>> Transport::read_more(Deadline deadline, Stage stage) {
+  if (failure_) co_return std::unexpected(*failure_);
+  auto& connection = *connection_;
+  connection.timer.expires_at(deadline);
+  auto [order, read_error, received, timer_error] =
+      co_await make_parallel_group(
+          connection.stream.async_read_some(asio::buffer(connection.read_buffer), deferred),
+          connection.timer.async_wait(deferred))
+          .async_wait(wait_for_one(), asio::use_awaitable);
+  (void)timer_error;
+  // Bytes that arrived just as the timer fired still count; dropping them would desynchronise
+  // the session.
+  if (received > 0) {
+    connection.parser.feed(std::string_view(connection.read_buffer.data(), received));
+    co_return true;
+  }
+  if (order[0] == 1) co_return false;
+  if (means_connection_lost(read_error)) {
+    co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
+  }
+  co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + read_error.message()));
+}
+
+std::optional<Result<Response>> Transport::buffered_response(Stage stage) {
+  auto parsed = connection_->parser.next();
+  if (!parsed) return std::nullopt;
+  if (!*parsed) return std::unexpected(fail(ErrorKind::parse, stage, "parse: " + parsed->error()));
+  return std::move(**parsed);
+}
+
+asio::awaitable<Result<Response>> Transport::next_response(Stage stage) {
+  if (failure_) co_return std::unexpected(*failure_);
+  while (true) {
+    if (auto response = buffered_response(stage)) co_return std::move(*response);
+    auto progressed =
+        co_await read_more(std::chrono::steady_clock::now() + limits_.progress, stage);
+    if (!progressed) co_return std::unexpected(progressed.error());
+    if (!*progressed) {
+      co_return std::unexpected(fail(
+          ErrorKind::timeout, stage, "io: timed out: no progress for " + describe(limits_.progress)));
+    }
+  }
+}
+
+asio::awaitable<Result<std::optional<Response>>> Transport::next_response_before(Deadline deadline,
+                                                                                Stage stage) {
+  if (failure_) co_return std::unexpected(*failure_);
+  while (true) {
+    if (auto response = buffered_response(stage)) {
+      if (!*response) co_return std::unexpected(response->error());
+      co_return std::move(**response);
+    }
+    auto progressed = co_await read_more(deadline, stage);
+    if (!progressed) co_return std::unexpected(progressed.error());
+    if (!*progressed) co_return std::nullopt;
+  }
+}
+
+}  // namespace tervalo::imap
