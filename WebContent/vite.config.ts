@@ -1,3 +1,4 @@
+import { resolve } from 'node:path'
 import tailwindcss from '@tailwindcss/vite'
 import vue from '@vitejs/plugin-vue'
 import { defineConfig } from 'vitest/config'
@@ -8,7 +9,8 @@ const engineDir = process.env.TERVALO_ENGINE_DIR || '../build/engine-wasm'
 
 export default defineConfig({
   base: './',
-  plugins: [vue(), tailwindcss(), tervaloExtraFiles(engineDir)],
+  // Tests render no styles, so they skip the utility-class generator.
+  plugins: [vue(), ...(process.env.VITEST ? [] : [tailwindcss()]), tervaloExtraFiles(engineDir)],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -33,6 +35,8 @@ export default defineConfig({
       },
     },
   },
+  // Tests load the engine's build and the simulated server from outside this folder.
+  server: { fs: { allow: [resolve(__dirname, '..'), resolve(__dirname, engineDir)] } },
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.ts'],

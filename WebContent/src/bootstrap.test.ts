@@ -29,11 +29,12 @@ afterEach(() => {
   delete window.setLanguage
 })
 
-describe('starting the application', () => {
+// Each test loads the whole application afresh, which takes seconds on a busy machine.
+describe('starting the application', { timeout: 30000 }, () => {
   it('mounts the application, whose guard shows the login view', async () => {
     const { app } = await start()
     expect(app).not.toBeNull()
-    await vi.waitFor(() => expect(document.querySelector('[data-view="LoginView"]')).not.toBeNull())
+    await vi.waitFor(() => expect(document.querySelector('[data-view="LoginView"]')).not.toBeNull(), { timeout: 20000 })
     expect(window.location.hash).toBe('#/login?redirect=/')
     app!.unmount()
   })

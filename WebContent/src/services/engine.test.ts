@@ -73,7 +73,9 @@ describe('loading the engine', () => {
     const engine = await freshEngineModule()
     await engine.initEngine()
     expect(engine.escapeXml('<a & "b">')).toBe('&lt;a &amp; &quot;b&quot;&gt;')
-    expect(engine.toEmailSummary('{"not":"an item"}', 'INBOX')).toBeNull()
+    const tree = JSON.stringify({ _tagName: 'a', _children: [{ _tagName: 'b', x: '1' }] })
+    expect(engine.findNode(tree, 'b')).toEqual({ _tagName: 'b', x: '1' })
+    expect(engine.findNode(tree, 'c')).toBeNull()
   })
 })
 
