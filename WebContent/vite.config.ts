@@ -7,10 +7,10 @@ import { tervaloExtraFiles } from './build-tools/extraFiles.ts'
 // The engine's own build output; the native build embeds dist/ with it inside.
 const engineDir = process.env.TERVALO_ENGINE_DIR || '../build/engine-wasm'
 
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   base: './',
   // Tests render no styles, so they skip the utility-class generator.
-  plugins: [vue(), ...(process.env.VITEST ? [] : [tailwindcss()]), tervaloExtraFiles(engineDir)],
+  plugins: [vue(), ...(mode === 'test' ? [] : [tailwindcss()]), tervaloExtraFiles(engineDir)],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -39,8 +39,8 @@ export default defineConfig({
   server: { fs: { allow: [resolve(__dirname, '..'), resolve(__dirname, engineDir)] } },
   test: {
     environment: 'happy-dom',
-    include: ['src/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'build-tools/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,
   },
-})
+}))
