@@ -5,6 +5,7 @@ import {
   autoRequestReadReceipt,
   clearPrefsCache,
   getAutoSavePeriod,
+  getDirectoryBooks,
   getMailboxSort,
   getMailboxType,
   getPrefs,
@@ -53,7 +54,11 @@ let client: TARNELClient
 let request: ReturnType<typeof vi.fn>
 
 beforeAll(async () => {
-  engine.current = await engineForTests({ processPrefsResponse: () => JSON.stringify(PREFS_ANSWER) } as Partial<Engine>)
+  engine.current = await engineForTests({
+    processPrefsResponse: () => JSON.stringify(PREFS_ANSWER),
+    processDirectoryBooks: (input: string) =>
+      JSON.parse(input).enableDomainBooks === 'YES' ? '[{"name":"(My Domain)","baseDN":"$domain$"}]' : '[]',
+  } as Partial<Engine>)
 })
 
 beforeEach(() => {
@@ -144,6 +149,15 @@ describe('typed preferences', () => {
     updateCachedPref('HTMLSignature', '<p>Hi\nthere</p>')
     updateCachedPref('VadsSignatures', 'not json')
     expect(getSignatures()).toEqual([{ name: 'Default', text: '<p>Hi\nthere</p>' }])
+  })
+})
+
+describe('directory books', () => {
+  it('offers the own domain while domain books are enabled', async () => {
+    expect(getDirectoryBooks()).toEqual([{ name: '(My Domain)', baseDN: '$domain$' }])
+    await readPrefs()
+    updateCachedPref('EnableDomainBooks', 'NO')
+    expect(getDirectoryBooks()).toEqual([])
   })
 })
 

@@ -280,6 +280,20 @@ describe('resume', () => {
   })
 })
 
+describe('addresses', () => {
+  it.each([
+    ['https://mail.example.test:8443/webmail/', 'https://mail.example.test:8443/'],
+    ['not a url/', 'not a url/'],
+    ['not a url', 'not a url/'],
+  ])('the session URL base of %s is %s', (baseUrl, expected) => {
+    expect(initTARNELClient({ baseUrl }).getSessionURLBase()).toBe(expected)
+  })
+
+  it('names an opened mailbox by its handle', () => {
+    expect(client.createFolderHandle('INBOX')).toBe('INBOX-MM-1')
+  })
+})
+
 describe('the client slot', () => {
   it('answers only after a client was created', async () => {
     vi.resetModules()
