@@ -71,19 +71,22 @@ std::optional<std::size_t> ResponseParser::literal_before(std::size_t line_end) 
   auto digit_count = digits_end - position;
   if (digit_count == 0 || digit_count > max_literal_digits) return std::nullopt;
   if (position == line_start_ || buffer_[position - 1] != '{') return std::nullopt;
-  if (!response_may_hold_literals()) return std::nullopt;
+  if (!response_may_hold_literals(line_end)) return std::nullopt;
   std::size_t size = 0;
   for (auto i = position; i < digits_end; ++i) size = size * 10 + (buffer_[i] - '0');
   return size;
 }
 
-bool ResponseParser::response_may_hold_literals() const {
-  std::string_view response(buffer_.data() + response_start_, buffer_.size() - response_start_);
-  if (response.starts_with('+')) return false;
-  if (response.starts_with("* ")) return !is_status_word(response.substr(2));
-  auto tag_end = response.find(' ');
+bool ResponseParser::response_may_hold_literals(std::size_t line_end) const {
+  // Only the response's first line decides, and it is complete once any line end is known:
+  // looking further would make the answer depend on how much of the stream has arrived.
+  std::string_view response(buffer_.data() + response_start_, line_end - response_start_);
+  auto first_line = response.substr(0, response.find("\r\n"));
+  if (first_line.starts_with('+')) return false;
+  if (first_line.starts_with("* ")) return !is_status_word(first_line.substr(2));
+  auto tag_end = first_line.find(' ');
   if (tag_end == std::string_view::npos) return true;
-  return !is_status_word(response.substr(tag_end + 1));
+  return !is_status_word(first_line.substr(tag_end + 1));
 }
 
 void ResponseParser::drop_handed_out_bytes() {

@@ -28,7 +28,7 @@ class ResponseParser {
   std::optional<std::size_t> literal_before(std::size_t line_end) const;
   // Whether the response starting at response_start_ may carry literals at all: status
   // responses and continuations are plain text, even if their text ends in "{5}".
-  bool response_may_hold_literals() const;
+  bool response_may_hold_literals(std::size_t line_end) const;
   void drop_handed_out_bytes();
 
   std::string buffer_;

@@ -310,6 +310,29 @@ TEST(ResponseStream, literal_bytes_never_announce_another_literal) {
   EXPECT_EQ(untagged_as<ExistsCount>(*responses[1]).count, 2u);
 }
 
+// What a stream parses to, one line per response, for comparing two ways of feeding it.
+std::vector<std::string> outline(const std::vector<std::expected<Response, std::string>>& parsed) {
+  std::vector<std::string> lines;
+  for (const auto& response : parsed) {
+    lines.push_back(response ? "kind " + std::to_string(response->index()) : response.error());
+  }
+  return lines;
+}
+
+TEST(ResponseStream, responses_do_not_depend_on_how_the_bytes_are_split) {
+  for (std::string stream : {
+           // A first line without a blank must not be judged by a blank further on.
+           std::string("X{1}\r\nz OK {1}\r\n* 1 EXISTS\r\n"),
+           std::string("* 1 FETCH (RFC822 {3}\r\n{1}\r\n BODY[] {0}\r\n)\r\nA1 OK {2}\r\n"),
+           std::string("+ {4}\r\n* 2 FETCH (UID 3)\r\n\r\n\r\n* BYE {1}\r\n"),
+       }) {
+    auto whole = outline(feed_in_pieces(stream, stream.size()));
+    for (std::size_t piece = 1; piece < 8; ++piece) {
+      EXPECT_EQ(outline(feed_in_pieces(stream, piece)), whole) << "piece size " << piece;
+    }
+  }
+}
+
 TEST(ResponseStream, a_bad_response_is_reported_and_the_next_one_still_parses) {
   auto responses = feed_in_pieces("* 1 FETCH (UID\r\nA1 OK fine\r\n", 64);
   ASSERT_EQ(responses.size(), 2u);
