@@ -310,9 +310,11 @@ TEST_F(ImapClientAgainstDovecot, copies_moves_and_expunges_by_uid) {
   EXPECT_EQ(peer().uids(mailbox), (std::vector<std::uint32_t>{2}));
 }
 
-TEST_F(ImapClientAgainstDovecot, appends_a_message_as_a_literal) {
+TEST_F(ImapClientAgainstDovecot, appends_a_large_message_as_a_literal) {
   auto mailbox = fresh_mailbox();
-  auto message = simple_message("appended", "line one\nline two");
+  std::string body;
+  while (body.size() < 2 * 1024 * 1024) body += "a line of the appended message\n";
+  auto message = simple_message("appended", body);
   run_coroutine([&]() -> asio::awaitable<void> {
     auto session = co_await open_session();
     if (!session) {

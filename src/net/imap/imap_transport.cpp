@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/connect.hpp>
 #include <asio/experimental/deferred.hpp>
@@ -28,6 +29,7 @@ using asio::experimental::make_parallel_group;
 using asio::experimental::wait_for_one;
 
 constexpr std::size_t read_chunk = 64 * 1024;
+constexpr std::size_t write_slice = 64 * 1024;
 
 std::string describe(std::chrono::milliseconds limit) {
   if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
@@ -126,9 +128,16 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
 
   auto tls = make_tls_context();
   if (!tls) co_return std::unexpected(tls_prefix + tls.error());
-  auto connection = std::make_unique<Connection>(executor, std::move(*tls));
+  std::unique_ptr<Connection> connection;
+  try {
+    connection = std::make_unique<Connection>(executor, std::move(*tls));
+  } catch (const std::exception& failure) {
+    co_return std::unexpected(tls_prefix + failure.what());
+  }
   auto& timer = connection->timer;
 
+  // A lookup already running in the system resolver cannot be interrupted: when the limit
+  // passes first, the time-out is reported as soon as the resolver gives up or answers.
   timer.expires_after(limits.connect);
   asio::ip::tcp::resolver resolver(executor);
   auto [resolve_order, resolve_error, endpoints, resolve_timer_error] =
@@ -185,24 +194,29 @@ Error Transport::fail(ErrorKind kind, Stage stage, std::string text) {
 }
 
 asio::awaitable<Result<void>> Transport::write(const std::string& bytes, Stage stage) {
-  if (failure_) co_return std::unexpected(*failure_);
   auto& connection = *connection_;
-  connection.timer.expires_after(limits_.progress);
-  auto [order, write_error, written, timer_error] =
-      co_await make_parallel_group(
-          asio::async_write(connection.stream, asio::buffer(bytes), deferred),
-          connection.timer.async_wait(deferred))
-          .async_wait(wait_for_one(), asio::use_awaitable);
-  (void)timer_error;
-  if (written == bytes.size() && !write_error) co_return Result<void>{};
-  if (order[0] == 1) {
-    co_return std::unexpected(fail(ErrorKind::timeout, stage,
-                                   "io: timed out: no progress for " + describe(limits_.progress)));
+  // Written in slices with a deadline each, so that a large APPEND to a slow server counts as
+  // progress for as long as the server keeps taking bytes.
+  for (std::size_t offset = 0; offset < bytes.size(); offset += write_slice) {
+    if (failure_) co_return std::unexpected(*failure_);
+    auto slice = asio::buffer(bytes.data() + offset, std::min(write_slice, bytes.size() - offset));
+    connection.timer.expires_after(limits_.progress);
+    auto [order, write_error, written, timer_error] =
+        co_await make_parallel_group(asio::async_write(connection.stream, slice, deferred),
+                                     connection.timer.async_wait(deferred))
+            .async_wait(wait_for_one(), asio::use_awaitable);
+    (void)timer_error;
+    if (written == slice.size() && !write_error) continue;
+    if (order[0] == 1) {
+      co_return std::unexpected(fail(ErrorKind::timeout, stage,
+                                     "io: timed out: no progress for " + describe(limits_.progress)));
+    }
+    if (means_connection_lost(write_error)) {
+      co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
+    }
+    co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + write_error.message()));
   }
-  if (means_connection_lost(write_error)) {
-    co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
-  }
-  co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + write_error.message()));
+  co_return Result<void>{};
 }
 
 asio::awaitable<Result<bool>> Transport::read_more(Deadline deadline, Stage stage) {
