@@ -1,6 +1,6 @@
 #include "utils/xml_node_writer.hpp"
 
-#include "utils/element_record.hpp"
+#include "utils/element_json.hpp"
 
 namespace tervalo::engine {
 
@@ -42,10 +42,12 @@ void append_text(std::string& out, std::string_view text) {
   }
 }
 
-void write_element(std::string& out, const ElementRecord& element) {
+void write_element(std::string_view json_text, std::size_t start, std::string& out) {
+  const ElementLayout element = elementLayoutAt(json_text, start);
   out += '<';
   out += element.tag_name;
-  for (const auto& [key, value] : element.attributes) {
+  for (const auto& [key, span] : element.attributes) {
+    const json::Value value = attributeValue(json_text, span);
     if (!value.is_string()) continue;
     out += ' ';
     out += key;
@@ -54,16 +56,14 @@ void write_element(std::string& out, const ElementRecord& element) {
     out += '"';
   }
   const bool has_text = element.text && !element.text->empty();
-  const bool has_children = element.children && !element.children->empty();
-  if (!has_text && !has_children) {
+  const std::vector<std::size_t> children = element.children.value_or(std::vector<std::size_t>{});
+  if (!has_text && children.empty()) {
     out += "/>";
     return;
   }
   out += '>';
   if (has_text) append_text(out, *element.text);
-  if (has_children) {
-    for (const ElementRecord& child : *element.children) write_element(out, child);
-  }
+  for (std::size_t child : children) write_element(json_text, child, out);
   out += "</";
   out += element.tag_name;
   out += '>';
@@ -72,10 +72,9 @@ void write_element(std::string& out, const ElementRecord& element) {
 }  // namespace
 
 std::string serializeXmlNode(std::string_view node_json) {
-  const auto root = parseElementJson(node_json);
-  if (!root) return {};
+  if (!parseElementJson(node_json)) return {};
   std::string out;
-  write_element(out, *root);
+  write_element(node_json, 0, out);
   return out;
 }
 
