@@ -86,3 +86,36 @@ describe('starting the application', { timeout: 30000 }, () => {
     second.app!.unmount()
   })
 })
+
+describe('a click right after a context menu', () => {
+  // The guard stays on the document once installed, so the other platform goes first.
+  it('goes through elsewhere', async () => {
+    const { installMacContextMenuGuard } = await import('./bootstrap')
+    vi.spyOn(navigator, 'platform', 'get').mockReturnValue('Linux x86_64')
+    vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15')
+    installMacContextMenuGuard()
+    let clicked = false
+    document.body.addEventListener('click', () => (clicked = true))
+    document.body.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true }))
+    document.body.click()
+    expect(clicked).toBe(true)
+  })
+
+  it('is swallowed on a Mac only', async () => {
+    const { installMacContextMenuGuard } = await import('./bootstrap')
+    const clicks: number[] = []
+    const button = document.createElement('button')
+    document.body.append(button)
+    button.addEventListener('click', () => clicks.push(Date.now()))
+    vi.spyOn(navigator, 'platform', 'get').mockReturnValue('MacIntel')
+    installMacContextMenuGuard()
+    button.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true }))
+    const swallowed = new MouseEvent('click', { bubbles: true, cancelable: true })
+    button.dispatchEvent(swallowed)
+    expect(clicks).toHaveLength(0)
+    expect(swallowed.defaultPrevented).toBe(true)
+    vi.spyOn(Date, 'now').mockReturnValue(Date.now() + 500)
+    button.click()
+    expect(clicks).toHaveLength(1)
+  })
+})
