@@ -44,6 +44,7 @@ function readTable(path) {
     if (names.has(entry.name)) throw new Error(`export ${entry.name} listed twice`);
     names.add(entry.name);
     if (!RESULT_KINDS[entry.result]) throw new Error(`${entry.name}: unknown result ${entry.result}`);
+    if (typeof entry.doc !== 'string' || entry.doc === '') throw new Error(`${entry.name}: no doc`);
     for (const arg of entry.args) {
       if (!ARGUMENT_KINDS[arg.kind]) throw new Error(`${entry.name}: unknown kind ${arg.kind}`);
     }
@@ -200,6 +201,7 @@ function declarationsSource(exports) {
     'export function initSync(source: BufferSource | WebAssembly.Module): EngineExports;', ''];
   for (const entry of exports) {
     const params = entry.args.map((a) => `${a.name}: ${ARGUMENT_KINDS[a.kind].ts}`);
+    lines.push(`/** ${entry.doc.replaceAll('*/', '* /')} */`);
     lines.push(`export function ${entry.name}(${params.join(', ')}): ${RESULT_KINDS[entry.result].ts};`);
   }
   lines.push('');
