@@ -154,7 +154,7 @@ export default async function initEngineModule(source) {
   if (wasm !== null) return wasm;
   if (pendingInit === null) {
     pendingInit = (async () => {
-      let input = source === undefined ? new URL('tervalo_engine_bg.wasm', import.meta.url) : source;
+      let input = await (source ?? new URL('tervalo_engine_bg.wasm', import.meta.url));
       if (isFetchable(input)) input = await fetch(input);
       return adopt(await instantiateAny(input, hostImports()));
     })();

@@ -44,10 +44,11 @@ for (const [name, source] of [
   ['a response of another type (compiled from the whole body)',
     () => new Response(moduleBytes(), { headers: { 'Content-Type': 'application/octet-stream' } })],
   ['a promise of bytes', () => Promise.resolve(moduleBytes())],
+  ['a promise of a response', () => Promise.resolve(new Response(moduleBytes()))],
 ]) {
   test(`initEngineModule loads from ${name}`, async () => {
     const glue = await importGlue(`source-${name}`);
-    await glue.default(await source());
+    await glue.default(source());
     assert.equal(glue.escapeXml("a<b & 'c'"), 'a&lt;b &amp; &apos;c&apos;');
   });
 }
