@@ -1,0 +1,21 @@
+#pragma once
+// The setup step, run once when the application is ready: the window, then the forwarding of
+// mail events to the page.
+#include <gtk/gtk.h>
+
+#include <expected>
+#include <string>
+
+#include "main/app_context.hpp"
+#include "main/bridge_state.hpp"
+#include "runtime/runtime.hpp"
+
+namespace tervalo::shell {
+
+// Creates the window "main", logs "Window created", subscribes the event channel's one
+// receiver and starts `forward_imap_events` with it on the runtime. A window that cannot be
+// created is the error; nothing else has happened then.
+std::expected<void, std::string> app_setup(GtkApplication* application, const AppContext& context,
+                                           BridgeState state, Runtime& runtime);
+
+}  // namespace tervalo::shell
