@@ -1,0 +1,31 @@
+#include "bridge/imap_adapter/register_bridge_account.hpp"
+#include "commands/imap/account_commands.hpp"
+#include "platform/random_uuid.hpp"
+#include "runtime/runtime.hpp"
+#include "store/account_store.hpp"
+
+namespace tervalo {
+
+asio::awaitable<CommandResult> imap_add_account(CommandContext& context, const CommandArgs& args) {
+  auto id = new_uuid_v4();
+  if (!id) co_return std::unexpected(std::move(id.error()));
+  auto config = account_config_from_value(args.value("config"), *id);
+  if (!config) co_return std::unexpected(std::move(config.error()));
+
+  // The store and the keyring block; a failure leaves the account in memory only.
+  auto save = [config = *config] {
+    if (auto store = open_accounts_db()) save_account_config(*store, config);
+  };
+  co_await context.runtime.run_blocking(std::move(save));
+
+  // The new account's first sync pass and INBOX watcher start from here, with a copy of the
+  // record and of the event sender, before the account enters the map.
+
+  {
+    auto accounts = co_await context.state.account_map->write();
+    register_bridge_account(*accounts, std::move(*config));
+  }
+  co_return json::Value(json::Object{{"id", json::Value(std::move(*id))}});
+}
+
+}  // namespace tervalo

@@ -1,0 +1,40 @@
+#include "bridge/imap_adapter/register_bridge_account.hpp"
+#include "commands/imap/account_commands.hpp"
+#include "runtime/runtime.hpp"
+#include "store/account_store.hpp"
+
+namespace tervalo {
+namespace {
+
+// The page lists accounts with their secrets emptied and sends such a record back when the
+// user saves the form, so an empty secret means "unchanged".
+void keep_unchanged_secrets(AccountConfig& updated, const AccountConfig& current) {
+  if (updated.password.empty()) updated.password = current.password;
+  if (!updated.oauth2_token || updated.oauth2_token->empty()) updated.oauth2_token = current.oauth2_token;
+  if (!updated.smime_p12_password || updated.smime_p12_password->empty()) {
+    updated.smime_p12_password = current.smime_p12_password;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<CommandResult> imap_update_account(CommandContext& context, const CommandArgs& args) {
+  auto config = account_config_from_value(args.value("config"), args.text("accountId"));
+  if (!config) co_return std::unexpected(std::move(config.error()));
+
+  // Looking up, saving and replacing under one holding of the writer lock: an update of an
+  // account that is not in the map never writes a row.
+  auto accounts = co_await context.state.account_map->write();
+  const auto current = accounts->find(config->id);
+  if (current == accounts->end()) co_return std::unexpected(std::string("account not found"));
+  keep_unchanged_secrets(*config, current->second.config);
+
+  auto save = [config = *config] {
+    if (auto store = open_accounts_db()) save_account_config(*store, config);
+  };
+  co_await context.runtime.run_blocking(std::move(save));
+  register_bridge_account(*accounts, std::move(*config));
+  co_return CommandValue{};
+}
+
+}  // namespace tervalo

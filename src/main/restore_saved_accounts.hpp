@@ -1,0 +1,10 @@
+#pragma once
+#include "main/bridge_state.hpp"
+
+namespace tervalo {
+
+// Fills the not yet shared account map with the accounts of the account store and logs them.
+// Without a store nothing is restored and nothing is logged.
+void restore_saved_accounts(AccountMap& account_map);
+
+}  // namespace tervalo

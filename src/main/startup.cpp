@@ -1,0 +1,15 @@
+#include "main/startup.hpp"
+
+#include "main/restore_saved_accounts.hpp"
+
+namespace tervalo {
+
+BridgeState make_bridge_state() {
+  auto account_map = std::make_shared<AsyncRwLock<AccountMap>>();
+  // The map is not shared yet, so the restore needs no lock.
+  restore_saved_accounts(account_map->unshared());
+  auto [sender, first_receiver] = BroadcastSender<std::string>::create(kEventChannelCapacity);
+  return BridgeState{std::move(account_map), std::move(sender)};
+}
+
+}  // namespace tervalo
