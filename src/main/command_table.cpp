@@ -1,0 +1,114 @@
+// The page's 31 named commands: argument keys and kinds in extraction order, and the body of
+// each. A blocking body runs on the blocking pool; the others run as tasks on the workers.
+#include <array>
+
+#include "commands/cache/cache_file_commands.hpp"
+#include "commands/files/download_commands.hpp"
+#include "commands/files/view_file_commands.hpp"
+#include "commands/proxy/proxy_commands.hpp"
+#include "commands/credentials/credential_commands.hpp"
+#include "commands/imap/account_commands.hpp"
+#include "main/invoke_handler.hpp"
+#include "main/js_log_command.hpp"
+
+namespace tervalo {
+namespace {
+
+using K = ArgKind;
+
+// Commands whose work is not in this build yet still read their arguments first, so callers
+// see the same argument errors they will see later.
+asio::awaitable<CommandResult> not_available_yet_async(CommandContext&, const CommandArgs&) {
+  co_return std::unexpected(std::string("command not available yet"));
+}
+
+constexpr ArgSpec kNone[] = {{"", K::json_value}};  // never read: spans below take zero items
+
+constexpr ArgSpec kJsLog[] = {{"level", K::text}, {"msg", K::text}};
+constexpr ArgSpec kAddAccount[] = {{"config", K::json_value}};
+constexpr ArgSpec kUpdateAccount[] = {{"accountId", K::text}, {"config", K::json_value}};
+constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
+constexpr ArgSpec kStoreCredential[] = {{"key", K::text}, {"value", K::text}};
+constexpr ArgSpec kKey[] = {{"key", K::text}};
+constexpr ArgSpec kListMessages[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"limit", K::optional_whole}};
+constexpr ArgSpec kOneMessage[] = {{"accountId", K::text}, {"mailbox", K::text}, {"uid", K::text}};
+constexpr ArgSpec kSetFlags[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uid", K::text}, {"flags", K::text_list}};
+constexpr ArgSpec kSetFlagsBatch[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uids", K::text_list}, {"flags", K::text_list}};
+constexpr ArgSpec kManyMessages[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uids", K::text_list}};
+constexpr ArgSpec kMoveMessage[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uid", K::text}, {"target", K::text}};
+constexpr ArgSpec kMoveMessages[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uids", K::text_list}, {"target", K::text}};
+constexpr ArgSpec kSendMessage[] = {{"accountId", K::text}, {"msg", K::json_value}};
+constexpr ArgSpec kSearch[] = {{"accountId", K::text},
+                               {"q", K::text},
+                               {"field", K::optional_text},
+                               {"mailbox", K::optional_text}};
+constexpr ArgSpec kAttachment[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uid", K::text}, {"partId", K::text}};
+constexpr ArgSpec kAttachments[] = {
+    {"accountId", K::text}, {"mailbox", K::text}, {"uid", K::text}, {"partIds", K::text_list}};
+constexpr ArgSpec kProxyFetch[] = {{"url", K::text},
+                                   {"method", K::text},
+                                   {"body", K::optional_text},
+                                   {"contentType", K::optional_text},
+                                   {"cookie", K::optional_text}};
+constexpr ArgSpec kProxyFetchBase64[] = {{"url", K::text}, {"cookie", K::optional_text}};
+constexpr ArgSpec kUrl[] = {{"url", K::text}};
+constexpr ArgSpec kDownloadAndOpen[] = {{"url", K::text},
+                                        {"filename", K::text},
+                                        {"mimeType", K::text},
+                                        {"program", K::optional_text}};
+constexpr ArgSpec kSaveToTemp[] = {{"base64Data", K::text},
+                                   {"filename", K::text},
+                                   {"mimeType", K::text},
+                                   {"program", K::optional_text}};
+constexpr ArgSpec kUsername[] = {{"username", K::text}};
+constexpr ArgSpec kFilePath[] = {{"filePath", K::text}};
+constexpr ArgSpec kWriteCache[] = {{"filePath", K::text}, {"content", K::text}};
+
+constexpr std::span<const ArgSpec> none() { return std::span<const ArgSpec>(kNone, 0); }
+
+const std::array kCommands = {
+    CommandSpec{"js_log", kJsLog, &js_log},
+    CommandSpec{"imap_list_accounts", none(), &imap_list_accounts},
+    CommandSpec{"imap_add_account", kAddAccount, &imap_add_account},
+    CommandSpec{"imap_update_account", kUpdateAccount, &imap_update_account},
+    CommandSpec{"imap_remove_account", kAccountId, &imap_remove_account},
+    CommandSpec{"store_credential", kStoreCredential, &store_credential},
+    CommandSpec{"get_credential", kKey, &get_credential},
+    CommandSpec{"delete_credential", kKey, &delete_credential},
+    CommandSpec{"imap_list_mailboxes", kAccountId, &not_available_yet_async},
+    CommandSpec{"imap_list_messages", kListMessages, &not_available_yet_async},
+    CommandSpec{"imap_get_message", kOneMessage, &not_available_yet_async},
+    CommandSpec{"imap_set_flags", kSetFlags, &not_available_yet_async},
+    CommandSpec{"imap_set_flags_batch", kSetFlagsBatch, &not_available_yet_async},
+    CommandSpec{"imap_delete_message", kOneMessage, &not_available_yet_async},
+    CommandSpec{"imap_delete_messages_batch", kManyMessages, &not_available_yet_async},
+    CommandSpec{"imap_move_message", kMoveMessage, &not_available_yet_async},
+    CommandSpec{"imap_move_messages_batch", kMoveMessages, &not_available_yet_async},
+    CommandSpec{"imap_send_message", kSendMessage, &not_available_yet_async},
+    CommandSpec{"imap_search_messages", kSearch, &not_available_yet_async},
+    CommandSpec{"imap_get_attachment", kAttachment, &not_available_yet_async},
+    CommandSpec{"imap_get_attachments_batch", kAttachments, &not_available_yet_async},
+    CommandSpec{"proxy_fetch", kProxyFetch, &proxy_fetch},
+    CommandSpec{"proxy_fetch_base64", kProxyFetchBase64, &proxy_fetch_base64},
+    CommandSpec{"download_file_base64", kUrl, &download_file_base64},
+    CommandSpec{"download_and_open", kDownloadAndOpen, &download_and_open},
+    CommandSpec{"save_to_temp_and_open", kSaveToTemp, &save_to_temp_and_open},
+    CommandSpec{"open_url", kUrl, &open_url},
+    CommandSpec{"get_cache_file_path", kUsername, &get_cache_file_path},
+    CommandSpec{"read_cache_file", kFilePath, &read_cache_file},
+    CommandSpec{"write_cache_file", kWriteCache, &write_cache_file},
+    CommandSpec{"delete_cache_file", kFilePath, &delete_cache_file},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+}  // namespace tervalo
