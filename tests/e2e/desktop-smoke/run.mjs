@@ -74,7 +74,8 @@ async function stopProgram(program) {
     program.child.kill('SIGTERM');
     await new Promise((resolve) => program.child.once('exit', resolve));
   }
-  fs.rmSync(program.root, { recursive: true, force: true });
+  // The web processes may still be writing their profile for a moment after the program ended.
+  fs.rmSync(program.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 
 // Serves the pages of another origin that the application page frames and navigates to.
