@@ -9,7 +9,7 @@
 #include "export_dispatch.hpp"
 #include "json/json_parse.hpp"
 #include "processors/processor_frame.hpp"
-#include "utils/element_record.hpp"
+#include "utils/element_json.hpp"
 
 namespace {
 
