@@ -19,7 +19,8 @@ function(tervalo_unicode_case_tables var)
   set(${var} ${output} PARENT_SCOPE)
 endfunction()
 
-# Runs the glue generator for the built SOURCES; KIND_ARGS are its output options.
+# Runs the glue generator for the built SOURCES, producing OUTPUTS; OPTIONS select what it writes
+# (--shims, --dispatch, --js, --dts with their files).
 function(tervalo_generate_glue outputs)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OPTIONS;SOURCES")
   set(generator ${tervalo_engine_root}/glue/generate_glue.mjs)
