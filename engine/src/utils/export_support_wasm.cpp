@@ -29,6 +29,17 @@ void* allocate_or_raise(std::size_t size, std::size_t alignment) {
   return ptr;
 }
 
+// The allocator grows a block in place only when the free space after it is already large
+// enough; otherwise it copies into a new block while the old one is still held. The glue grows
+// a text argument to three bytes per character for a moment, so for a large text that copy
+// would be the module's memory peak. Claiming the room once and giving it back leaves it free
+// behind a block at the end of the heap, which then grows without the copy.
+void claim_room_after(std::size_t extra) {
+  // volatile: a malloc whose result is not used could be left out by the compiler.
+  void* volatile room = std::malloc(extra);
+  std::free(room);
+}
+
 }  // namespace
 
 void release_argument(char* ptr) {
@@ -64,6 +75,7 @@ __attribute__((export_name("tervalo_reallocate"))) void* tervalo_reallocate(void
     std::free(ptr);
     return moved;
   }
+  if (new_size > old_size) tervalo::engine::claim_room_after(new_size - old_size);
   void* moved = std::realloc(ptr, new_size == 0 ? 1 : new_size);
   if (moved == nullptr) tervalo::engine::host::raise("engine: out of memory");
   return moved;
