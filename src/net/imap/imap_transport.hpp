@@ -30,8 +30,6 @@ class Transport {
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
-  const Limits& limits() const { return limits_; }
-
   asio::awaitable<Result<void>> write(const std::string& bytes, Stage stage);
 
   // The next response. A server that sends nothing for the progress limit fails the wait.
