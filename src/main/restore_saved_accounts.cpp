@@ -6,7 +6,7 @@
 
 namespace tervalo {
 
-void restore_saved_accounts(AccountMap& account_map) {
+void restore_saved_accounts(AccountMap& account_map, Runtime& runtime) {
   auto store = open_accounts_db();
   if (!store) return;
   std::vector<AccountConfig> configs = load_account_configs(*store);
@@ -14,7 +14,7 @@ void restore_saved_accounts(AccountMap& account_map) {
   write_log_line("BRIDGE", "Loaded " + std::to_string(configs.size()) + " saved accounts");
   for (AccountConfig& config : configs) {
     write_log_line("BRIDGE", "  Restoring: " + config.name + " (" + config.email + ")");
-    register_bridge_account(account_map, std::move(config));
+    register_bridge_account(account_map, std::move(config), runtime);
   }
 }
 

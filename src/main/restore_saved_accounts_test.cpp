@@ -9,6 +9,7 @@
 #include "main/app_log.hpp"
 #include "main/startup.hpp"
 #include "peers/keyring_peer.hpp"
+#include "runtime/runtime.hpp"
 #include "store/account_store.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -50,20 +51,23 @@ class RestoreSavedAccounts : public ::testing::Test {
 
   testing::TempDir folder_;
   std::optional<std::string> previous_tmpdir_;
+  Runtime runtime_{1, 1};
 };
 
 TEST_F(RestoreSavedAccounts, RegistersEveryReadableRowAndLogsItInRowOrder) {
   {
     auto store = open_accounts_db();
     ASSERT_TRUE(store.has_value());
-    save_account_config(*store, account("11111111-1111-4111-8111-111111111111", "Work", "me@example.org"));
-    SQLite::Statement broken(store->database(), "INSERT INTO accounts (id, config_json) VALUES ('x', '{\"id\":1}')");
+    save_account_config(*store,
+                        account("11111111-1111-4111-8111-111111111111", "Work", "me@example.org"));
+    SQLite::Statement broken(store->database(),
+                             "INSERT INTO accounts (id, config_json) VALUES ('x', '{\"id\":1}')");
     broken.exec();
     save_account_config(*store, account("22222222-2222-4222-8222-222222222222", "", ""));
   }
   write_log_line("SYSTEM", "tervalo-all Desktop starting");
 
-  const BridgeState state = make_bridge_state();
+  const BridgeState state = make_bridge_state(runtime_);
 
   const AccountMap& accounts = state.account_map->unshared();
   ASSERT_EQ(accounts.size(), 2u);
@@ -84,7 +88,7 @@ TEST_F(RestoreSavedAccounts, RegistersEveryReadableRowAndLogsItInRowOrder) {
 
 TEST_F(RestoreSavedAccounts, FirstStartCreatesTheStoreAndLogsNothing) {
   write_log_line("SYSTEM", "tervalo-all Desktop starting");
-  const BridgeState state = make_bridge_state();
+  const BridgeState state = make_bridge_state(runtime_);
   EXPECT_TRUE(state.account_map->unshared().empty());
   EXPECT_TRUE(std::filesystem::exists(folder_.path() / "tervalo" / "imap-cache" / "accounts.db"));
   EXPECT_EQ(log().find("Loaded"), std::string::npos);

@@ -4,10 +4,10 @@
 
 namespace tervalo {
 
-BridgeState make_bridge_state() {
+BridgeState make_bridge_state(Runtime& runtime) {
   auto account_map = std::make_shared<AsyncRwLock<AccountMap>>();
   // The map is not shared yet, so the restore needs no lock.
-  restore_saved_accounts(account_map->unshared());
+  restore_saved_accounts(account_map->unshared(), runtime);
   auto [sender, first_receiver] = BroadcastSender<std::string>::create(kEventChannelCapacity);
   return BridgeState{std::move(account_map), std::move(sender)};
 }

@@ -32,7 +32,8 @@ bool is_utf8(std::string_view bytes) {
   while (start <= bytes.size()) {
     std::size_t end = bytes.find('\0', start);
     if (end == std::string_view::npos) end = bytes.size();
-    if (!g_utf8_validate(bytes.data() + start, static_cast<gssize>(end - start), nullptr)) return false;
+    if (!g_utf8_validate(bytes.data() + start, static_cast<gssize>(end - start), nullptr))
+      return false;
     start = end + 1;
   }
   return true;
@@ -66,7 +67,8 @@ std::unique_ptr<GHashTable, HashTableUnref> attributes_of(const CredentialEntry&
   std::unique_ptr<GHashTable, HashTableUnref> table(g_hash_table_new(g_str_hash, g_str_equal));
   g_hash_table_insert(table.get(), const_cast<char*>("service"),
                       const_cast<char*>(kCredentialService.data()));
-  g_hash_table_insert(table.get(), const_cast<char*>("username"), const_cast<char*>(entry.key.c_str()));
+  g_hash_table_insert(table.get(), const_cast<char*>("username"),
+                      const_cast<char*>(entry.key.c_str()));
   g_hash_table_insert(table.get(), const_cast<char*>("scope"),
                       const_cast<char*>(entry.scope == CredentialScope::page ? "page" : "account"));
   return table;
@@ -88,33 +90,37 @@ std::string failure_text(const GError* error) {
 
 }  // namespace
 
-std::expected<CredentialEntry, std::string> credential_entry(std::string_view key, CredentialScope scope) {
+std::expected<CredentialEntry, std::string> credential_entry(std::string_view key,
+                                                             CredentialScope scope) {
   if (key.size() > kMaxKeyBytes) return std::unexpected(longer_than_limit("user", kMaxKeyBytes));
   return CredentialEntry{std::string(key), scope};
 }
 
-std::expected<void, std::string> write_secret(const CredentialEntry& entry, std::string_view secret) {
+std::expected<void, std::string> write_secret(const CredentialEntry& entry,
+                                              std::string_view secret) {
   if (utf16_units(secret) > kMaxSecretUtf16Units) {
-    return std::unexpected(longer_than_limit("password encoded as UTF-16", kMaxSecretUtf16Units * 2));
+    return std::unexpected(
+        longer_than_limit("password encoded as UTF-16", kMaxSecretUtf16Units * 2));
   }
   const auto attributes = attributes_of(entry);
   const std::string label = entry.key + "." + std::string(kCredentialService);
-  std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret_value_new(secret.empty() ? "" : secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+  std::unique_ptr<SecretValue, SecretValueUnref> value(secret_value_new(
+      secret.empty() ? "" : secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   GError* raw_error = nullptr;
   const gboolean stored = secret_password_storev_binary_sync(
       credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
       nullptr, &raw_error);
   std::unique_ptr<GError, ErrorFree> error(raw_error);
-  if (!stored) return std::unexpected(error ? failure_text(error.get()) : "Platform secure storage failure");
+  if (!stored)
+    return std::unexpected(error ? failure_text(error.get()) : "Platform secure storage failure");
   return {};
 }
 
 std::expected<std::optional<std::string>, std::string> read_secret(const CredentialEntry& entry) {
   const auto attributes = attributes_of(entry);
   GError* raw_error = nullptr;
-  std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret_password_lookupv_binary_sync(credential_schema(), attributes.get(), nullptr, &raw_error));
+  std::unique_ptr<SecretValue, SecretValueUnref> value(secret_password_lookupv_binary_sync(
+      credential_schema(), attributes.get(), nullptr, &raw_error));
   std::unique_ptr<GError, ErrorFree> error(raw_error);
   if (error) return std::unexpected(failure_text(error.get()));
   if (!value) return std::nullopt;

@@ -23,11 +23,13 @@ struct CredentialEntry {
 };
 
 // Names an entry; nothing is read or written. Fails for a key longer than 513 bytes.
-std::expected<CredentialEntry, std::string> credential_entry(std::string_view key, CredentialScope scope);
+std::expected<CredentialEntry, std::string> credential_entry(std::string_view key,
+                                                             CredentialScope scope);
 
 // Writes or replaces the secret. Fails for a secret longer than 1280 UTF-16 code units, before
 // the keyring is called.
-std::expected<void, std::string> write_secret(const CredentialEntry& entry, std::string_view secret);
+std::expected<void, std::string> write_secret(const CredentialEntry& entry,
+                                              std::string_view secret);
 // The secret, or nothing when the entry does not exist.
 std::expected<std::optional<std::string>, std::string> read_secret(const CredentialEntry& entry);
 // Removing an entry that does not exist succeeds.

@@ -15,8 +15,23 @@ using json::Result;
 constexpr std::string_view kStandard = "standard";
 
 enum Field : std::size_t {
-  kId, kName, kAccountType, kEmail, kImapHost, kImapPort, kImapTls, kSmtpHost, kSmtpPort, kSmtpTls,
-  kCaldavUrl, kCarddavUrl, kTarnelUrl, kUsername, kPassword, kOauth2Token, kSmimeP12Path,
+  kId,
+  kName,
+  kAccountType,
+  kEmail,
+  kImapHost,
+  kImapPort,
+  kImapTls,
+  kSmtpHost,
+  kSmtpPort,
+  kSmtpTls,
+  kCaldavUrl,
+  kCarddavUrl,
+  kTarnelUrl,
+  kUsername,
+  kPassword,
+  kOauth2Token,
+  kSmimeP12Path,
   kSmimeP12Password,
 };
 
@@ -83,7 +98,8 @@ Result<void> read_optional_port(json::Reader& reader, std::optional<std::uint16_
   auto number = reader.read_u64("u16");
   if (!number) return std::unexpected(std::move(number.error()));
   if (*number > 65535) {
-    return std::unexpected(reader.error_here(json::invalid_value(json::describe_unsigned(*number), "u16")));
+    return std::unexpected(
+        reader.error_here(json::invalid_value(json::describe_unsigned(*number), "u16")));
   }
   out = static_cast<std::uint16_t>(*number);
   return {};
@@ -104,24 +120,42 @@ Result<void> read_optional_flag(json::Reader& reader, std::optional<bool>& out) 
 
 Result<void> read_field(json::Reader& reader, std::size_t index, AccountConfig& config) {
   switch (index) {
-    case kId: return read_text(reader, config.id);
-    case kName: return read_text(reader, config.name);
-    case kAccountType: return read_account_type(reader);
-    case kEmail: return read_text(reader, config.email);
-    case kImapHost: return read_optional_text(reader, config.imap_host);
-    case kImapPort: return read_optional_port(reader, config.imap_port);
-    case kImapTls: return read_optional_flag(reader, config.imap_tls);
-    case kSmtpHost: return read_optional_text(reader, config.smtp_host);
-    case kSmtpPort: return read_optional_port(reader, config.smtp_port);
-    case kSmtpTls: return read_optional_flag(reader, config.smtp_tls);
-    case kCaldavUrl: return read_optional_text(reader, config.caldav_url);
-    case kCarddavUrl: return read_optional_text(reader, config.carddav_url);
-    case kTarnelUrl: return read_optional_text(reader, config.tarnel_url);
-    case kUsername: return read_text(reader, config.username);
-    case kPassword: return read_text(reader, config.password);
-    case kOauth2Token: return read_optional_text(reader, config.oauth2_token);
-    case kSmimeP12Path: return read_optional_text(reader, config.smime_p12_path);
-    case kSmimeP12Password: return read_optional_text(reader, config.smime_p12_password);
+    case kId:
+      return read_text(reader, config.id);
+    case kName:
+      return read_text(reader, config.name);
+    case kAccountType:
+      return read_account_type(reader);
+    case kEmail:
+      return read_text(reader, config.email);
+    case kImapHost:
+      return read_optional_text(reader, config.imap_host);
+    case kImapPort:
+      return read_optional_port(reader, config.imap_port);
+    case kImapTls:
+      return read_optional_flag(reader, config.imap_tls);
+    case kSmtpHost:
+      return read_optional_text(reader, config.smtp_host);
+    case kSmtpPort:
+      return read_optional_port(reader, config.smtp_port);
+    case kSmtpTls:
+      return read_optional_flag(reader, config.smtp_tls);
+    case kCaldavUrl:
+      return read_optional_text(reader, config.caldav_url);
+    case kCarddavUrl:
+      return read_optional_text(reader, config.carddav_url);
+    case kTarnelUrl:
+      return read_optional_text(reader, config.tarnel_url);
+    case kUsername:
+      return read_text(reader, config.username);
+    case kPassword:
+      return read_text(reader, config.password);
+    case kOauth2Token:
+      return read_optional_text(reader, config.oauth2_token);
+    case kSmimeP12Path:
+      return read_optional_text(reader, config.smime_p12_path);
+    case kSmimeP12Password:
+      return read_optional_text(reader, config.smime_p12_password);
   }
   return {};
 }
@@ -179,8 +213,9 @@ Result<std::optional<std::uint16_t>> given_port(const json::Value& config, std::
   if (member == nullptr || !member->is_integer()) return std::nullopt;
   if (member->kind() == json::Kind::integer && member->as_int() < 0) return std::nullopt;
   if (member->kind() == json::Kind::unsigned_integer || member->as_int() > 65535) {
-    std::string number = member->kind() == json::Kind::integer ? std::to_string(member->as_int())
-                                                                : std::to_string(member->as_big_uint());
+    std::string number = member->kind() == json::Kind::integer
+                             ? std::to_string(member->as_int())
+                             : std::to_string(member->as_big_uint());
     return std::unexpected("invalid " + std::string(key) + ": " + number +
                            " is not a port number (0 to 65535)");
   }
@@ -245,7 +280,8 @@ Result<AccountConfig> read_account_config(std::string_view text) {
     return read_field(r, index, config);
   });
   if (!read) return std::unexpected(std::move(read.error()));
-  if (auto finished = reader.finish(); !finished) return std::unexpected(std::move(finished.error()));
+  if (auto finished = reader.finish(); !finished)
+    return std::unexpected(std::move(finished.error()));
   return config;
 }
 

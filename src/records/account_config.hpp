@@ -28,8 +28,8 @@ struct AccountConfig {
   std::optional<std::string> carddav_url;
   std::optional<std::string> tarnel_url;
   std::string username;
-  std::string password;                          // secret
-  std::optional<std::string> oauth2_token;        // secret
+  std::string password;                     // secret
+  std::optional<std::string> oauth2_token;  // secret
   std::optional<std::string> smime_p12_path;
   std::optional<std::string> smime_p12_password;  // secret
 

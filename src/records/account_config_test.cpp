@@ -74,11 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         StoredTextCase{"minimal", std::string(kMinimal), nullptr},
         StoredTextCase{"white space around", " \n" + std::string(kMinimal) + "\t ", nullptr},
         StoredTextCase{"unknown keys skipped",
-                       replaced(kMinimal, "{", R"({"colour":{"x":[1,{"y":null}]},"ID":5,)"), nullptr},
-        StoredTextCase{"tagged account type", replaced(kMinimal, R"("standard")", R"({"standard":null})"),
+                       replaced(kMinimal, "{", R"({"colour":{"x":[1,{"y":null}]},"ID":5,)"),
                        nullptr},
-        StoredTextCase{"nulls for optional fields", replaced(kMinimal, "}", R"(,"imap_port":null,"smtp_tls":null})"),
-                       nullptr},
+        StoredTextCase{"tagged account type",
+                       replaced(kMinimal, R"("standard")", R"({"standard":null})"), nullptr},
+        StoredTextCase{"nulls for optional fields",
+                       replaced(kMinimal, "}", R"(,"imap_port":null,"smtp_tls":null})"), nullptr},
         StoredTextCase{"missing password", replaced(kMinimal, R"(,"password":"p")", ""),
                        "missing field `password` at line 1 column 74"},
         StoredTextCase{"repeated name", replaced(kMinimal, R"("email")", R"("name":"m","email")"),
@@ -114,11 +115,12 @@ TEST(StoredAccountText, MissingOptionalFieldsReadAsAbsent) {
 }
 
 TEST(StoredAccountText, WritesEveryKeyInDeclarationOrderWithNullForAbsentFields) {
-  EXPECT_EQ(write_account_config(minimal_record()),
-            R"({"id":"i","name":"n","account_type":"standard","email":"e","imap_host":null,)"
-            R"("imap_port":null,"imap_tls":null,"smtp_host":null,"smtp_port":null,"smtp_tls":null,)"
-            R"("caldav_url":null,"carddav_url":null,"tarnel_url":null,"username":"u","password":"p",)"
-            R"("oauth2_token":null,"smime_p12_path":null,"smime_p12_password":null})");
+  EXPECT_EQ(
+      write_account_config(minimal_record()),
+      R"({"id":"i","name":"n","account_type":"standard","email":"e","imap_host":null,)"
+      R"("imap_port":null,"imap_tls":null,"smtp_host":null,"smtp_port":null,"smtp_tls":null,)"
+      R"("caldav_url":null,"carddav_url":null,"tarnel_url":null,"username":"u","password":"p",)"
+      R"("oauth2_token":null,"smime_p12_path":null,"smime_p12_password":null})");
 }
 
 TEST(StoredAccountText, ReadsBackWhatItWrote) {
@@ -130,13 +132,14 @@ TEST(StoredAccountText, ReadsBackWhatItWrote) {
 }
 
 TEST(AccountValueForm, ListsKeysInAscendingByteOrder) {
-  EXPECT_EQ(json::write(account_config_to_value(full_record())),
-            R"({"account_type":"standard","caldav_url":"https://dav.example.org/cal",)"
-            R"("carddav_url":"https://dav.example.org/card","email":"e","id":"i",)"
-            R"("imap_host":"imap.example.org","imap_port":993,"imap_tls":true,)"
-            R"("name":"Wörk \"mail\"\n","oauth2_token":"token","password":"p",)"
-            R"("smime_p12_password":"p12","smime_p12_path":"/home/me/cert.p12","smtp_host":"",)"
-            R"("smtp_port":0,"smtp_tls":false,"tarnel_url":"https://groupware.example.org","username":"u"})");
+  EXPECT_EQ(
+      json::write(account_config_to_value(full_record())),
+      R"({"account_type":"standard","caldav_url":"https://dav.example.org/cal",)"
+      R"("carddav_url":"https://dav.example.org/card","email":"e","id":"i",)"
+      R"("imap_host":"imap.example.org","imap_port":993,"imap_tls":true,)"
+      R"("name":"Wörk \"mail\"\n","oauth2_token":"token","password":"p",)"
+      R"("smime_p12_password":"p12","smime_p12_path":"/home/me/cert.p12","smtp_host":"",)"
+      R"("smtp_port":0,"smtp_tls":false,"tarnel_url":"https://groupware.example.org","username":"u"})");
 }
 
 TEST(AccountValueForm, WithoutSecretsEmptiesTheThreeSecretsOnly) {
@@ -176,12 +179,13 @@ TEST_P(AccountBuilder, TakesWhatItCanFromThePagesObject) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccountBuilder,
     ::testing::Values(
-        BuilderCase{"typed_and_mistyped_keys",
-                    R"({"name":"Work","imap_port":993,"smtp_port":"587","imap_tls":false,"account_type":"standard"})",
-                    built([](AccountConfig& c) {
-                      c.name = "Work";
-                      c.imap_port = 993;
-                    })},
+        BuilderCase{
+            "typed_and_mistyped_keys",
+            R"({"name":"Work","imap_port":993,"smtp_port":"587","imap_tls":false,"account_type":"standard"})",
+            built([](AccountConfig& c) {
+              c.name = "Work";
+              c.imap_port = 993;
+            })},
         BuilderCase{"null_config", "null", built([](AccountConfig&) {})},
         BuilderCase{"array_config", R"(["Work"])", built([](AccountConfig&) {})},
         BuilderCase{"name_as_number", R"({"name":5,"email":"me@example.org"})",
@@ -198,15 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
                       c.imap_host = "";
                       c.smtp_host = "smtp.example.org";
                     })},
-        BuilderCase{"secrets_and_ignored_keys",
-                    R"({"id":"other","username":"me","password":"pw","oauth2_token":"t","caldav_url":"x",)"
-                    R"("smime_p12_path":"/p.p12","smime_p12_password":"pp"})",
-                    built([](AccountConfig& c) {
-                      c.username = "me";
-                      c.password = "pw";
-                      c.smime_p12_path = "/p.p12";
-                      c.smime_p12_password = "pp";
-                    })}),
+        BuilderCase{
+            "secrets_and_ignored_keys",
+            R"({"id":"other","username":"me","password":"pw","oauth2_token":"t","caldav_url":"x",)"
+            R"("smime_p12_path":"/p.p12","smime_p12_password":"pp"})",
+            built([](AccountConfig& c) {
+              c.username = "me";
+              c.password = "pw";
+              c.smime_p12_path = "/p.p12";
+              c.smime_p12_password = "pp";
+            })}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct PortRefusal {
@@ -227,11 +232,13 @@ TEST_P(AccountBuilderPorts, RefusesPortsAbove65535) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccountBuilderPorts,
-    ::testing::Values(PortRefusal{R"({"imap_port":70000})", "invalid imap_port: 70000 is not a port number (0 to 65535)"},
-                      PortRefusal{R"({"imap_port":993,"smtp_port":65536})",
-                                  "invalid smtp_port: 65536 is not a port number (0 to 65535)"},
-                      PortRefusal{R"({"smtp_port":18446744073709551615})",
-                                  "invalid smtp_port: 18446744073709551615 is not a port number (0 to 65535)"}));
+    ::testing::Values(
+        PortRefusal{R"({"imap_port":70000})",
+                    "invalid imap_port: 70000 is not a port number (0 to 65535)"},
+        PortRefusal{R"({"imap_port":993,"smtp_port":65536})",
+                    "invalid smtp_port: 65536 is not a port number (0 to 65535)"},
+        PortRefusal{R"({"smtp_port":18446744073709551615})",
+                    "invalid smtp_port: 18446744073709551615 is not a port number (0 to 65535)"}));
 
 }  // namespace
 }  // namespace tervalo

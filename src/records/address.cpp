@@ -42,7 +42,8 @@ std::string write_address_list(const std::vector<Address>& addresses) {
 Result<std::vector<Address>> read_address_list(std::string_view text) {
   json::Reader reader(text);
   std::vector<Address> addresses;
-  if (auto opened = reader.begin_array(); !opened) return std::unexpected(std::move(opened.error()));
+  if (auto opened = reader.begin_array(); !opened)
+    return std::unexpected(std::move(opened.error()));
   for (;;) {
     auto more = reader.next_element();
     if (!more) return std::unexpected(std::move(more.error()));
@@ -53,21 +54,24 @@ Result<std::vector<Address>> read_address_list(std::string_view text) {
     });
     if (!read) return std::unexpected(std::move(read.error()));
   }
-  if (auto finished = reader.finish(); !finished) return std::unexpected(std::move(finished.error()));
+  if (auto finished = reader.finish(); !finished)
+    return std::unexpected(std::move(finished.error()));
   return addresses;
 }
 
 Result<Address> address_from_value(const json::Value& value) {
   Address address;
-  auto read = read_record_value(value, kShape, [&address](const json::Value& member, std::size_t index) {
-    return text_from_value(member, field_of(address, index));
-  });
+  auto read =
+      read_record_value(value, kShape, [&address](const json::Value& member, std::size_t index) {
+        return text_from_value(member, field_of(address, index));
+      });
   if (!read) return std::unexpected(std::move(read.error()));
   return address;
 }
 
 Result<std::vector<Address>> addresses_from_value(const json::Value& value) {
-  if (!value.is_array()) return std::unexpected(json::invalid_type(json::describe(value), "a sequence"));
+  if (!value.is_array())
+    return std::unexpected(json::invalid_type(json::describe(value), "a sequence"));
   std::vector<Address> addresses;
   addresses.reserve(value.as_array().size());
   for (const json::Value& element : value.as_array()) {

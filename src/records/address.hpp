@@ -11,7 +11,7 @@
 namespace tervalo {
 
 struct Address {
-  std::string name;   // "" when the address has no display name
+  std::string name;  // "" when the address has no display name
   std::string email;
 
   friend bool operator==(const Address&, const Address&) = default;

@@ -31,20 +31,32 @@ TEST_P(AddressListText, ReadsStrictly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressListText,
     ::testing::Values(
-        ListTextCase{"[]", {}, nullptr},
-        ListTextCase{" [ ] ", {}, nullptr},
-        ListTextCase{R"([{"name":"","email":"a@b"},{"email":"c@d","name":"C"}])", {{"", "a@b"}, {"C", "c@d"}}, nullptr},
+        ListTextCase{"[]", {}, nullptr}, ListTextCase{" [ ] ", {}, nullptr},
+        ListTextCase{R"([{"name":"","email":"a@b"},{"email":"c@d","name":"C"}])",
+                     {{"", "a@b"}, {"C", "c@d"}},
+                     nullptr},
         ListTextCase{R"([{"name":"A","email":"a@b","type":{"x":[1]}}])", {{"A", "a@b"}}, nullptr},
         ListTextCase{R"([["A","a@b"]])", {{"A", "a@b"}}, nullptr},
         ListTextCase{R"([{"name":"A"}])", {}, "missing field `email` at line 1 column 13"},
-        ListTextCase{R"([{"name":"A","name":"B","email":"e"}])", {}, "duplicate field `name` at line 1 column 19"},
-        ListTextCase{R"([{"name":null,"email":"e"}])", {}, "invalid type: null, expected a string at line 1 column 13"},
-        ListTextCase{R"([["A"]])", {}, "invalid length 1, expected struct Address with 2 elements at line 1 column 6"},
+        ListTextCase{R"([{"name":"A","name":"B","email":"e"}])",
+                     {},
+                     "duplicate field `name` at line 1 column 19"},
+        ListTextCase{R"([{"name":null,"email":"e"}])",
+                     {},
+                     "invalid type: null, expected a string at line 1 column 13"},
+        ListTextCase{
+            R"([["A"]])",
+            {},
+            "invalid length 1, expected struct Address with 2 elements at line 1 column 6"},
         ListTextCase{R"([["A","a@b","x"]])", {}, "trailing characters at line 1 column 13"},
-        ListTextCase{R"(["a@b"])", {}, "invalid type: string \"a@b\", expected struct Address at line 1 column 6"},
+        ListTextCase{R"(["a@b"])",
+                     {},
+                     "invalid type: string \"a@b\", expected struct Address at line 1 column 6"},
         ListTextCase{R"({})", {}, "invalid type: map, expected a sequence at line 1 column 0"},
         ListTextCase{"[]x", {}, "trailing characters at line 1 column 3"},
-        ListTextCase{"[\n{\"name\":\"A\",\n\"email\":5}]", {}, "invalid type: integer `5`, expected a string at line 3 column 9"}));
+        ListTextCase{"[\n{\"name\":\"A\",\n\"email\":5}]",
+                     {},
+                     "invalid type: integer `5`, expected a string at line 3 column 9"}));
 
 TEST(AddressListText, WritesNameBeforeEmailWithoutWhiteSpace) {
   EXPECT_EQ(write_address_list({}), "[]");
@@ -64,7 +76,8 @@ TEST(AddressValueForm, PutsEmailBeforeName) {
   json::Object object;
   write_address_list_field(object, "to", {{"", "a@b"}, {"B", "b@c"}});
   write_address_list_field(object, "cc", {});
-  EXPECT_EQ(json::write(object), R"({"cc":[],"to":[{"email":"a@b","name":""},{"email":"b@c","name":"B"}]})");
+  EXPECT_EQ(json::write(object),
+            R"({"cc":[],"to":[{"email":"a@b","name":""},{"email":"b@c","name":"B"}]})");
 }
 
 struct ValueCase {
@@ -89,13 +102,14 @@ TEST_P(AddressFromValue, ReadsObjectsAndPairs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressFromValue,
-    ::testing::Values(ValueCase{R"({"name":"A","email":"a@b","extra":1})", nullptr},
-                      ValueCase{R"(["A","a@b"])", nullptr},
-                      ValueCase{R"({"email":"a@b"})", "missing field `name`"},
-                      ValueCase{R"({"name":"A","email":null})", "invalid type: null, expected a string"},
-                      ValueCase{R"("a@b")", "invalid type: string \"a@b\", expected struct Address"},
-                      ValueCase{R"(["A"])", "invalid length 1, expected struct Address with 2 elements"},
-                      ValueCase{R"(["A","a@b","x"])", "invalid length 3, expected fewer elements in array"}));
+    ::testing::Values(
+        ValueCase{R"({"name":"A","email":"a@b","extra":1})", nullptr},
+        ValueCase{R"(["A","a@b"])", nullptr},
+        ValueCase{R"({"email":"a@b"})", "missing field `name`"},
+        ValueCase{R"({"name":"A","email":null})", "invalid type: null, expected a string"},
+        ValueCase{R"("a@b")", "invalid type: string \"a@b\", expected struct Address"},
+        ValueCase{R"(["A"])", "invalid length 1, expected struct Address with 2 elements"},
+        ValueCase{R"(["A","a@b","x"])", "invalid length 3, expected fewer elements in array"}));
 
 TEST(AddressFromValue, ListsMustBeArrays) {
   auto list = addresses_from_value(json::Value(json::Object{}));

@@ -30,7 +30,16 @@ constexpr std::array<FieldRule, 5> kInfoFields = {{
 }};
 constexpr RecordShape kInfoShape{"AttachmentInfo", kInfoFields};
 
-enum InnerField : std::size_t { kSubject, kFrom, kTo, kCc, kDate, kHtmlBody, kTextBody, kAttachments };
+enum InnerField : std::size_t {
+  kSubject,
+  kFrom,
+  kTo,
+  kCc,
+  kDate,
+  kHtmlBody,
+  kTextBody,
+  kAttachments
+};
 constexpr std::array<FieldRule, 8> kInnerFields = {{
     {"subject", Presence::required},
     {"from", Presence::required},
@@ -53,35 +62,49 @@ Result<void> read_inner_email(json::Reader& reader, std::optional<InnerEmail>& o
     return reader.read_null();
   }
   InnerEmail& inner = out.emplace();
-  return read_record_text(reader, kInnerShape, [&inner](json::Reader& r, std::size_t index) -> Result<void> {
-    switch (index) {
-      case kSubject: return read_text(r, inner.subject);
-      case kFrom: return read_text(r, inner.from);
-      case kTo: return read_text(r, inner.to);
-      case kCc: return read_text(r, inner.cc);
-      case kDate: return read_text(r, inner.date);
-      case kHtmlBody: return read_text(r, inner.html_body);
-      case kTextBody: return read_text(r, inner.text_body);
-      default: return read_info_list(r, inner.attachments);
-    }
-  });
+  return read_record_text(reader, kInnerShape,
+                          [&inner](json::Reader& r, std::size_t index) -> Result<void> {
+                            switch (index) {
+                              case kSubject:
+                                return read_text(r, inner.subject);
+                              case kFrom:
+                                return read_text(r, inner.from);
+                              case kTo:
+                                return read_text(r, inner.to);
+                              case kCc:
+                                return read_text(r, inner.cc);
+                              case kDate:
+                                return read_text(r, inner.date);
+                              case kHtmlBody:
+                                return read_text(r, inner.html_body);
+                              case kTextBody:
+                                return read_text(r, inner.text_body);
+                              default:
+                                return read_info_list(r, inner.attachments);
+                            }
+                          });
 }
 
 Result<void> read_info(json::Reader& reader, AttachmentInfo& info) {
-  return read_record_text(reader, kInfoShape, [&info](json::Reader& r, std::size_t index) -> Result<void> {
-    switch (index) {
-      case kId: return read_text(r, info.id);
-      case kFilename: return read_text(r, info.filename);
-      case kContentType: return read_text(r, info.content_type);
-      case kSize: {
-        auto size = r.read_u64("u64");
-        if (!size) return std::unexpected(std::move(size.error()));
-        info.size = *size;
-        return {};
-      }
-      default: return read_inner_email(r, info.inner_email);
-    }
-  });
+  return read_record_text(reader, kInfoShape,
+                          [&info](json::Reader& r, std::size_t index) -> Result<void> {
+                            switch (index) {
+                              case kId:
+                                return read_text(r, info.id);
+                              case kFilename:
+                                return read_text(r, info.filename);
+                              case kContentType:
+                                return read_text(r, info.content_type);
+                              case kSize: {
+                                auto size = r.read_u64("u64");
+                                if (!size) return std::unexpected(std::move(size.error()));
+                                info.size = *size;
+                                return {};
+                              }
+                              default:
+                                return read_inner_email(r, info.inner_email);
+                            }
+                          });
 }
 
 // A JSON array of AttachmentInfo records at the reader's position.
@@ -165,21 +188,27 @@ std::string write_attachment_list(const std::vector<AttachmentInfo>& attachments
 Result<std::vector<AttachmentInfo>> read_attachment_info(std::string_view text) {
   json::Reader reader(text);
   std::vector<AttachmentInfo> attachments;
-  if (auto read = read_info_list(reader, attachments); !read) return std::unexpected(std::move(read.error()));
-  if (auto finished = reader.finish(); !finished) return std::unexpected(std::move(finished.error()));
+  if (auto read = read_info_list(reader, attachments); !read)
+    return std::unexpected(std::move(read.error()));
+  if (auto finished = reader.finish(); !finished)
+    return std::unexpected(std::move(finished.error()));
   return attachments;
 }
 
 Result<std::vector<AttachmentData>> attachments_from_value(const json::Value& value) {
-  if (!value.is_array()) return std::unexpected(json::invalid_type(json::describe(value), "a sequence"));
+  if (!value.is_array())
+    return std::unexpected(json::invalid_type(json::describe(value), "a sequence"));
   std::vector<AttachmentData> attachments;
   attachments.reserve(value.as_array().size());
   for (const json::Value& element : value.as_array()) {
     AttachmentData& data = attachments.emplace_back();
-    auto read = read_record_value(element, kDataShape, [&data](const json::Value& member, std::size_t index) {
-      std::string& field = index == 0 ? data.filename : index == 1 ? data.content_type : data.data_base64;
-      return text_from_value(member, field);
-    });
+    auto read = read_record_value(element, kDataShape,
+                                  [&data](const json::Value& member, std::size_t index) {
+                                    std::string& field = index == 0   ? data.filename
+                                                         : index == 1 ? data.content_type
+                                                                      : data.data_base64;
+                                    return text_from_value(member, field);
+                                  });
     if (!read) return std::unexpected(std::move(read.error()));
   }
   return attachments;
@@ -194,7 +223,8 @@ void write_attachments_field(json::Object& object, const std::vector<AttachmentI
     write_text_field(entry, "filename", info.filename);
     write_text_field(entry, "content_type", info.content_type);
     write_size_field(entry, info.size);
-    if (info.inner_email) entry.insert_or_assign("inner_email", inner_email_value(*info.inner_email));
+    if (info.inner_email)
+      entry.insert_or_assign("inner_email", inner_email_value(*info.inner_email));
     values.emplace_back(std::move(entry));
   }
   object.insert_or_assign("attachments", json::Value(std::move(values)));

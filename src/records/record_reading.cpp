@@ -31,7 +31,8 @@ std::optional<std::size_t> field_index(const RecordShape& shape, std::string_vie
 std::optional<std::string_view> first_missing(const RecordShape& shape,
                                               const std::bitset<kMaxFields>& seen) {
   for (std::size_t i = 0; i < shape.fields.size(); ++i) {
-    if (!seen.test(i) && shape.fields[i].presence == Presence::required) return shape.fields[i].name;
+    if (!seen.test(i) && shape.fields[i].presence == Presence::required)
+      return shape.fields[i].name;
   }
   return std::nullopt;
 }
@@ -77,7 +78,8 @@ Result<void> read_array_text(json::Reader& reader, const RecordShape& shape,
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) {
       if (auto failing = short_array_failure(shape, i)) {
-        return std::unexpected(reader.error_here(json::invalid_length(*failing, sequence_name(shape))));
+        return std::unexpected(
+            reader.error_here(json::invalid_length(*failing, sequence_name(shape))));
       }
       return {};
     }
@@ -110,7 +112,8 @@ Result<void> read_record_value(const json::Value& value, const RecordShape& shap
       seen.set(*index);
       if (auto read = read_field(member, *index); !read) return read;
     }
-    if (auto missing = first_missing(shape, seen)) return std::unexpected(json::missing_field(*missing));
+    if (auto missing = first_missing(shape, seen))
+      return std::unexpected(json::missing_field(*missing));
     return {};
   }
   if (value.is_array() && shape.accepts_array) {
@@ -147,7 +150,8 @@ Result<void> read_optional_text(json::Reader& reader, std::optional<std::string>
 }
 
 Result<void> text_from_value(const json::Value& value, std::string& out) {
-  if (!value.is_string()) return std::unexpected(json::invalid_type(json::describe(value), "a string"));
+  if (!value.is_string())
+    return std::unexpected(json::invalid_type(json::describe(value), "a string"));
   out = value.as_string();
   return {};
 }
@@ -161,7 +165,8 @@ Result<void> optional_text_from_value(const json::Value& value, std::optional<st
 }
 
 Result<void> bool_from_value(const json::Value& value, bool& out) {
-  if (!value.is_bool()) return std::unexpected(json::invalid_type(json::describe(value), "a boolean"));
+  if (!value.is_bool())
+    return std::unexpected(json::invalid_type(json::describe(value), "a boolean"));
   out = value.as_bool();
   return {};
 }

@@ -51,7 +51,8 @@ json::Result<void> read_optional_text(json::Reader& reader, std::optional<std::s
 
 // Field value readers for parsed values, with the same messages as the text readers.
 json::Result<void> text_from_value(const json::Value& value, std::string& out);
-json::Result<void> optional_text_from_value(const json::Value& value, std::optional<std::string>& out);
+json::Result<void> optional_text_from_value(const json::Value& value,
+                                            std::optional<std::string>& out);
 json::Result<void> bool_from_value(const json::Value& value, bool& out);
 
 }  // namespace tervalo

@@ -10,8 +10,19 @@ namespace {
 using json::Result;
 
 enum Field : std::size_t {
-  kFrom, kTo, kCc, kBcc, kSubject, kTextBody, kHtmlBody, kAttachments, kInReplyTo, kReferences,
-  kSaveToSent, kSignMessage, kEncryptMessage,
+  kFrom,
+  kTo,
+  kCc,
+  kBcc,
+  kSubject,
+  kTextBody,
+  kHtmlBody,
+  kAttachments,
+  kInReplyTo,
+  kReferences,
+  kSaveToSent,
+  kSignMessage,
+  kEncryptMessage,
 };
 
 constexpr std::array<FieldRule, 13> kFields = {{
@@ -40,19 +51,32 @@ Result<void> assign(Result<T> read, T& out) {
 
 Result<void> read_field(const json::Value& value, std::size_t index, SendRequest& request) {
   switch (index) {
-    case kFrom: return assign(address_from_value(value), request.from);
-    case kTo: return assign(addresses_from_value(value), request.to);
-    case kCc: return assign(addresses_from_value(value), request.cc);
-    case kBcc: return assign(addresses_from_value(value), request.bcc);
-    case kSubject: return text_from_value(value, request.subject);
-    case kTextBody: return text_from_value(value, request.text_body);
-    case kHtmlBody: return text_from_value(value, request.html_body);
-    case kAttachments: return assign(attachments_from_value(value), request.attachments);
-    case kInReplyTo: return optional_text_from_value(value, request.in_reply_to);
-    case kReferences: return optional_text_from_value(value, request.references);
-    case kSaveToSent: return bool_from_value(value, request.save_to_sent);
-    case kSignMessage: return bool_from_value(value, request.sign_message);
-    case kEncryptMessage: return bool_from_value(value, request.encrypt_message);
+    case kFrom:
+      return assign(address_from_value(value), request.from);
+    case kTo:
+      return assign(addresses_from_value(value), request.to);
+    case kCc:
+      return assign(addresses_from_value(value), request.cc);
+    case kBcc:
+      return assign(addresses_from_value(value), request.bcc);
+    case kSubject:
+      return text_from_value(value, request.subject);
+    case kTextBody:
+      return text_from_value(value, request.text_body);
+    case kHtmlBody:
+      return text_from_value(value, request.html_body);
+    case kAttachments:
+      return assign(attachments_from_value(value), request.attachments);
+    case kInReplyTo:
+      return optional_text_from_value(value, request.in_reply_to);
+    case kReferences:
+      return optional_text_from_value(value, request.references);
+    case kSaveToSent:
+      return bool_from_value(value, request.save_to_sent);
+    case kSignMessage:
+      return bool_from_value(value, request.sign_message);
+    case kEncryptMessage:
+      return bool_from_value(value, request.encrypt_message);
   }
   return {};
 }
@@ -61,9 +85,10 @@ Result<void> read_field(const json::Value& value, std::size_t index, SendRequest
 
 Result<SendRequest> read_send_request(const json::Value& msg) {
   SendRequest request;
-  auto read = read_record_value(msg, kShape, [&request](const json::Value& value, std::size_t index) {
-    return read_field(value, index, request);
-  });
+  auto read =
+      read_record_value(msg, kShape, [&request](const json::Value& value, std::size_t index) {
+        return read_field(value, index, request);
+      });
   if (!read) return std::unexpected(std::move(read.error()));
   return request;
 }

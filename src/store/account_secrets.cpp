@@ -16,9 +16,12 @@ constexpr std::array kSecretFields = {SecretField::password, SecretField::oauth2
 
 std::string_view field_name(SecretField field) {
   switch (field) {
-    case SecretField::password: return "password";
-    case SecretField::oauth2_token: return "oauth2_token";
-    case SecretField::smime_p12_password: return "smime_p12_password";
+    case SecretField::password:
+      return "password";
+    case SecretField::oauth2_token:
+      return "oauth2_token";
+    case SecretField::smime_p12_password:
+      return "smime_p12_password";
   }
   return {};
 }
@@ -37,18 +40,27 @@ std::string_view view_of(const std::optional<std::string>& secret) {
 // The field's value; empty when the field is absent.
 std::string_view secret_of(const AccountConfig& config, SecretField field) {
   switch (field) {
-    case SecretField::password: return config.password;
-    case SecretField::oauth2_token: return view_of(config.oauth2_token);
-    case SecretField::smime_p12_password: return view_of(config.smime_p12_password);
+    case SecretField::password:
+      return config.password;
+    case SecretField::oauth2_token:
+      return view_of(config.oauth2_token);
+    case SecretField::smime_p12_password:
+      return view_of(config.smime_p12_password);
   }
   return {};
 }
 
 void set_secret(AccountConfig& config, SecretField field, std::string secret) {
   switch (field) {
-    case SecretField::password: config.password = std::move(secret); break;
-    case SecretField::oauth2_token: config.oauth2_token = std::move(secret); break;
-    case SecretField::smime_p12_password: config.smime_p12_password = std::move(secret); break;
+    case SecretField::password:
+      config.password = std::move(secret);
+      break;
+    case SecretField::oauth2_token:
+      config.oauth2_token = std::move(secret);
+      break;
+    case SecretField::smime_p12_password:
+      config.smime_p12_password = std::move(secret);
+      break;
   }
 }
 

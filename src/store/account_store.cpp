@@ -16,7 +16,8 @@ constexpr const char* kCreateTable =
     "                id TEXT PRIMARY KEY,\n"
     "                config_json TEXT NOT NULL\n"
     "            );";
-constexpr const char* kSaveRow = "INSERT OR REPLACE INTO accounts (id, config_json) VALUES (?1, ?2)";
+constexpr const char* kSaveRow =
+    "INSERT OR REPLACE INTO accounts (id, config_json) VALUES (?1, ?2)";
 constexpr const char* kDeleteRow = "DELETE FROM accounts WHERE id = ?1";
 constexpr const char* kLoadRows = "SELECT config_json FROM accounts";
 
@@ -49,8 +50,8 @@ std::optional<AccountStore> open_accounts_db() {
   if (error) return std::nullopt;
   std::optional<AccountStore> store;
   try {
-    store.emplace(SQLite::Database((dir / "accounts.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                   kBusyTimeoutMs));
+    store.emplace(SQLite::Database((dir / "accounts.db").string(),
+                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs));
   } catch (const SQLite::Exception&) {
     return std::nullopt;
   }
@@ -95,7 +96,8 @@ std::vector<AccountConfig> load_account_configs(AccountStore& store) {
     // A failed step ends the reading; the records read so far stand.
   }
   for (AccountConfig& config : configs) fill_account_secrets(config);
-  for (const std::size_t index : rows_with_secrets) move_row_secrets_to_keyring(store, configs[index]);
+  for (const std::size_t index : rows_with_secrets)
+    move_row_secrets_to_keyring(store, configs[index]);
   return configs;
 }
 

@@ -70,10 +70,12 @@ TEST_F(AccountStoreTest, FirstOpenCreatesTheFolderTheFileAndTheTable) {
   auto store = open_accounts_db();
   ASSERT_TRUE(store.has_value());
   EXPECT_TRUE(load_account_configs(*store).empty());
-  SQLite::Statement schema(store->database(), "SELECT sql FROM sqlite_master WHERE name = 'accounts'");
+  SQLite::Statement schema(store->database(),
+                           "SELECT sql FROM sqlite_master WHERE name = 'accounts'");
   ASSERT_TRUE(schema.executeStep());
   EXPECT_EQ(schema.getColumn(0).getString(),
-            "CREATE TABLE accounts (\n                id TEXT PRIMARY KEY,\n                config_json TEXT NOT "
+            "CREATE TABLE accounts (\n                id TEXT PRIMARY KEY,\n                "
+            "config_json TEXT NOT "
             "NULL\n            )");
 }
 
@@ -83,7 +85,8 @@ TEST_F(AccountStoreTest, RowsHoldNoSecretsAndLoadingTakesThemFromTheKeyring) {
     ASSERT_TRUE(store.has_value());
     save_account_config(*store, account());
   }
-  EXPECT_EQ(row_texts(), std::vector<std::string>{write_account_config(without_secrets(account()))});
+  EXPECT_EQ(row_texts(),
+            std::vector<std::string>{write_account_config(without_secrets(account()))});
   EXPECT_EQ(account_secret(kId, "password"), "imap-pw");
   EXPECT_EQ(account_secret(kId, "oauth2_token"), "oauth");
   EXPECT_EQ(account_secret(kId, "smime_p12_password"), "p12-pw");
@@ -115,7 +118,8 @@ TEST_F(AccountStoreTest, RowsThatDoNotReadAreSkippedAndKept) {
   auto store = open_accounts_db();
   ASSERT_TRUE(store.has_value());
   save_account_config(*store, account("11111111-1111-4111-8111-111111111111"));
-  insert_row("broken", R"({"id":"broken","name":"n","account_type":"standard","email":"e","password":""})");
+  insert_row("broken",
+             R"({"id":"broken","name":"n","account_type":"standard","email":"e","password":""})");
   insert_row("not-json", "{");
   save_account_config(*store, account("22222222-2222-4222-8222-222222222222"));
 
@@ -159,7 +163,8 @@ TEST_F(AccountStoreTest, DeletingRemovesTheRowAndTheSecretsAndUnknownIdsAreNoFai
 
 TEST_F(AccountStoreTest, AFileThatIsNoDatabaseMeansNoSavedAccounts) {
   std::filesystem::create_directories(cache_dir());
-  std::ofstream(cache_dir() / "accounts.db") << "this is not an SQLite database, just text that is long enough";
+  std::ofstream(cache_dir() / "accounts.db")
+      << "this is not an SQLite database, just text that is long enough";
   auto store = open_accounts_db();
   ASSERT_TRUE(store.has_value());  // SQLite reads the file only when a statement runs
   EXPECT_TRUE(load_account_configs(*store).empty());

@@ -2,7 +2,7 @@
 
 namespace tervalo {
 
-ImapAdapter connection_params_from_config(const AccountConfig& config) {
+ImapAdapter connection_params_from_config(const AccountConfig& config, Runtime& runtime) {
   ImapAdapter adapter;
   adapter.id = config.id;
   adapter.imap_host = config.imap_host.value_or("");
@@ -13,6 +13,7 @@ ImapAdapter connection_params_from_config(const AccountConfig& config) {
   adapter.smtp_port = config.smtp_port.value_or(kDefaultSmtpPort);
   adapter.smtp_username = config.username;
   adapter.smtp_password = config.password;
+  adapter.runtime = &runtime;
   return adapter;
 }
 

@@ -6,19 +6,23 @@
 namespace tervalo {
 namespace {
 
-std::unexpected<std::string> not_available() { return std::unexpected(std::string("not available yet")); }
+std::unexpected<std::string> not_available() {
+  return std::unexpected(std::string("not available yet"));
+}
 
 }  // namespace
 
-asio::awaitable<MailResult<std::vector<MailboxInfo>>> ImapAdapter::list_mailboxes() { co_return not_available(); }
-
-asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messages(std::string_view,
-                                                                                    std::optional<std::string_view>,
-                                                                                    std::uint32_t) {
+asio::awaitable<MailResult<std::vector<MailboxInfo>>> ImapAdapter::list_mailboxes() {
   co_return not_available();
 }
 
-asio::awaitable<MailResult<MessageDetail>> ImapAdapter::get_message(std::string_view, std::string_view) {
+asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messages(
+    std::string_view, std::optional<std::string_view>, std::uint32_t) {
+  co_return not_available();
+}
+
+asio::awaitable<MailResult<MessageDetail>> ImapAdapter::get_message(std::string_view,
+                                                                    std::string_view) {
   co_return not_available();
 }
 
@@ -31,31 +35,38 @@ asio::awaitable<MailResult<void>> ImapAdapter::delete_message(std::string_view, 
   co_return not_available();
 }
 
-asio::awaitable<MailResult<void>> ImapAdapter::delete_messages(std::string_view, const std::vector<std::string>&) {
-  co_return not_available();
-}
-
-asio::awaitable<MailResult<void>> ImapAdapter::move_message(std::string_view, std::string_view, std::string_view) {
-  co_return not_available();
-}
-
-asio::awaitable<MailResult<void>> ImapAdapter::move_messages(std::string_view, const std::vector<std::string>&,
-                                                             std::string_view) {
-  co_return not_available();
-}
-
-asio::awaitable<MailResult<void>> ImapAdapter::set_flags_batch(std::string_view, const std::vector<std::string>&,
+asio::awaitable<MailResult<void>> ImapAdapter::delete_messages(std::string_view,
                                                                const std::vector<std::string>&) {
   co_return not_available();
 }
 
-asio::awaitable<MailResult<void>> ImapAdapter::send_message(SendRequest) { co_return not_available(); }
+asio::awaitable<MailResult<void>> ImapAdapter::move_message(std::string_view, std::string_view,
+                                                            std::string_view) {
+  co_return not_available();
+}
+
+asio::awaitable<MailResult<void>> ImapAdapter::move_messages(std::string_view,
+                                                             const std::vector<std::string>&,
+                                                             std::string_view) {
+  co_return not_available();
+}
+
+asio::awaitable<MailResult<void>> ImapAdapter::set_flags_batch(std::string_view,
+                                                               const std::vector<std::string>&,
+                                                               const std::vector<std::string>&) {
+  co_return not_available();
+}
+
+asio::awaitable<MailResult<void>> ImapAdapter::send_message(SendRequest) {
+  co_return not_available();
+}
 
 asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::search_messages(SearchQuery) {
   co_return not_available();
 }
 
-asio::awaitable<MailResult<std::string>> ImapAdapter::get_attachment(std::string_view, std::string_view,
+asio::awaitable<MailResult<std::string>> ImapAdapter::get_attachment(std::string_view,
+                                                                     std::string_view,
                                                                      std::string_view) {
   co_return not_available();
 }

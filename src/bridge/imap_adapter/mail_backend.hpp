@@ -36,21 +36,25 @@ class MailBackend {
       std::string_view mailbox, std::optional<std::string_view> since, std::uint32_t limit) = 0;
   virtual asio::awaitable<MailResult<MessageDetail>> get_message(std::string_view mailbox,
                                                                  std::string_view uid) = 0;
-  virtual asio::awaitable<MailResult<void>> set_flags(std::string_view mailbox, std::string_view uid,
+  virtual asio::awaitable<MailResult<void>> set_flags(std::string_view mailbox,
+                                                      std::string_view uid,
                                                       const std::vector<std::string>& flags) = 0;
-  virtual asio::awaitable<MailResult<void>> delete_message(std::string_view mailbox, std::string_view uid) = 0;
-  virtual asio::awaitable<MailResult<void>> delete_messages(std::string_view mailbox,
-                                                            const std::vector<std::string>& uids) = 0;
-  virtual asio::awaitable<MailResult<void>> move_message(std::string_view mailbox, std::string_view uid,
+  virtual asio::awaitable<MailResult<void>> delete_message(std::string_view mailbox,
+                                                           std::string_view uid) = 0;
+  virtual asio::awaitable<MailResult<void>> delete_messages(
+      std::string_view mailbox, const std::vector<std::string>& uids) = 0;
+  virtual asio::awaitable<MailResult<void>> move_message(std::string_view mailbox,
+                                                         std::string_view uid,
                                                          std::string_view target) = 0;
   virtual asio::awaitable<MailResult<void>> move_messages(std::string_view mailbox,
                                                           const std::vector<std::string>& uids,
                                                           std::string_view target) = 0;
-  virtual asio::awaitable<MailResult<void>> set_flags_batch(std::string_view mailbox,
-                                                            const std::vector<std::string>& uids,
-                                                            const std::vector<std::string>& flags) = 0;
+  virtual asio::awaitable<MailResult<void>> set_flags_batch(
+      std::string_view mailbox, const std::vector<std::string>& uids,
+      const std::vector<std::string>& flags) = 0;
   virtual asio::awaitable<MailResult<void>> send_message(SendRequest request) = 0;
-  virtual asio::awaitable<MailResult<std::vector<MessageSummary>>> search_messages(SearchQuery query) = 0;
+  virtual asio::awaitable<MailResult<std::vector<MessageSummary>>> search_messages(
+      SearchQuery query) = 0;
   // The part's content as raw bytes.
   virtual asio::awaitable<MailResult<std::string>> get_attachment(std::string_view mailbox,
                                                                   std::string_view uid,

@@ -20,7 +20,8 @@ class AuxBackend {
   virtual ~AuxBackend() = default;
   virtual std::expected<std::vector<AuxItem>, std::string> list_collections() = 0;
   virtual std::expected<std::vector<AuxItem>, std::string> list_items() = 0;
-  virtual std::expected<void, std::string> put_item(const AuxItem& item, std::string_view collection) = 0;
+  virtual std::expected<void, std::string> put_item(const AuxItem& item,
+                                                    std::string_view collection) = 0;
   virtual std::expected<void, std::string> move_item(const AuxItem& item, std::string_view from,
                                                      std::string_view to) = 0;
   virtual std::expected<void, std::string> synchronize() = 0;
@@ -30,7 +31,8 @@ class NotConfiguredBackend final : public AuxBackend {
  public:
   std::expected<std::vector<AuxItem>, std::string> list_collections() override;
   std::expected<std::vector<AuxItem>, std::string> list_items() override;
-  std::expected<void, std::string> put_item(const AuxItem& item, std::string_view collection) override;
+  std::expected<void, std::string> put_item(const AuxItem& item,
+                                            std::string_view collection) override;
   std::expected<void, std::string> move_item(const AuxItem& item, std::string_view from,
                                              std::string_view to) override;
   std::expected<void, std::string> synchronize() override;

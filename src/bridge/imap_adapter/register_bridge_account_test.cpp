@@ -4,6 +4,7 @@
 
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/not_configured_backend.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tervalo {
 namespace {
@@ -17,7 +18,8 @@ AccountConfig config_with(std::string id, std::string password) {
 }
 
 TEST(ConnectionParams, AbsentHostsAreEmptyAndAbsentPortsTakeTheDefaults) {
-  const ImapAdapter adapter = connection_params_from_config(config_with("a", "pw"));
+  Runtime runtime{1, 1};
+  const ImapAdapter adapter = connection_params_from_config(config_with("a", "pw"), runtime);
   EXPECT_EQ(adapter.id, "a");
   EXPECT_EQ(adapter.imap_host, "");
   EXPECT_EQ(adapter.imap_port, 993);
@@ -25,16 +27,18 @@ TEST(ConnectionParams, AbsentHostsAreEmptyAndAbsentPortsTakeTheDefaults) {
   EXPECT_EQ(adapter.smtp_port, 587);
   EXPECT_EQ(adapter.smtp_username, "me");
   EXPECT_EQ(adapter.smtp_password, "pw");
+  EXPECT_EQ(adapter.runtime, &runtime);
 }
 
 TEST(ConnectionParams, ConfiguredValuesAreTakenAsTheyAreEvenPortZero) {
+  Runtime runtime{1, 1};
   AccountConfig config = config_with("a", "pw");
   config.imap_host = "imap.example.org";
   config.imap_port = 0;
   config.smtp_host = "smtp.example.org";
   config.smtp_port = 2525;
   config.imap_tls = false;  // no effect: IMAP always runs over TLS
-  const ImapAdapter adapter = connection_params_from_config(config);
+  const ImapAdapter adapter = connection_params_from_config(config, runtime);
   EXPECT_EQ(adapter.imap_host, "imap.example.org");
   EXPECT_EQ(adapter.imap_port, 0);
   EXPECT_EQ(adapter.smtp_host, "smtp.example.org");
@@ -42,10 +46,11 @@ TEST(ConnectionParams, ConfiguredValuesAreTakenAsTheyAreEvenPortZero) {
 }
 
 TEST(RegisterBridgeAccount, ReRegisteringAnIdReplacesTheWholeEntry) {
+  Runtime runtime{1, 1};
   AccountMap accounts;
-  EXPECT_EQ(register_bridge_account(accounts, config_with("a", "old")), "a");
+  EXPECT_EQ(register_bridge_account(accounts, config_with("a", "old"), runtime), "a");
   const MailBackend* first_backend = accounts.at("a").mail_backend.get();
-  EXPECT_EQ(register_bridge_account(accounts, config_with("a", "new")), "a");
+  EXPECT_EQ(register_bridge_account(accounts, config_with("a", "new"), runtime), "a");
   ASSERT_EQ(accounts.size(), 1u);
   const AccountEntry& entry = accounts.at("a");
   EXPECT_EQ(entry.config.password, "new");

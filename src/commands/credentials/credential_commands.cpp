@@ -24,7 +24,8 @@ CommandResult get_credential(const CommandArgs& args) {
 CommandResult delete_credential(const CommandArgs& args) {
   auto entry = credential_entry(args.text("key"), CredentialScope::page);
   if (!entry) return std::unexpected(std::move(entry.error()));
-  if (auto deleted = delete_secret(*entry); !deleted) return std::unexpected(std::move(deleted.error()));
+  if (auto deleted = delete_secret(*entry); !deleted)
+    return std::unexpected(std::move(deleted.error()));
   return json::Value(true);
 }
 

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
 #include "platform/credential_store.hpp"
+#include "tests/temp_dir.hpp"
 
 namespace tervalo {
 namespace {
@@ -81,7 +83,8 @@ struct LimitCase {
   const char* error;  // nullptr: stored
 };
 
-class CredentialLimits : public CredentialCommands, public ::testing::WithParamInterface<LimitCase> {};
+class CredentialLimits : public CredentialCommands,
+                         public ::testing::WithParamInterface<LimitCase> {};
 
 // Limits are checked before the keyring is called; a refused key is refused by all three commands.
 TEST_P(CredentialLimits, AreCheckedBeforeTheKeyring) {
@@ -102,7 +105,8 @@ TEST_P(CredentialLimits, AreCheckedBeforeTheKeyring) {
 }
 
 const std::string kUserLimit = "Attribute 'user' is longer than platform limit of 513 chars";
-const std::string kSecretLimit = "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars";
+const std::string kSecretLimit =
+    "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars";
 
 std::string emoji(std::size_t count) {
   std::string text;
@@ -112,12 +116,13 @@ std::string emoji(std::size_t count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CredentialLimits,
-    ::testing::Values(LimitCase{"key_of_513_bytes", std::string(511, 'k') + "é", "v", nullptr},
-                      LimitCase{"key_of_514_bytes", std::string(512, 'k') + "é", "v", kUserLimit.c_str()},
-                      LimitCase{"secret_of_1280_units", "s1", std::string(1280, 'x'), nullptr},
-                      LimitCase{"secret_of_1281_units", "s2", std::string(1281, 'x'), kSecretLimit.c_str()},
-                      LimitCase{"surrogate_pairs_at_the_limit", "s3", emoji(640), nullptr},
-                      LimitCase{"surrogate_pairs_over_the_limit", "s4", emoji(640) + "x", kSecretLimit.c_str()}),
+    ::testing::Values(
+        LimitCase{"key_of_513_bytes", std::string(511, 'k') + "é", "v", nullptr},
+        LimitCase{"key_of_514_bytes", std::string(512, 'k') + "é", "v", kUserLimit.c_str()},
+        LimitCase{"secret_of_1280_units", "s1", std::string(1280, 'x'), nullptr},
+        LimitCase{"secret_of_1281_units", "s2", std::string(1281, 'x'), kSecretLimit.c_str()},
+        LimitCase{"surrogate_pairs_at_the_limit", "s3", emoji(640), nullptr},
+        LimitCase{"surrogate_pairs_over_the_limit", "s4", emoji(640) + "x", kSecretLimit.c_str()}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The page's commands never reach an IMAP account's secret, whatever key they name.
@@ -139,10 +144,24 @@ TEST_F(CredentialCommands, AccountSecretsAreOutOfThePagesReach) {
 
 TEST_F(CredentialCommands, TheDesktopKeyringShowsWhatWasStored) {
   ASSERT_EQ(answer(store("tervalo-password", "remembered pw")), "true");
-  const auto lookup =
-      test::run_process({"secret-tool", "lookup", "service", "tervalo-desktop", "username", "tervalo-password"});
+  const auto lookup = test::run_process(
+      {"secret-tool", "lookup", "service", "tervalo-desktop", "username", "tervalo-password"});
   EXPECT_EQ(lookup.exit_code, 0);
   EXPECT_EQ(lookup.output, "remembered pw");
+}
+
+// Another program may have stored bytes that are no text under the page's key.
+TEST_F(CredentialCommands, ASecretThatIsNoTextIsAnError) {
+  testing::TempDir folder;
+  const auto bytes = folder.path() / "bytes";
+  std::ofstream(bytes, std::ios::binary) << "\xff\xfe not text";
+  const auto stored = test::run_process({"secret-tool", "store", "--label", "foreign", "xdg:schema",
+                                         "com.quenmor-software.tervalo-all.Credential", "service",
+                                         "tervalo-desktop", "username", "foreign", "scope", "page"},
+                                        bytes.string());
+  ASSERT_EQ(stored.exit_code, 0);
+  EXPECT_EQ(answer(get("foreign")), "error: Data is not UTF-8 encoded");
+  EXPECT_EQ(answer(remove("foreign")), "true");
 }
 
 // Without a reachable Secret Service the commands answer an error and nothing stops. Runs in a

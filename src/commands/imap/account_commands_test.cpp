@@ -29,7 +29,7 @@ class AccountCommands : public ::testing::Test {
     const auto& peer = test::KeyringPeer::shared();
     ASSERT_FALSE(peer.bus_address().empty()) << peer.start_failure();
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-    state_.emplace(make_bridge_state());
+    state_.emplace(make_bridge_state(runtime_));
   }
 
   // The answer as JSON text, or "error: " and the error text.
@@ -38,8 +38,9 @@ class AccountCommands : public ::testing::Test {
     EXPECT_TRUE(parsed.has_value()) << args;
     std::promise<CommandResult> promise;
     CommandContext context{*state_, runtime_};
-    const bool handled = invoke_handler(context, name, std::move(*parsed),
-                                        [&promise](CommandResult result) { promise.set_value(std::move(result)); });
+    const bool handled =
+        invoke_handler(context, name, std::move(*parsed),
+                       [&promise](CommandResult result) { promise.set_value(std::move(result)); });
     EXPECT_TRUE(handled) << name;
     CommandResult result = promise.get_future().get();
     if (!result) return "error: " + result.error();
@@ -48,7 +49,8 @@ class AccountCommands : public ::testing::Test {
 
   // Adds an account and answers its id.
   std::string add(std::string_view config) {
-    auto answer = json::parse(invoke("imap_add_account", R"({"config":)" + std::string(config) + "}"));
+    auto answer =
+        json::parse(invoke("imap_add_account", R"({"config":)" + std::string(config) + "}"));
     if (!answer || answer->find("id") == nullptr) {
       ADD_FAILURE() << "no id";
       return {};
@@ -93,12 +95,13 @@ constexpr const char* kWork =
 TEST_F(AccountCommands, AddedAccountsAreListedWithoutSecretsAndStoredWithout) {
   const std::string id = add(kWork);
   EXPECT_TRUE(is_uuid_v4_text(id)) << id;
-  EXPECT_EQ(invoke("imap_list_accounts", "{}"),
-            R"([{"account_type":"standard","caldav_url":null,"carddav_url":null,"email":"me@example.org","id":")" +
-                id +
-                R"(","imap_host":"imap.example.org","imap_port":993,"imap_tls":true,"name":"Work",)"
-                R"("oauth2_token":null,"password":"","smime_p12_password":null,"smime_p12_path":"/home/me/me.p12",)"
-                R"("smtp_host":"smtp.example.org","smtp_port":587,"smtp_tls":true,"tarnel_url":null,"username":"me"}])");
+  EXPECT_EQ(
+      invoke("imap_list_accounts", "{}"),
+      R"([{"account_type":"standard","caldav_url":null,"carddav_url":null,"email":"me@example.org","id":")" +
+          id +
+          R"(","imap_host":"imap.example.org","imap_port":993,"imap_tls":true,"name":"Work",)"
+          R"("oauth2_token":null,"password":"","smime_p12_password":null,"smime_p12_path":"/home/me/me.p12",)"
+          R"("smtp_host":"smtp.example.org","smtp_port":587,"smtp_tls":true,"tarnel_url":null,"username":"me"}])");
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].find("s3cret-pw"), std::string::npos);
   EXPECT_EQ(rows()[0].find("p12-pw"), std::string::npos);
@@ -129,18 +132,24 @@ TEST_F(AccountCommands, APortBeyondSixteenBitsIsRefusedAndNothingIsAdded) {
 TEST_F(AccountCommands, UpdatingKeepsSecretsLeftEmptyAndReplacesOthers) {
   const std::string id = add(kWork);
   // The page sends back the listed record with the host changed and the secrets empty.
-  EXPECT_EQ(invoke("imap_update_account", R"({"accountId":")" + id +
-                                              R"(","config":{"id":"someone-else","name":"Work","imap_host":"new.example.org","password":""}})"),
-            "null");
+  EXPECT_EQ(
+      invoke(
+          "imap_update_account",
+          R"({"accountId":")" + id +
+              R"(","config":{"id":"someone-else","name":"Work","imap_host":"new.example.org","password":""}})"),
+      "null");
   ASSERT_NE(entry(id), nullptr);
   EXPECT_EQ(entry(id)->imap_host, "new.example.org");
   EXPECT_EQ(entry(id)->password, "s3cret-pw");
   EXPECT_EQ(entry(id)->smime_p12_password, "p12-pw");
   EXPECT_EQ(stored_password(id), "s3cret-pw");
-  EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("imap_host":"new.example.org")"), std::string::npos);
+  EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("imap_host":"new.example.org")"),
+            std::string::npos);
   EXPECT_EQ(entry("someone-else"), nullptr);
 
-  EXPECT_EQ(invoke("imap_update_account", R"({"accountId":")" + id + R"(","config":{"password":"changed"}})"), "null");
+  EXPECT_EQ(invoke("imap_update_account",
+                   R"({"accountId":")" + id + R"(","config":{"password":"changed"}})"),
+            "null");
   EXPECT_EQ(entry(id)->password, "changed");
   EXPECT_EQ(stored_password(id), "changed");
 }
@@ -168,7 +177,8 @@ TEST_F(AccountCommands, RemovingDeletesRowSecretsAndCacheFileButNotItsCompanions
   EXPECT_EQ(read_secret(*password_entry).value_or("?"), std::nullopt);
 
   // Removing it again, or an account whose cache file never existed, is answered as usual.
-  EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":")" + id + R"("})"), "error: account not found");
+  EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":")" + id + R"("})"),
+            "error: account not found");
   const std::string other = add("{}");
   EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":")" + other + R"("})"), "null");
 }
@@ -178,7 +188,8 @@ struct ForeignId {
   const char* file;  // relative to the cache folder
 };
 
-class RemovingForeignIds : public AccountCommands, public ::testing::WithParamInterface<ForeignId> {};
+class RemovingForeignIds : public AccountCommands,
+                           public ::testing::WithParamInterface<ForeignId> {};
 
 // The cache file's name comes from the id: ids that are no account must not reach any file,
 // least of all the account store or a file outside the cache folder.
@@ -187,15 +198,17 @@ TEST_P(RemovingForeignIds, TouchesNoFile) {
   const auto victim = cache_dir() / GetParam().file;
   std::filesystem::create_directories(victim.parent_path());
   if (!std::filesystem::exists(victim)) std::ofstream(victim) << "keep me";
-  EXPECT_EQ(invoke("imap_remove_account", std::string(R"({"accountId":")") + GetParam().id + R"("})"),
-            "error: account not found");
+  EXPECT_EQ(
+      invoke("imap_remove_account", std::string(R"({"accountId":")") + GetParam().id + R"("})"),
+      "error: account not found");
   EXPECT_TRUE(std::filesystem::exists(victim));
   EXPECT_EQ(rows().size(), 1u);
   EXPECT_NE(entry(id), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RemovingForeignIds,
-                         ::testing::Values(ForeignId{"accounts", "accounts.db"}, ForeignId{"../x", "../x.db"},
+                         ::testing::Values(ForeignId{"accounts", "accounts.db"},
+                                           ForeignId{"../x", "../x.db"},
                                            ForeignId{"/tmp/../etc", "../../../../etc.db"}));
 
 // A store that cannot be opened does not stop the commands: accounts live in memory.
@@ -205,7 +218,9 @@ TEST_F(AccountCommands, WithoutAStoreAccountsStillWorkInMemory) {
   setenv("XDG_DATA_HOME", elsewhere.path().c_str(), 1);
   const std::string id = add(kWork);
   EXPECT_TRUE(is_uuid_v4_text(id));
-  EXPECT_EQ(invoke("imap_update_account", R"({"accountId":")" + id + R"(","config":{"name":"Home"}})"), "null");
+  EXPECT_EQ(
+      invoke("imap_update_account", R"({"accountId":")" + id + R"(","config":{"name":"Home"}})"),
+      "null");
   EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("name":"Home")"), std::string::npos);
   EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":")" + id + R"("})"), "null");
   EXPECT_EQ(invoke("imap_list_accounts", "{}"), "[]");
@@ -213,10 +228,12 @@ TEST_F(AccountCommands, WithoutAStoreAccountsStillWorkInMemory) {
 
 TEST_F(AccountCommands, ArgumentsAreCheckedByTheBridge) {
   EXPECT_EQ(invoke("imap_add_account", "{}"),
-            "error: invalid args `config` for command `imap_add_account`: command imap_add_account missing "
+            "error: invalid args `config` for command `imap_add_account`: command imap_add_account "
+            "missing "
             "required key config");
   EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":5})"),
-            "error: invalid args `accountId` for command `imap_remove_account`: invalid type: integer `5`, "
+            "error: invalid args `accountId` for command `imap_remove_account`: invalid type: "
+            "integer `5`, "
             "expected a string");
 }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 #include "json/json_parse.hpp"
 #include "peers/keyring_peer.hpp"
@@ -19,7 +19,8 @@ namespace {
 
 // The invoker is built into the build folder's root; this test binary sits in its src folder.
 std::filesystem::path invoker() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tervalo-invoke";
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
+         "tervalo-invoke";
 }
 
 class AccountsAcrossRuns : public ::testing::Test {
@@ -61,7 +62,9 @@ TEST_F(AccountsAcrossRuns, AnAddedAccountIsRestoredByTheNextRunWithoutItsSecretL
       R"("username":"me","password":"s3cret-pw","account_type":"standard"}})");
   auto answer = json::parse(added);
   ASSERT_TRUE(answer.has_value()) << added;
-  ASSERT_TRUE(answer->is_object() && answer->as_object().size() == 1 && answer->find("id") != nullptr) << added;
+  ASSERT_TRUE(answer->is_object() && answer->as_object().size() == 1 &&
+              answer->find("id") != nullptr)
+      << added;
   const std::string id = answer->find("id")->as_string();
   EXPECT_TRUE(is_uuid_v4_text(id)) << id;
 
@@ -73,7 +76,8 @@ TEST_F(AccountsAcrossRuns, AnAddedAccountIsRestoredByTheNextRunWithoutItsSecretL
 
   const std::string text = log();
   EXPECT_NE(text.find("] [BRIDGE] Loaded 1 saved accounts\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("] [BRIDGE]   Restoring: Work (me@example.org)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] [BRIDGE]   Restoring: Work (me@example.org)\n"), std::string::npos)
+      << text;
   EXPECT_EQ(text.find("s3cret-pw"), std::string::npos);
 
   SQLite::Database database((folder_.path() / "tervalo/imap-cache/accounts.db").string());
@@ -83,8 +87,8 @@ TEST_F(AccountsAcrossRuns, AnAddedAccountIsRestoredByTheNextRunWithoutItsSecretL
   EXPECT_FALSE(rows.executeStep());
 
   // The secret is in the keyring, and still out of the page's reach.
-  const auto keyring = test::run_process(
-      {"secret-tool", "lookup", "service", "tervalo-desktop", "username", id + ":password", "scope", "account"});
+  const auto keyring = test::run_process({"secret-tool", "lookup", "service", "tervalo-desktop",
+                                          "username", id + ":password", "scope", "account"});
   EXPECT_EQ(keyring.output, "s3cret-pw");
   EXPECT_EQ(run("get_credential", R"({"key":")" + id + R"(:password"})"), "\"\"\n");
 
@@ -93,9 +97,10 @@ TEST_F(AccountsAcrossRuns, AnAddedAccountIsRestoredByTheNextRunWithoutItsSecretL
 }
 
 TEST_F(AccountsAcrossRuns, ThePagesRememberedPasswordIsAnEntryOfTheDesktopKeyring) {
-  EXPECT_EQ(run("store_credential", R"({"key":"tervalo-password","value":"groupware pw"})"), "true\n");
-  const auto lookup =
-      test::run_process({"secret-tool", "lookup", "service", "tervalo-desktop", "username", "tervalo-password"});
+  EXPECT_EQ(run("store_credential", R"({"key":"tervalo-password","value":"groupware pw"})"),
+            "true\n");
+  const auto lookup = test::run_process(
+      {"secret-tool", "lookup", "service", "tervalo-desktop", "username", "tervalo-password"});
   EXPECT_EQ(lookup.output, "groupware pw");
   EXPECT_EQ(run("get_credential", R"({"key":"tervalo-password"})"), "\"groupware pw\"\n");
   EXPECT_EQ(run("delete_credential", R"({"key":"tervalo-password"})"), "true\n");

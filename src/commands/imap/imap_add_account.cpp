@@ -18,12 +18,12 @@ asio::awaitable<CommandResult> imap_add_account(CommandContext& context, const C
   };
   co_await context.runtime.run_blocking(std::move(save));
 
-  // The new account's first sync pass and INBOX watcher start from here, with a copy of the
+  // The new account's sync pass and INBOX watcher are to start at this point, with copies of the
   // record and of the event sender, before the account enters the map.
 
   {
     auto accounts = co_await context.state.account_map->write();
-    register_bridge_account(*accounts, std::move(*config));
+    register_bridge_account(*accounts, std::move(*config), context.runtime);
   }
   co_return json::Value(json::Object{{"id", json::Value(std::move(*id))}});
 }

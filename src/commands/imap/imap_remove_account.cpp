@@ -26,7 +26,8 @@ void forget_stored_account(const std::string& account_id) {
 
 }  // namespace
 
-asio::awaitable<CommandResult> imap_remove_account(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_remove_account(CommandContext& context,
+                                                   const CommandArgs& args) {
   const std::string account_id = args.text("accountId");
   // The id is looked up before anything stored is touched, and the store work runs under the
   // writer lock so that an overlapping update cannot write the row back afterwards.

@@ -10,7 +10,8 @@ namespace {
 // user saves the form, so an empty secret means "unchanged".
 void keep_unchanged_secrets(AccountConfig& updated, const AccountConfig& current) {
   if (updated.password.empty()) updated.password = current.password;
-  if (!updated.oauth2_token || updated.oauth2_token->empty()) updated.oauth2_token = current.oauth2_token;
+  if (!updated.oauth2_token || updated.oauth2_token->empty())
+    updated.oauth2_token = current.oauth2_token;
   if (!updated.smime_p12_password || updated.smime_p12_password->empty()) {
     updated.smime_p12_password = current.smime_p12_password;
   }
@@ -18,7 +19,8 @@ void keep_unchanged_secrets(AccountConfig& updated, const AccountConfig& current
 
 }  // namespace
 
-asio::awaitable<CommandResult> imap_update_account(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_update_account(CommandContext& context,
+                                                   const CommandArgs& args) {
   auto config = account_config_from_value(args.value("config"), args.text("accountId"));
   if (!config) co_return std::unexpected(std::move(config.error()));
 
@@ -33,7 +35,7 @@ asio::awaitable<CommandResult> imap_update_account(CommandContext& context, cons
     if (auto store = open_accounts_db()) save_account_config(*store, config);
   };
   co_await context.runtime.run_blocking(std::move(save));
-  register_bridge_account(*accounts, std::move(*config));
+  register_bridge_account(*accounts, std::move(*config), context.runtime);
   co_return CommandValue{};
 }
 
