@@ -1,4 +1,4 @@
-// The desktop program: the log, the shared state, the runtime, the application context and the
+// The desktop program: the log, the runtime, the shared state, the application context and the
 // window, in this order. Start-up failures end the process with status 101.
 #include <cstdio>
 #include <string>
@@ -23,8 +23,8 @@ int fatal(const std::string& message) {
 
 int main() {
   tervalo::write_log_line("SYSTEM", "tervalo-all Desktop starting");
-  tervalo::BridgeState state = tervalo::make_bridge_state();
   tervalo::Runtime runtime;
+  tervalo::BridgeState state = tervalo::make_bridge_state(runtime);
 
   auto context = tervalo::shell::build_app_context_on_own_thread(tervalo::app_file_table());
   if (!context) return fatal("unable to create thread with 8MiB stack: " + context.error());

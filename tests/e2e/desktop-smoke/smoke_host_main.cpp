@@ -31,8 +31,8 @@ int fatal(const std::string& message) {
 
 int main() {
   tervalo::write_log_line("SYSTEM", "tervalo-all Desktop starting");
-  tervalo::BridgeState state = tervalo::make_bridge_state();
   tervalo::Runtime runtime;
+  tervalo::BridgeState state = tervalo::make_bridge_state(runtime);
   feed_events_from_stdin(state.event_sender);
 
   auto context = tervalo::shell::build_app_context_on_own_thread(tervalo::app_file_table());
