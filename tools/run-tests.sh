@@ -32,11 +32,15 @@ suite asan env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$build/asan" -j "$jobs" --output-on-failure --output-junit "$results/asan.xml" \
   -LE needs-app
 
-for fuzz in "$root"/common/json/fuzz/run.sh "$root"/src/net/imap/fuzz/run.sh; do
-  [[ -x "$fuzz" ]] || continue
-  name="fuzz-$(basename "$(dirname "$(dirname "$fuzz")")")"
-  suite "$name" bash -c "'$fuzz' '$build/fuzz/$name' 20 && printf '<testsuite name=\"%s\" tests=\"1\"><testcase name=\"%s\"/></testsuite>\n' $name $name >'$results/$name.xml'"
-done
+# Each fuzzer runs briefly; a crash fails its suite.
+fuzz_suite() {
+  local name=$1 script=$2
+  [[ -x "$script" ]] || return 0
+  suite "$name" bash -c "'$script' '$build/fuzz/$name' 20 && printf '<testsuite name=\"%s\" tests=\"1\"><testcase name=\"%s\"/></testsuite>\n' $name $name >'$results/$name.xml'"
+}
+fuzz_suite fuzz-json "$root/common/json/fuzz/run.sh"
+fuzz_suite fuzz-imap "$root/src/net/imap/fuzz/run.sh"
+fuzz_suite fuzz-engine "$root/engine/fuzz/run.sh"
 
 if [[ -f "$root/WebContent/package.json" ]]; then
   suite web-typecheck bash -c "cd '$root/WebContent' && npm run --silent typecheck && printf '<testsuite name=\"typecheck\" tests=\"1\"><testcase name=\"typecheck\"/></testsuite>\n' >'$results/web-typecheck.xml'"
@@ -44,9 +48,7 @@ if [[ -f "$root/WebContent/package.json" ]]; then
   suite web-sim bash -c "cd '$root/WebContent' && npm run --silent test:sim"
 fi
 
-if [[ -x "$root/tests/e2e/desktop-smoke/run.sh" ]]; then
-  suite desktop-smoke "$root/tests/e2e/desktop-smoke/run.sh" "$build"
-fi
+suite desktop-smoke bash "$root/tests/e2e/desktop-smoke/run-desktop-smoke.sh" "$build"
 
 python3 "$root/tools/sum-junit.py" "$results"
 status=$?

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a built tree (default: build) and prints their figures.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$root" && realpath -m "${1:-build}")
+echo "=== startup"
+bash "$root/bench/startup/run-startup-bench.sh" "$build"
+if [[ -f "$root/bench/engine_json/run.mjs" ]]; then
+  echo "=== engine_json"
+  node "$root/bench/engine_json/run.mjs" "$build/engine-wasm"
+fi
