@@ -3,6 +3,11 @@
 BUILD_DIR := build
 JOBS := $(shell nproc)
 
+# Compiler results are cached by content relative to the checkout, so a fresh clone in another
+# folder on the same machine reuses them.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps build run test bench clean
 
 all: build
