@@ -1,10 +1,25 @@
-// Remembered credentials of the desktop hosts: the password mode and the
-// password held in memory for the page's life.
-import { isDesktopHost } from '../platform/host'
+// Remembered credentials of the desktop hosts: the last login's server and
+// user name, the password mode, and the password. The password never stands
+// in local storage as plain text: the desktop program keeps it in memory and
+// in the system's credential store, the other desktop host in memory and in
+// its own protected form. In a browser every function here is inert.
+import { getDesktopProxy, invokeNative, isDesktopHost, isNativeShellHost } from '../platform/host'
 
 export type PasswordMode = 'none' | 'session' | 'persistent'
 
+export interface SavedLogin {
+  server: string
+  username: string
+}
+
+export interface StoredCredentials extends SavedLogin {
+  password: string
+}
+
 export const PASSWORD_MODE_KEY = 'tervalo-pw-mode'
+export const SAVED_LOGIN_KEY = 'tervalo-desktop-credentials'
+/** The other desktop host's protected form of the password. */
+export const PROTECTED_PASSWORD_KEY = 'tervalo-desktop-pw'
 /** The key under which the desktop program keeps the password in the system's credential store. */
 export const CREDENTIAL_KEY = 'tervalo-password'
 
@@ -18,13 +33,133 @@ export function setRememberedPassword(password: string | null): void {
   rememberedPassword = password
 }
 
+function storageGet(key: string): string | null {
+  try {
+    return localStorage.getItem(key)
+  } catch {
+    return null
+  }
+}
+
+function storageSet(key: string, value: string): void {
+  try {
+    localStorage.setItem(key, value)
+  } catch {
+    // without storage the choice lasts for this page only
+  }
+}
+
+function storageRemove(key: string): void {
+  try {
+    localStorage.removeItem(key)
+  } catch {
+    // nothing to forget
+  }
+}
+
+/** Removes every persisted copy of the password; the credential command is not awaited. */
+export function forgetPersistedPassword(): void {
+  storageRemove(PROTECTED_PASSWORD_KEY)
+  if (isNativeShellHost()) {
+    invokeNative('delete_credential', { key: CREDENTIAL_KEY }).catch(() => {
+      // an entry that cannot be deleted stays as it was
+    })
+  }
+}
+
 export function getPasswordMode(): PasswordMode {
   if (!isDesktopHost()) return 'none'
-  try {
-    const stored = localStorage.getItem(PASSWORD_MODE_KEY)
-    if (stored === 'none' || stored === 'session' || stored === 'persistent') return stored
-  } catch {
-    // the default below
-  }
+  const stored = storageGet(PASSWORD_MODE_KEY)
+  if (stored === 'none' || stored === 'session' || stored === 'persistent') return stored
   return 'session'
+}
+
+export function setPasswordMode(mode: PasswordMode): void {
+  storageSet(PASSWORD_MODE_KEY, mode)
+  if (mode !== 'persistent') forgetPersistedPassword()
+  // Switching to "persistent" forgets the password too, until the next login stores it.
+  if (mode !== 'session') rememberedPassword = null
+}
+
+function protectPassword(password: string): void {
+  try {
+    const protectedText = getDesktopProxy()?.ProtectData?.(password)
+    if (protectedText) storageSet(PROTECTED_PASSWORD_KEY, String(protectedText))
+  } catch {
+    // the password then lasts for this page only
+  }
+}
+
+export function rememberCredentials(server: string, username: string, password: string): void {
+  if (!isDesktopHost()) return
+  storageSet(SAVED_LOGIN_KEY, JSON.stringify({ server, username }))
+  const mode = getPasswordMode()
+  if (mode === 'session') {
+    rememberedPassword = password
+    forgetPersistedPassword()
+  } else if (mode === 'persistent') {
+    rememberedPassword = password
+    if (isNativeShellHost()) {
+      invokeNative('store_credential', { key: CREDENTIAL_KEY, value: password }).catch(() => {
+        // the password is still held in memory for this page
+      })
+    } else {
+      protectPassword(password)
+    }
+  } else {
+    rememberedPassword = null
+    forgetPersistedPassword()
+  }
+}
+
+function readSavedLogin(): SavedLogin | null {
+  const text = storageGet(SAVED_LOGIN_KEY)
+  if (!text) return null
+  try {
+    const value: unknown = JSON.parse(text)
+    if (value === null || typeof value !== 'object') return null
+    const record = value as Record<string, unknown>
+    return { server: String(record.server ?? ''), username: String(record.username ?? '') }
+  } catch {
+    return null
+  }
+}
+
+export function getSavedLogin(): SavedLogin | null {
+  if (!isDesktopHost()) return null
+  return readSavedLogin()
+}
+
+function unprotectPassword(): string | null {
+  const protectedText = storageGet(PROTECTED_PASSWORD_KEY)
+  if (!protectedText) return null
+  try {
+    const password = getDesktopProxy()?.UnprotectData?.(protectedText)
+    return password ? String(password) : null
+  } catch {
+    return null
+  }
+}
+
+export function getStoredCredentials(): StoredCredentials | null {
+  if (!isDesktopHost()) return null
+  const saved = readSavedLogin()
+  if (!saved) return null
+  const mode = getPasswordMode()
+  let password: string | null = null
+  if (mode === 'session') {
+    password = rememberedPassword
+  } else if (mode === 'persistent') {
+    password = rememberedPassword
+    // The desktop program's persisted password reaches memory only at start-up.
+    if (!password && !isNativeShellHost()) {
+      password = unprotectPassword()
+      if (password) rememberedPassword = password
+    }
+  }
+  return password ? { ...saved, password } : null
+}
+
+export function hasStoredCredentials(): boolean {
+  return isDesktopHost() && getStoredCredentials() !== null
 }

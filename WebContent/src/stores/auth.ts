@@ -1,9 +1,17 @@
-// The store "auth": the session with the groupware server as the views see it.
-// Login, second factor, resume and logout actions join it with the login view.
+// The store "auth": the page's session with the groupware server. It logs in
+// (with the server's second factor when asked), resumes a session after a
+// reload, cancels a pending second factor and logs out, creating the one
+// protocol client anew for every login and resume.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { SERVER_STORAGE_KEY } from '../platform/host'
-import type { SessionRecord } from '../services/tarnel'
+import { isDesktopHost, SERVER_STORAGE_KEY } from '../platform/host'
+import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRememberedPassword } from '../services/credentials'
+import { errorText } from '../services/errorText'
+import { startHeartbeat } from '../services/heartbeat'
+import { runResets } from '../services/resetRegistry'
+import { closeStandardFolders } from '../services/standardFolders'
+import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/tarnel'
+import { applyAccountPreferences } from './postLogin'
 
 declare global {
   interface Window {
@@ -11,27 +19,275 @@ declare global {
   }
 }
 
+export type X2AuthStep = 'select' | 'code' | 'totp-setup'
+
+const TOTP_NOT_INITIALIZED = 'TOTP is not initialized yet'
+
+function storageGet(key: string): string | null {
+  try {
+    return localStorage.getItem(key)
+  } catch {
+    return null
+  }
+}
+
+function storeServer(url: string): void {
+  try {
+    localStorage.setItem(SERVER_STORAGE_KEY, url)
+  } catch {
+    // the server field then starts from the default next time
+  }
+}
+
 /** The server to offer: the page's configuration, else the last login's, else this origin. */
 export function getDefaultServerUrl(): string {
   const configured = window.TERVALO_CONFIG?.serverUrl
   if (configured) return configured
+  return storageGet(SERVER_STORAGE_KEY) || window.location.origin
+}
+
+/** The failure's own message, or the empty text when it carries none. */
+function failureMessage(failure: unknown): string {
+  return errorText(failure, '')
+}
+
+/** Logs a client out, whatever state it is in; logging out never fails the caller. */
+async function logoutQuietly(client: () => TARNELClient): Promise<void> {
   try {
-    const last = localStorage.getItem(SERVER_STORAGE_KEY)
-    if (last) return last
+    await client().logout()
   } catch {
-    // the page's origin serves
+    // no client yet, or a server that cannot be reached
   }
-  return window.location.origin
 }
 
 export const useAuthStore = defineStore('auth', () => {
   const session = ref<SessionRecord | null>(null)
   const serverUrl = ref(getDefaultServerUrl())
+  const loading = ref(false)
+  const error = ref<string | null>(null)
   const x2authRequired = ref(false)
+  const x2authStep = ref<X2AuthStep | null>(null)
+  const x2authError = ref<string | null>(null)
+  const x2authTotpQr = ref<string | null>(null)
+  // True while a sign-out runs: the session events it causes are no lost session.
+  const signingOut = ref(false)
+  // Counts the sessions begun in this page, so that a step planned for one
+  // session can tell that another has begun since.
+  const sessionGeneration = ref(0)
+
+  let pendingTotpSecret: string | null = null
+  let pendingUserName = ''
+  let pendingPassword = ''
+  let verifying = false
 
   const isLoggedIn = computed(() => session.value !== null && !x2authRequired.value)
   const userName = computed(() => session.value?.userName ?? '')
   const realName = computed(() => session.value?.realName || userName.value)
 
-  return { session, serverUrl, x2authRequired, isLoggedIn, userName, realName }
+  function createClient(baseUrl: string): TARNELClient {
+    const client: TARNELClient = initTARNELClient({
+      baseUrl,
+      // A client replaced by a newer login must not end the newer session.
+      onDisconnect: () => {
+        if (currentClient() === client) session.value = null
+      },
+      onAsyncMessage: () => {},
+    })
+    return client
+  }
+
+  function currentClient(): TARNELClient | null {
+    try {
+      return getTARNELClient()
+    } catch {
+      return null
+    }
+  }
+
+  /** A login or resume that failed after the server accepted it leaves no session behind. */
+  async function abandonSession(client: TARNELClient): Promise<void> {
+    await logoutQuietly(() => client)
+    session.value = null
+  }
+
+  async function postLoginSteps(client: TARNELClient): Promise<void> {
+    await applyAccountPreferences(client)
+    startHeartbeat()
+    sessionGeneration.value += 1
+  }
+
+  function clearSecondFactor(): void {
+    x2authRequired.value = false
+    x2authStep.value = null
+    x2authError.value = null
+    pendingTotpSecret = null
+    x2authTotpQr.value = null
+    pendingUserName = ''
+    pendingPassword = ''
+    verifying = false
+  }
+
+  async function login(url: string, user: string, password: string): Promise<boolean> {
+    loading.value = true
+    error.value = null
+    try {
+      await logoutQuietly(getTARNELClient)
+      session.value = null
+      const client = createClient(url)
+      try {
+        session.value = await client.login(user, password)
+        if (session.value.x2authRequired) {
+          x2authRequired.value = true
+          x2authStep.value = 'select'
+          x2authError.value = null
+          serverUrl.value = url
+          storeServer(url)
+          pendingUserName = user
+          pendingPassword = password
+          return true
+        }
+        await postLoginSteps(client)
+        serverUrl.value = url
+        storeServer(url)
+        rememberCredentials(url, user, password)
+        return true
+      } catch (failure) {
+        error.value = failureMessage(failure) || 'Login failed'
+        await abandonSession(client)
+        return false
+      }
+    } finally {
+      loading.value = false
+    }
+  }
+
+  async function x2AuthStart(method: string, index?: number): Promise<void> {
+    x2authError.value = null
+    try {
+      const started = await getTARNELClient().x2AuthStart(method, index)
+      if ('user' in started || 'background' in started) x2authStep.value = 'code'
+    } catch (failure) {
+      const message = errorText(failure, String(failure))
+      if (message !== TOTP_NOT_INITIALIZED) {
+        x2authError.value = message
+        return
+      }
+      // The account has no TOTP secret yet: enrol one now.
+      x2authError.value = null
+      try {
+        const { secret, qrBase64 } = await getTARNELClient().totpGenerateSecret()
+        pendingTotpSecret = secret
+        x2authTotpQr.value = qrBase64 ? 'data:image/png;base64,' + qrBase64 : null
+        x2authStep.value = 'totp-setup'
+      } catch (setupFailure) {
+        x2authError.value = failureMessage(setupFailure) || 'Failed to generate TOTP secret'
+      }
+    }
+  }
+
+  async function finishSecondFactor(): Promise<void> {
+    const client = getTARNELClient()
+    await client.completeLogin()
+    await postLoginSteps(client)
+    rememberCredentials(serverUrl.value, pendingUserName, pendingPassword)
+    clearSecondFactor()
+  }
+
+  async function x2AuthVerify(code: string): Promise<void> {
+    if (verifying) return
+    verifying = true
+    x2authError.value = null
+    try {
+      await getTARNELClient().x2AuthComplete(code)
+      await finishSecondFactor()
+    } catch (failure) {
+      verifying = false
+      x2authError.value = failureMessage(failure) || 'Invalid verification code'
+    }
+  }
+
+  async function x2AuthTotpInit(code: string): Promise<void> {
+    x2authError.value = null
+    try {
+      await getTARNELClient().totpSetSecret(pendingTotpSecret ?? '', code)
+      await finishSecondFactor()
+    } catch (failure) {
+      x2authError.value = failureMessage(failure) || 'Invalid TOTP code'
+    }
+  }
+
+  async function x2AuthCancel(): Promise<void> {
+    clearSecondFactor()
+    await logoutQuietly(getTARNELClient)
+    session.value = null
+  }
+
+  async function tryResumeSession(): Promise<boolean> {
+    const user = storageGet(RESUME_USERNAME_KEY)
+    if (!user) return false
+    const server = storageGet(SERVER_STORAGE_KEY) || getDefaultServerUrl()
+    loading.value = true
+    error.value = null
+    let client: TARNELClient | null = null
+    try {
+      client = createClient(server)
+      const record = await client.resumeSession()
+      if (!record) return false
+      session.value = record
+      await applyAccountPreferences(client)
+      await closeStandardFolders(client)
+      startHeartbeat()
+      sessionGeneration.value += 1
+      serverUrl.value = server
+      return true
+    } catch {
+      if (client) await abandonSession(client)
+      return false
+    } finally {
+      loading.value = false
+    }
+  }
+
+  async function logout(): Promise<void> {
+    signingOut.value = true
+    try {
+      await logoutQuietly(getTARNELClient)
+      session.value = null
+      setRememberedPassword(null)
+      if (getPasswordMode() !== 'persistent') forgetPersistedPassword()
+      await runResets()
+      if (!isDesktopHost()) {
+        try {
+          localStorage.removeItem(SERVER_STORAGE_KEY)
+        } catch {
+          // nothing to forget
+        }
+      }
+    } finally {
+      signingOut.value = false
+    }
+  }
+
+  return {
+    session,
+    serverUrl,
+    loading,
+    error,
+    x2authRequired,
+    x2authStep,
+    x2authError,
+    x2authTotpQr,
+    signingOut,
+    sessionGeneration,
+    isLoggedIn,
+    userName,
+    realName,
+    login,
+    tryResumeSession,
+    x2AuthStart,
+    x2AuthVerify,
+    x2AuthTotpInit,
+    x2AuthCancel,
+    logout,
+  }
 })
