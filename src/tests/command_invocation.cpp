@@ -14,7 +14,7 @@ CommandResult invoke_command(std::string_view name, std::string_view args_json) 
   static Runtime runtime(2, 4);
   auto args = json::parse(args_json);
   if (!args) throw std::invalid_argument("arguments are no JSON: " + std::string(args_json));
-  // These commands do not use the shared state; a bare one stands in for it.
+  // A bare shared state: commands that need accounts set up their own.
   auto channel = BroadcastSender<std::string>::create(kEventChannelCapacity);
   CommandContext context{BridgeState{nullptr, std::move(channel.first)}, runtime};
   std::promise<CommandResult> answer;
