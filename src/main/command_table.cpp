@@ -8,6 +8,8 @@
 #include "commands/proxy/proxy_commands.hpp"
 #include "commands/credentials/credential_commands.hpp"
 #include "commands/imap/account_commands.hpp"
+#include "commands/imap/attachment_commands.hpp"
+#include "commands/imap/message_reading_commands.hpp"
 #include "main/invoke_handler.hpp"
 #include "main/js_log_command.hpp"
 
@@ -82,9 +84,9 @@ const std::array kCommands = {
     CommandSpec{"store_credential", kStoreCredential, &store_credential},
     CommandSpec{"get_credential", kKey, &get_credential},
     CommandSpec{"delete_credential", kKey, &delete_credential},
-    CommandSpec{"imap_list_mailboxes", kAccountId, &not_available_yet_async},
-    CommandSpec{"imap_list_messages", kListMessages, &not_available_yet_async},
-    CommandSpec{"imap_get_message", kOneMessage, &not_available_yet_async},
+    CommandSpec{"imap_list_mailboxes", kAccountId, &imap_list_mailboxes},
+    CommandSpec{"imap_list_messages", kListMessages, &imap_list_messages},
+    CommandSpec{"imap_get_message", kOneMessage, &imap_get_message},
     CommandSpec{"imap_set_flags", kSetFlags, &not_available_yet_async},
     CommandSpec{"imap_set_flags_batch", kSetFlagsBatch, &not_available_yet_async},
     CommandSpec{"imap_delete_message", kOneMessage, &not_available_yet_async},
@@ -92,9 +94,9 @@ const std::array kCommands = {
     CommandSpec{"imap_move_message", kMoveMessage, &not_available_yet_async},
     CommandSpec{"imap_move_messages_batch", kMoveMessages, &not_available_yet_async},
     CommandSpec{"imap_send_message", kSendMessage, &not_available_yet_async},
-    CommandSpec{"imap_search_messages", kSearch, &not_available_yet_async},
-    CommandSpec{"imap_get_attachment", kAttachment, &not_available_yet_async},
-    CommandSpec{"imap_get_attachments_batch", kAttachments, &not_available_yet_async},
+    CommandSpec{"imap_search_messages", kSearch, &imap_search_messages},
+    CommandSpec{"imap_get_attachment", kAttachment, &imap_get_attachment},
+    CommandSpec{"imap_get_attachments_batch", kAttachments, &imap_get_attachments_batch},
     CommandSpec{"proxy_fetch", kProxyFetch, &proxy_fetch},
     CommandSpec{"proxy_fetch_base64", kProxyFetchBase64, &proxy_fetch_base64},
     CommandSpec{"download_file_base64", kUrl, &download_file_base64},

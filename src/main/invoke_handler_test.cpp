@@ -103,7 +103,7 @@ TEST(CommandTable, HoldsTheThirtyOneCommandsOnce) {
 class Dispatch : public ::testing::Test {
  protected:
   Runtime runtime{2, 2};
-  BridgeState state = make_bridge_state();
+  BridgeState state = make_bridge_state(runtime);
   CommandContext context{state, runtime};
 
   std::future<CommandResult> invoke(std::string_view name, std::string_view args, bool* handled) {

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
 
   tervalo::Runtime runtime;
-  tervalo::BridgeState state = tervalo::make_bridge_state();
+  tervalo::BridgeState state = tervalo::make_bridge_state(runtime);
   tervalo::CommandContext context{state, runtime};
 
   std::promise<tervalo::CommandResult> answer;

@@ -12,20 +12,6 @@ std::unexpected<std::string> not_available() {
 
 }  // namespace
 
-asio::awaitable<MailResult<std::vector<MailboxInfo>>> ImapAdapter::list_mailboxes() {
-  co_return not_available();
-}
-
-asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messages(
-    std::string_view, std::optional<std::string_view>, std::uint32_t) {
-  co_return not_available();
-}
-
-asio::awaitable<MailResult<MessageDetail>> ImapAdapter::get_message(std::string_view,
-                                                                    std::string_view) {
-  co_return not_available();
-}
-
 asio::awaitable<MailResult<void>> ImapAdapter::set_flags(std::string_view, std::string_view,
                                                          const std::vector<std::string>&) {
   co_return not_available();
@@ -62,12 +48,6 @@ asio::awaitable<MailResult<void>> ImapAdapter::send_message(SendRequest) {
 }
 
 asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::search_messages(SearchQuery) {
-  co_return not_available();
-}
-
-asio::awaitable<MailResult<std::string>> ImapAdapter::get_attachment(std::string_view,
-                                                                     std::string_view,
-                                                                     std::string_view) {
   co_return not_available();
 }
 

@@ -1,0 +1,20 @@
+#include "bridge/imap_adapter/imap_adapter.hpp"
+#include "bridge/imap_adapter/connect_imap.hpp"
+
+namespace tervalo {
+
+asio::awaitable<std::expected<imap::Client, std::string>> connect_imap(const ImapAdapter& adapter) {
+  auto client = co_await imap::Client::connect(adapter.imap_host, adapter.imap_port, adapter.imap_limits);
+  if (!client) co_return std::unexpected(std::move(client.error()));
+  // The greeting arrives among the untagged responses before LOGIN's completion. A refused
+  // LOGIN drops the connection when the client goes out of scope, without LOGOUT.
+  auto logged_in = co_await client->login(adapter.username, adapter.password);
+  if (!logged_in) co_return std::unexpected("IMAP login: " + logged_in.error().text);
+  co_return std::move(*client);
+}
+
+std::string step_error(const imap::Error& error, std::string_view prefix, std::string_view collect_prefix) {
+  return std::string(error.stage == imap::Stage::sending ? prefix : collect_prefix) + error.text;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,13 @@
+#pragma once
+// The attachment list of a parsed message: one entry per part that carries a file name, with
+// the part's index as its id, and a summary of every attached message.
+#include <vector>
+
+#include "bridge/imap_adapter/mime_message.hpp"
+#include "records/attachment.hpp"
+
+namespace tervalo {
+
+std::vector<AttachmentInfo> list_attachments(const MimeMessage& message);
+
+}  // namespace tervalo

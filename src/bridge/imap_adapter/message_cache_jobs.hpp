@@ -1,0 +1,49 @@
+#pragma once
+// The message cache's work for listing and reading messages, one job per step. Each job is
+// synchronous and meant for the runtime's blocking pool: it opens its own connection, does its
+// work and closes the connection again. A cache that cannot be opened behaves as an empty one.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/imap_adapter/message_cache.hpp"
+#include "records/message_records.hpp"
+
+namespace tervalo {
+
+// The cached state of a mailbox; all zero when none is stored.
+MailboxState load_mailbox_state(const std::string& account_id, const std::string& mailbox);
+
+// Forgets the mailbox's summaries, bodies and state (its UIDs were renumbered).
+void clear_cached_mailbox(const std::string& account_id, const std::string& mailbox);
+
+// What one listing brings home from the server.
+struct ListingUpdate {
+  std::string account_id;
+  std::string mailbox;
+  std::vector<MessageSummary> new_summaries;
+  std::uint32_t uid_validity = 0;
+  std::uint32_t previous_highest_uid = 0;
+  std::vector<std::pair<std::uint32_t, std::vector<std::string>>> flag_updates;
+  // The UIDs the mailbox holds, or nothing when the server's search did not succeed: only a
+  // complete answer may remove cached messages.
+  std::optional<std::vector<std::uint32_t>> server_uids;
+  std::uint32_t limit = 0;
+};
+
+// Stores the new summaries (and, when there are any, the mailbox state), rewrites the flags,
+// deletes the vanished messages and answers the newest `limit` cached summaries, highest UID
+// first. Without a cache, the new summaries alone are answered in that order.
+std::vector<MessageSummary> store_and_page_summaries(const ListingUpdate& update);
+
+// The opened message as cached: only when both its summary and its body are stored.
+std::optional<MessageDetail> load_cached_message(const std::string& account_id, const std::string& mailbox,
+                                                 std::uint32_t uid);
+
+// Keeps the message's bodies and attachment list; the summary row holds the rest.
+void store_cached_body(const std::string& account_id, const std::string& mailbox, const MessageDetail& message,
+                       std::uint32_t uid);
+
+}  // namespace tervalo
