@@ -24,13 +24,14 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
   std::filesystem::path partial;
   for (const auto& component : folder) {
     partial /= component;
-    if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) {
-      return std::unexpected(os_error_text(errno));
-    }
+    if (mkdir(partial.c_str(), mode) == 0) continue;
+    // An existing folder is fine, whatever mkdir says about it (EEXIST, or EROFS and EACCES
+    // on some file systems).
+    const int error = errno;
+    struct stat info {};
+    if (stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    return std::unexpected(os_error_text(error == EEXIST ? ENOTDIR : error));
   }
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return std::unexpected(os_error_text(errno));
-  if (!S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(ENOTDIR));
   return {};
 }
 
