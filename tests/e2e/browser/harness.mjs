@@ -1,0 +1,112 @@
+// Shared pieces of the browser tests: the simulated server as a child process serving the built
+// web application, and Debian's Chromium driven by playwright-core with a fresh profile per page.
+import { spawn } from 'node:child_process'
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { dirname, join, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { chromium } from '../../../WebContent/node_modules/playwright-core/index.mjs'
+
+const here = dirname(fileURLToPath(import.meta.url))
+const root = resolve(here, '../../..')
+export const DIST_DIR = process.env.TERVALO_DIST_DIR || join(root, 'WebContent/dist')
+export const RESULTS_DIR = process.env.TERVALO_RESULTS_DIR || join(root, 'build/test-results')
+
+const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+
+/** Starts the simulated server on a free port; `control` reaches its test API. */
+export async function startSimulator() {
+  if (!existsSync(join(DIST_DIR, 'tervalo_engine_bg.wasm'))) {
+    throw new Error(`${DIST_DIR} holds no engine: build the web application with the engine first`)
+  }
+  const child = spawn(process.execPath, [join(root, 'tests/groupware-sim/bin.mjs'), '--port', '0', '--dist', DIST_DIR], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  const url = await new Promise((done, fail) => {
+    let output = ''
+    child.stdout.on('data', (chunk) => {
+      output += chunk
+      const match = /listening on (\S+)/.exec(output)
+      if (match) done(match[1])
+    })
+    child.once('exit', (code) => fail(new Error(`simulator ended with ${code}`)))
+  })
+  async function control(method, route, body) {
+    const response = await fetch(url + route, { method, body: body === undefined ? undefined : JSON.stringify(body) })
+    const answer = await response.json()
+    if (!response.ok) throw new Error(`${method} ${route}: ${answer.error}`)
+    return answer
+  }
+  return {
+    url,
+    control,
+    addUser: (spec) => control('POST', '/__sim/users', spec),
+    sessions: () => control('GET', '/__sim/sessions'),
+    log: () => control('GET', '/__sim/log'),
+    totp: async (secret) => (await control('GET', `/__sim/totp?secret=${secret}`)).code,
+    reset: () => control('POST', '/__sim/reset'),
+    async stop() {
+      if (child.exitCode !== null) return
+      child.kill('SIGTERM')
+      await new Promise((done) => child.once('exit', done))
+    },
+  }
+}
+
+/** A browser with a profile of its own; close() removes the profile. */
+export async function openBrowser({ colorScheme = 'light', viewport = { width: 1280, height: 800 } } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'tervalo-e2e-'))
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    colorScheme,
+    viewport,
+  })
+  const page = context.pages()[0] ?? (await context.newPage())
+  const problems = []
+  page.on('pageerror', (error) => problems.push(error.message))
+  return {
+    context,
+    page,
+    problems,
+    async close() {
+      await context.close()
+      rmSync(profile, { recursive: true, force: true })
+    },
+  }
+}
+
+/** Route path of the page's hash address, with its query. */
+export function hashRoute(page) {
+  const hash = new URL(page.url()).hash
+  return decodeURIComponent(hash.replace(/^#/, ''))
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(RESULTS_DIR, { recursive: true })
+  await page.screenshot({ path: join(RESULTS_DIR, `e2e-browser-${name}.png`) })
+}
+
+/** Fills and sends the login form of a browser. */
+export async function submitLogin(page, userName, password) {
+  await page.locator('#login-username').fill(userName)
+  await page.locator('#login-password').fill(password)
+  await page.locator('[data-panel=login] button[type=submit]').click()
+}
+
+/** Logs in from a fresh page and waits for the signed-in layout at `route`. */
+export async function signIn(page, sim, { userName, password, route = '/' }) {
+  await page.goto(`${sim.url}/#${route}`)
+  await submitLogin(page, userName, password)
+  await page.locator('[data-layout=MainLayout]').waitFor()
+}

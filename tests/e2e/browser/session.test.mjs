@@ -1,0 +1,76 @@
+// The session after login in a browser: losing it, signing out, and resuming it after a reload.
+import assert from 'node:assert/strict'
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { hashRoute, openBrowser, signIn, startSimulator } from './harness.mjs'
+
+let sim
+let browser
+
+before(async () => {
+  sim = await startSimulator()
+})
+after(() => sim.stop())
+beforeEach(async () => {
+  await sim.reset()
+  await sim.addUser({ userName: 'anna', password: 'pw', realName: 'Anna Berg' })
+  browser = await openBrowser()
+})
+afterEach(async () => {
+  assert.deepEqual(browser.problems, [], 'the page raised no error')
+  await browser.close()
+})
+
+const activeSession = async () => (await sim.sessions()).find((s) => s.options.reportMailboxChanges === 'yes' && !s.ended)
+const loginCount = async () => (await sim.log()).filter((entry) => entry.path === '/TARNELLogin/').length
+
+describe('the session monitor in a browser', () => {
+  it('answers a poll refused with 404 with the session-lost dialog, then the login route', async () => {
+    const { page } = browser
+    await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/contacts' })
+    const session = await activeSession()
+    await sim.control('POST', `/__sim/sessions/${session.urlID}/end`, { status: 404 })
+
+    const dialog = page.locator('[data-dialog=session-lost]')
+    await dialog.waitFor()
+    assert.equal(await dialog.locator('h2').textContent(), 'Session Expired')
+    assert.equal((await dialog.locator('[data-reason]').textContent()).trim(), 'Session expired (async poll HTTP 404)')
+    assert.equal(hashRoute(page), '/contacts', 'the redirect waits while the dialog shows')
+
+    // "Login Now" only hides the dialog; the redirect still comes after its 2000 ms.
+    await dialog.getByRole('button', { name: 'Login Now' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await page.waitForURL(/#\/login/)
+    await page.locator('[data-view=LoginView]').waitFor()
+    assert.equal(await loginCount(), 1, 'a browser keeps no credentials for a silent login')
+  })
+
+  it('signs out to the login route without a silent login or a session-lost dialog', async () => {
+    const { page } = browser
+    await signIn(page, sim, { userName: 'anna', password: 'pw' })
+    const session = await activeSession()
+    await page.locator('[data-action=sign-out]').click()
+    await page.locator('[data-view=LoginView]').waitFor()
+    assert.equal(hashRoute(page), '/login')
+    assert.ok((await sim.sessions()).find((s) => s.urlID === session.urlID).ended, 'the server said goodbye')
+    // Longer than the monitor's redirect delay: nothing more may happen.
+    await page.waitForTimeout(2500)
+    assert.equal(await page.locator('[data-dialog=session-lost]').count(), 0)
+    assert.equal(await loginCount(), 1)
+    assert.equal(hashRoute(page), '/login')
+    assert.deepEqual(
+      await page.evaluate(() => [localStorage.getItem('tervalo-resume-urlid'), localStorage.getItem('tarnel_server')]),
+      [null, null],
+    )
+  })
+
+  it('resumes the session after a reload and opens the view asked for', async () => {
+    const { page } = browser
+    await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/notes' })
+    await page.reload()
+    await page.locator('[data-view=NotesView]').waitFor()
+    assert.equal(hashRoute(page), '/notes')
+    assert.equal(await loginCount(), 1, 'no second login')
+    const closed = (await sim.sessions())[0].closedFolders
+    assert.deepEqual(closed, ['INBOX', 'Drafts', 'Sent Items', 'Trash', 'Junk'].map((name) => `${name}-MM-1`))
+  })
+})
