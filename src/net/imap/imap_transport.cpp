@@ -1,14 +1,10 @@
 #include "net/imap/imap_transport.hpp"
 
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
-
 #include <algorithm>
 #include <array>
 #include <asio/connect.hpp>
 #include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
-#include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
 #include <asio/steady_timer.hpp>
@@ -19,6 +15,7 @@
 #include <utility>
 
 #include "net/imap/imap_response_parser.hpp"
+#include "net/tls/tls_client_context.hpp"
 
 namespace tervalo::imap {
 
@@ -40,57 +37,6 @@ bool means_connection_lost(const std::error_code& error) {
   return error == asio::error::eof || error == asio::ssl::error::stream_truncated ||
          error == asio::error::connection_reset || error == asio::error::broken_pipe ||
          error == asio::error::connection_aborted;
-}
-
-bool is_ip_address(const std::string& host) {
-  std::error_code error;
-  asio::ip::make_address(host, error);
-  return !error;
-}
-
-// The provider's reason, with the certificate check's own reason when that was the cause
-// ("certificate verify failed (SSL routines): Hostname mismatch").
-std::string describe_tls_failure(const std::error_code& error, SSL* ssl) {
-  std::string text = error.message();
-  long verify_result = SSL_get_verify_result(ssl);
-  if (verify_result != X509_V_OK) {
-    text += ": ";
-    text += X509_verify_cert_error_string(verify_result);
-  }
-  return text;
-}
-
-std::expected<asio::ssl::context, std::string> make_tls_context() {
-  try {
-    asio::ssl::context context(asio::ssl::context::tls_client);
-    if (SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION) != 1) {
-      return std::unexpected(std::string("cannot require TLS 1.2"));
-    }
-    std::error_code error;
-    context.set_default_verify_paths(error);
-    if (!error) context.set_verify_mode(asio::ssl::verify_peer, error);
-    if (error) return std::unexpected(error.message());
-    return context;
-  } catch (const std::exception& failure) {
-    return std::unexpected(std::string(failure.what()));
-  }
-}
-
-// The name to verify and to send as SNI (IP addresses are verified but never sent as SNI).
-std::optional<std::string> prepare_tls_peer(SSL* ssl, const std::string& host) {
-  X509_VERIFY_PARAM* parameters = SSL_get0_param(ssl);
-  X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-  if (is_ip_address(host)) {
-    if (X509_VERIFY_PARAM_set1_ip_asc(parameters, host.c_str()) != 1) {
-      return "cannot verify the address " + host;
-    }
-    return std::nullopt;
-  }
-  if (X509_VERIFY_PARAM_set1_host(parameters, host.c_str(), host.size()) != 1 ||
-      SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) {
-    return "cannot use the host name " + host;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -126,7 +72,7 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
   // An empty name would make the resolver answer the local host.
   if (host.empty()) co_return std::unexpected(connect_prefix + "could not resolve to any address");
 
-  auto tls = make_tls_context();
+  auto tls = net::make_tls_client_context();
   if (!tls) co_return std::unexpected(tls_prefix + tls.error());
   std::unique_ptr<Connection> connection;
   try {
@@ -168,7 +114,7 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
   if (connect_error) co_return std::unexpected(connect_prefix + connect_error.message());
 
   auto& stream = connection->stream;
-  if (auto refused = prepare_tls_peer(stream.native_handle(), host)) {
+  if (auto refused = net::prepare_tls_peer(stream.native_handle(), host)) {
     co_return std::unexpected(tls_prefix + *refused);
   }
   timer.expires_after(limits.connect);
@@ -182,7 +128,7 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
   }
   if (handshake_error) {
     co_return std::unexpected(tls_prefix +
-                              describe_tls_failure(handshake_error, stream.native_handle()));
+                              net::describe_tls_failure(handshake_error, stream.native_handle()));
   }
   co_return std::unique_ptr<Transport>(new Transport(std::move(connection), limits));
 }
