@@ -42,6 +42,8 @@ std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start() {
   auto started = run_process({"bash", peer_script().string(), "start", directory->string()});
   auto values = read_key_values(started.output);
   if (started.exit_code != 0 || !values.contains("port")) {
+    // A Dovecot that came up only half way is stopped through its pid file.
+    run_process({"bash", peer_script().string(), "stop", directory->string()});
     std::error_code ignored;
     std::filesystem::remove_all(*directory, ignored);
     return std::unexpected("dovecot-peer.sh start failed: " + started.output);

@@ -128,9 +128,20 @@ EOF
   chown -R "$uid:$gid" "$dir/home"
 }
 
+wait_for_pid_file() {
+  local file=$1
+  for _ in $(seq 1 200); do
+    if [[ -s $file ]]; then
+      cat "$file"
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
 wait_until_listening() {
   local port=$1 pid=$2
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 200); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       return 0
     fi
@@ -160,11 +171,12 @@ start() {
     port=$(free_port)
     write_config "$dir" "$port" "$ids"
     if dovecot -c "$dir/dovecot.conf" 2>>"$dir/start.log"; then
-      pid=$(cat "$dir/run/master.pid")
-      if wait_until_listening "$port" "$pid"; then
+      # The daemon writes its pid file after the starting process has returned.
+      pid=$(wait_for_pid_file "$dir/run/master.pid")
+      if [[ -n $pid ]] && wait_until_listening "$port" "$pid"; then
         break
       fi
-      stop_pid "$pid"
+      [[ -n $pid ]] && stop_pid "$pid"
     fi
     pid=""
   done
@@ -200,12 +212,15 @@ stop_pid() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
+# Also stops a Dovecot whose start did not finish (no peer.env yet) through its pid file.
 stop() {
-  local dir=$1
-  [[ -r $dir/peer.env ]] || exit 0
-  local pid
-  pid=$(sed -n 's/^pid=//p' "$dir/peer.env")
-  [[ -n $pid ]] && stop_pid "$pid"
+  local dir=$1 pid=""
+  if [[ -r $dir/peer.env ]]; then
+    pid=$(sed -n 's/^pid=//p' "$dir/peer.env")
+  elif [[ -r $dir/run/master.pid ]]; then
+    pid=$(cat "$dir/run/master.pid")
+  fi
+  if [[ -n $pid ]]; then stop_pid "$pid"; fi
 }
 
 case ${1:-} in
