@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Desktop login test: the program's window, driven through the X server as a person would, logs
-// in to the simulated groupware server with the password kept in mode "persistent", signs out,
-// and after a restart offers the remembered login. Needs an X server and the session bus of a
-// Secret Service (run.sh provides both). Usage: node run.mjs BUILD_DIR WORK_DIR
+// in to the simulated groupware server with the password kept in mode "persistent", logs in again
+// on its own when the server ends the session, signs out, and after a restart offers the
+// remembered login. Needs an X server and the session bus of a Secret Service (run.sh provides
+// both). Usage: node run.mjs BUILD_DIR WORK_DIR
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -203,11 +204,21 @@ async function firstStart(sim) {
     await sleep(1500);
     screenshot('signed-in');
 
+    // The server ends the session: the program logs in again on its own with the remembered password.
+    await sim.control('POST', `/__sim/sessions/${session.urlID}/end`, { status: 404 });
+    const renewed = await until('the silent login', async () => (await sim.control('GET', '/__sim/sessions'))
+      .find((s) => s.urlID !== session.urlID && s.options.reportMailboxChanges === 'yes' && !s.ended));
+    const relogins = logins(await sim.control('GET', '/__sim/log'));
+    record('logs-in-again-when-the-server-ends-the-session',
+      relogins.length === 2 && new URLSearchParams(relogins[1].query).get('password') === PASSWORD, `${relogins.length} logins`);
+    await sleep(1500);
+    screenshot('signed-in-after-loss');
+
     // Sign out with the mouse: the last entry of the sidebar's foot.
     xdotool('mousemove', geometry.x + 60, geometry.y + geometry.height - 30);
     xdotool('click', 1);
     await until('the goodbye', async () => (await sim.control('GET', '/__sim/sessions'))
-      .find((s) => s.urlID === session.urlID)?.ended);
+      .find((s) => s.urlID === renewed.urlID)?.ended);
     await sleep(1500);
     screenshot('signed-out');
     record('signing-out-keeps-the-persistent-password', readSecret() === PASSWORD);
