@@ -49,6 +49,8 @@ if [[ -f "$root/WebContent/package.json" ]]; then
 fi
 
 suite desktop-smoke bash "$root/tests/e2e/desktop-smoke/run-desktop-smoke.sh" "$build"
+suite e2e-browser bash "$root/tests/e2e/browser/run.sh" "$build"
+suite desktop-login bash "$root/tests/e2e/desktop-login/run.sh" "$build"
 
 python3 "$root/tools/sum-junit.py" "$results"
 status=$?
