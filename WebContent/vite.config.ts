@@ -42,5 +42,8 @@ export default defineConfig(({ mode }) => ({
     include: ['src/**/*.test.ts', 'build-tools/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,
+    // Some tests load the real engine and view modules; on a busy 2-core machine that takes
+    // longer than the default five seconds.
+    testTimeout: 30000,
   },
 }))
