@@ -1,6 +1,7 @@
 #include "peers/dovecot_fixture.hpp"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -39,7 +40,9 @@ std::expected<std::filesystem::path, std::string> make_temp_dir() {
 std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start() {
   auto directory = make_temp_dir();
   if (!directory) return std::unexpected(directory.error());
-  auto started = run_process({"bash", peer_script().string(), "start", directory->string()});
+  // With this process as the owner, Dovecot is stopped even when the test process crashes.
+  auto started = run_process({"bash", peer_script().string(), "start", directory->string(),
+                              std::to_string(getpid())});
   auto values = read_key_values(started.output);
   if (started.exit_code != 0 || !values.contains("port")) {
     // A Dovecot that came up only half way is stopped through its pid file.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A private Dovecot for tests, on 127.0.0.1 with implicit TLS (imaps) and a test CA.
 #
-#   dovecot-peer.sh start DIR    makes DIR (must not exist or be empty), writes the config,
+#   dovecot-peer.sh start DIR [OWNER_PID]
+#                                makes DIR (must not exist or be empty), writes the config,
 #                                starts Dovecot and prints KEY=VALUE lines:
 #                                  port, lmtp_socket, config, ca, trust, pid, dir, user, password
-#                                (also written to DIR/peer.env)
+#                                (also written to DIR/peer.env). With OWNER_PID, Dovecot is
+#                                stopped when that process ends, even by a crash or SIGKILL.
 #   dovecot-peer.sh stop DIR     kills the master pid and waits until it is gone
 #
 # Mail goes in with: doveadm -c DIR/dovecot.conf save -u USER -m MAILBOX < file.eml
@@ -151,8 +153,23 @@ wait_until_listening() {
   return 1
 }
 
+# Dovecot runs as a daemon, so a test process that dies without its clean-up would leave it
+# behind; a detached watcher stops it and removes DIR once the owner is gone.
+watch_owner() {
+  local owner=$1 pid=$2 dir=$3
+  (
+    exec </dev/null >/dev/null 2>&1
+    while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
+    if ! kill -0 "$owner" 2>/dev/null; then
+      stop_pid "$pid"
+      rm -rf "$dir"
+    fi
+  ) &
+  disown
+}
+
 start() {
-  local dir=$1
+  local dir=$1 owner=${2:-}
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   # Dovecot's unprivileged processes must reach the config, certificates and mail folders.
@@ -184,6 +201,8 @@ start() {
     echo "dovecot did not start; see $dir/start.log and $dir/dovecot.log" >&2
     exit 1
   fi
+
+  if [[ -n $owner ]]; then watch_owner "$owner" "$pid" "$dir"; fi
 
   {
     echo "port=$port"
@@ -224,10 +243,10 @@ stop() {
 }
 
 case ${1:-} in
-  start) start "${2:?usage: dovecot-peer.sh start DIR}" ;;
+  start) start "${2:?usage: dovecot-peer.sh start DIR [OWNER_PID]}" "${3:-}" ;;
   stop) stop "${2:?usage: dovecot-peer.sh stop DIR}" ;;
   *)
-    echo "usage: dovecot-peer.sh start|stop DIR" >&2
+    echo "usage: dovecot-peer.sh start DIR [OWNER_PID] | stop DIR" >&2
     exit 2
     ;;
 esac
