@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "export_dispatch.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
+#include "utils/host.hpp"
 
 namespace tervalo::engine {
 namespace {
@@ -22,6 +24,53 @@ struct FixtureCase {
   std::string call;
   std::vector<ExportArgument> args;
   json::Value expected;
+  // The row's "host": a fixed clock ("nowMs") and the random numbers the call draws in turn
+  // ("random", repeated from the start when used up).
+  std::optional<double> now_ms;
+  std::vector<double> random;
+};
+
+double number_of(const json::Value& value) {
+  return value.is_float() ? value.as_double() : static_cast<double>(value.as_int());
+}
+
+std::optional<double> host_clock(const json::Value& row) {
+  const json::Value* host = row.find("host");
+  const json::Value* now_ms = host == nullptr ? nullptr : host->find("nowMs");
+  if (now_ms == nullptr) return std::nullopt;
+  return number_of(*now_ms);
+}
+
+std::vector<double> host_random(const json::Value& row) {
+  const json::Value* host = row.find("host");
+  const json::Value* random = host == nullptr ? nullptr : host->find("random");
+  std::vector<double> numbers;
+  if (random != nullptr) {
+    for (const json::Value& number : random->as_array()) numbers.push_back(number_of(number));
+  }
+  return numbers;
+}
+
+// Serves the row's fixed host values for the length of one call, the others unchanged.
+class FixedHost {
+ public:
+  explicit FixedHost(const FixtureCase& fixture) {
+    saved_ = host::replace_host_functions({});
+    host::HostFunctions fixed = saved_;
+    if (fixture.now_ms) fixed.now_ms = [ms = *fixture.now_ms] { return ms; };
+    if (!fixture.random.empty()) {
+      fixed.random_unit = [numbers = fixture.random, next = std::size_t{0}]() mutable {
+        return numbers[next++ % numbers.size()];
+      };
+    }
+    host::replace_host_functions(std::move(fixed));
+  }
+  ~FixedHost() { host::replace_host_functions(std::move(saved_)); }
+  FixedHost(const FixedHost&) = delete;
+  FixedHost& operator=(const FixedHost&) = delete;
+
+ private:
+  host::HostFunctions saved_;
 };
 
 std::string read_file(const std::filesystem::path& path) {
@@ -49,7 +98,9 @@ std::vector<FixtureCase> load_fixtures() {
                           row.find("case")->as_string(),
                           row.find("call")->as_string(),
                           {},
-                          *row.find("result")};
+                          *row.find("result"),
+                          host_clock(row),
+                          host_random(row)};
       for (const json::Value& arg : row.find("args")->as_array()) {
         if (arg.is_string()) {
           fixture.args.emplace_back(arg.as_string());
@@ -86,6 +137,7 @@ class FixtureTable : public testing::TestWithParam<std::size_t> {};
 TEST_P(FixtureTable, AnswersAsTheTableSays) {
   const FixtureCase& fixture = fixtures()[GetParam()];
   SCOPED_TRACE(fixture.file + ": " + fixture.description);
+  const FixedHost host(fixture);
   const auto result = call_export(fixture.call, fixture.args);
   ASSERT_TRUE(result.has_value()) << fixture.call << " is not built or the arguments do not fit";
   EXPECT_EQ(json::write(as_json(*result)), json::write(fixture.expected));
