@@ -9,7 +9,9 @@
 #include "commands/credentials/credential_commands.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "commands/imap/attachment_commands.hpp"
+#include "commands/imap/message_change_commands.hpp"
 #include "commands/imap/message_reading_commands.hpp"
+#include "commands/imap/send_command.hpp"
 #include "main/invoke_handler.hpp"
 #include "main/js_log_command.hpp"
 
@@ -17,12 +19,6 @@ namespace tervalo {
 namespace {
 
 using K = ArgKind;
-
-// Commands whose work is not in this build yet still read their arguments first, so callers
-// see the same argument errors they will see later.
-asio::awaitable<CommandResult> not_available_yet_async(CommandContext&, const CommandArgs&) {
-  co_return std::unexpected(std::string("command not available yet"));
-}
 
 constexpr ArgSpec kNone[] = {{"", K::json_value}};  // never read: spans below take zero items
 
@@ -87,13 +83,13 @@ const std::array kCommands = {
     CommandSpec{"imap_list_mailboxes", kAccountId, &imap_list_mailboxes},
     CommandSpec{"imap_list_messages", kListMessages, &imap_list_messages},
     CommandSpec{"imap_get_message", kOneMessage, &imap_get_message},
-    CommandSpec{"imap_set_flags", kSetFlags, &not_available_yet_async},
-    CommandSpec{"imap_set_flags_batch", kSetFlagsBatch, &not_available_yet_async},
-    CommandSpec{"imap_delete_message", kOneMessage, &not_available_yet_async},
-    CommandSpec{"imap_delete_messages_batch", kManyMessages, &not_available_yet_async},
-    CommandSpec{"imap_move_message", kMoveMessage, &not_available_yet_async},
-    CommandSpec{"imap_move_messages_batch", kMoveMessages, &not_available_yet_async},
-    CommandSpec{"imap_send_message", kSendMessage, &not_available_yet_async},
+    CommandSpec{"imap_set_flags", kSetFlags, &imap_set_flags},
+    CommandSpec{"imap_set_flags_batch", kSetFlagsBatch, &imap_set_flags_batch},
+    CommandSpec{"imap_delete_message", kOneMessage, &imap_delete_message},
+    CommandSpec{"imap_delete_messages_batch", kManyMessages, &imap_delete_messages_batch},
+    CommandSpec{"imap_move_message", kMoveMessage, &imap_move_message},
+    CommandSpec{"imap_move_messages_batch", kMoveMessages, &imap_move_messages_batch},
+    CommandSpec{"imap_send_message", kSendMessage, &imap_send_message},
     CommandSpec{"imap_search_messages", kSearch, &imap_search_messages},
     CommandSpec{"imap_get_attachment", kAttachment, &imap_get_attachment},
     CommandSpec{"imap_get_attachments_batch", kAttachments, &imap_get_attachments_batch},

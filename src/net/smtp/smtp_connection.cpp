@@ -132,8 +132,13 @@ asio::awaitable<Outcome<Reply>> Connection::read_reply() {
       if (!*reply) co_return std::unexpected(state.fail(std::move(reply->error())));
       co_return std::move(**reply);
     }
-    auto received = state.secured ? co_await state.read_some(state.stream)
-                                  : co_await state.read_some(state.stream.next_layer());
+    // (No conditional operator around co_await: g++ 12 destroys its result twice.)
+    Outcome<std::size_t> received;
+    if (state.secured) {
+      received = co_await state.read_some(state.stream);
+    } else {
+      received = co_await state.read_some(state.stream.next_layer());
+    }
     if (!received) co_return std::unexpected(std::move(received.error()));
     state.replies.feed(std::string_view(state.read_buffer.data(), *received));
   }

@@ -18,9 +18,13 @@ import itertools
 import json
 import os
 import smtplib
+import logging
 import ssl
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+# aiosmtpd logs a warning about its own use of a deprecated attribute on every AUTH.
+logging.getLogger("mail.log").setLevel(logging.ERROR)
 
 
 def parse_arguments():

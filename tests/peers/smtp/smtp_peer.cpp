@@ -53,9 +53,9 @@ SmtpPeer::SmtpPeer(SmtpPeerOptions options) {
       "--user",           user(),
       "--password",       password()};
   if (options.offer_starttls) {
-    const TestCertificates& certificates = test_certificates();
-    arguments.insert(arguments.end(), {"--cert", certificates.localhost.string(), "--key",
-                                       certificates.localhost_key.string()});
+    const auto certificate = options.certificate.value_or(test_certificates().localhost);
+    const auto key = options.key.value_or(test_certificates().localhost_key);
+    arguments.insert(arguments.end(), {"--cert", certificate.string(), "--key", key.string()});
   }
   if (options.login_only) arguments.push_back("--login-only");
   if (options.lmtp) arguments.insert(arguments.end(), {"--lmtp", options.lmtp->string()});

@@ -18,6 +18,10 @@ struct SmtpPeerOptions {
   bool offer_starttls = true;
   bool login_only = false;                      // offer AUTH LOGIN without PLAIN
   std::optional<std::filesystem::path> lmtp;    // deliver accepted mail to this LMTP socket
+  // The server's certificate and key; by default those of test_certificates(). A test beside
+  // Dovecot gives Dovecot's, so that one trust file serves both peers.
+  std::optional<std::filesystem::path> certificate;
+  std::optional<std::filesystem::path> key;
 };
 
 // One accepted message as the server received it.

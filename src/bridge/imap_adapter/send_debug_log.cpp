@@ -1,0 +1,25 @@
+#include "bridge/imap_adapter/send_debug_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "store/cache_dir.hpp"
+
+namespace tervalo {
+
+std::filesystem::path send_debug_log_file() { return cache_dir() / "debug.log"; }
+
+void append_debug_log(const std::filesystem::path& file, std::string line) {
+  line += '\n';
+  std::error_code ignored;  // the trace goes beside the message caches, which may not exist yet
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  // One write of the whole line with O_APPEND, so lines of sends running at the same time
+  // never mix within a line.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;
+  ::close(fd);
+}
+
+}  // namespace tervalo

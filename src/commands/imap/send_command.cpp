@@ -1,0 +1,18 @@
+#include "commands/imap/send_command.hpp"
+
+#include "commands/imap/mail_command_frame.hpp"
+
+namespace tervalo {
+
+asio::awaitable<CommandResult> imap_send_message(CommandContext& context, const CommandArgs& args) {
+  const auto accounts = co_await context.state.account_map->read();
+  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
+  if (account == nullptr) co_return account_not_found();
+  auto request = read_send_request(args.value("msg"));
+  if (!request) co_return std::unexpected("invalid send params: " + request.error());
+  auto sent = co_await account->mail_backend->send_message(std::move(*request));
+  if (!sent) co_return std::unexpected(std::move(sent.error()));
+  co_return CommandValue{};
+}
+
+}  // namespace tervalo

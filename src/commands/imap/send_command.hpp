@@ -1,0 +1,12 @@
+#pragma once
+// The page's command that sends a message from an IMAP account.
+#include "main/command.hpp"
+
+namespace tervalo {
+
+// {"accountId", "msg"}: `msg` is read as a SendRequest once the account is found; a fault there
+// answers "invalid send params: " and the reader's description. Otherwise null, or the send's
+// error text unchanged; a copy that cannot be saved to Sent is no error.
+asio::awaitable<CommandResult> imap_send_message(CommandContext& context, const CommandArgs& args);
+
+}  // namespace tervalo
