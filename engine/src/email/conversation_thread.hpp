@@ -1,0 +1,46 @@
+#pragma once
+// A conversation, `ConversationThread`, with its JSON writer and reader.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "email/email_record.hpp"
+#include "json/json_result.hpp"
+
+namespace tervalo::engine {
+
+struct ConversationThread {
+  std::string id;
+  std::string normalizedSubject;
+  // Oldest first.
+  std::vector<Email> emails;
+  Email latestEmail;
+  std::uint32_t unreadCount = 0;
+  std::uint32_t totalCount = 0;
+  bool hasAttachment = false;
+  std::vector<std::string> participants;
+  std::vector<std::string> folders;
+};
+
+void writeConversationThreads(std::string& out, const std::vector<ConversationThread>& threads);
+
+// A JSON array of ConversationThread, every one of the nine fields required.
+json::Result<std::vector<ConversationThread>> readConversationThreads(std::string_view text);
+
+// The distinct sender names of a conversation, the first spelling of a name kept whatever
+// its case.
+class Participants {
+ public:
+  void add(std::string_view from);
+  std::vector<std::string> take() { return std::move(names_); }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> lower_case_names_;
+};
+
+std::vector<std::string> participantsOf(const std::vector<Email>& emails);
+
+}  // namespace tervalo::engine

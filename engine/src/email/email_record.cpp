@@ -1,0 +1,244 @@
+#include "email/email_record.hpp"
+
+#include "json/json_describe.hpp"
+#include "json/json_write.hpp"
+
+namespace tervalo::engine {
+
+namespace {
+
+constexpr std::string_view record_name = "struct Email";
+
+void write_key(std::string& out, std::string_view key) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+}
+
+void write_string_array(std::string& out, const std::vector<std::string>& values) {
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    json::append_string_literal(out, values[i]);
+  }
+  out += ']';
+}
+
+json::Result<void> read_string_array(json::Reader& reader, std::vector<std::string>& values) {
+  if (auto ok = reader.begin_array(); !ok) return ok;
+  for (;;) {
+    const auto more = reader.next_element();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+    auto value = reader.read_string();
+    if (!value) return std::unexpected(std::move(value.error()));
+    values.push_back(std::move(*value));
+  }
+}
+
+// Absent and null are the same for the optional fields.
+template <typename T, typename Read>
+json::Result<void> read_optional(json::Reader& reader, std::optional<T>& field, Read read) {
+  const auto token = reader.peek();
+  if (!token) return std::unexpected(token.error());
+  if (*token == json::Token::null) {
+    field.reset();
+    return reader.read_null();
+  }
+  field.emplace();
+  return read(*field);
+}
+
+enum class Field {
+  uid,
+  folder,
+  from,
+  to,
+  cc,
+  bcc,
+  toList,
+  ccList,
+  bccList,
+  subject,
+  date,
+  size,
+  flags,
+  hasAttachment,
+  read,
+  flagged,
+  other
+};
+
+struct FieldName {
+  Field field;
+  std::string_view name;
+  bool required;
+};
+
+constexpr FieldName field_names[] = {
+    {Field::uid, "uid", true},          {Field::folder, "folder", true},
+    {Field::from, "from", true},        {Field::to, "to", true},
+    {Field::cc, "cc", false},           {Field::bcc, "bcc", false},
+    {Field::toList, "toList", false},   {Field::ccList, "ccList", false},
+    {Field::bccList, "bccList", false}, {Field::subject, "subject", true},
+    {Field::date, "date", true},        {Field::size, "size", true},
+    {Field::flags, "flags", true},      {Field::hasAttachment, "hasAttachment", true},
+    {Field::read, "read", true},        {Field::flagged, "flagged", true},
+};
+
+Field field_of(std::string_view key) {
+  for (const FieldName& name : field_names) {
+    if (name.name == key) return name.field;
+  }
+  return Field::other;
+}
+
+json::Result<void> read_bool_into(json::Reader& reader, bool& field) {
+  const auto value = reader.read_bool();
+  if (!value) return std::unexpected(value.error());
+  field = *value;
+  return {};
+}
+
+json::Result<void> read_optional_text(json::Reader& reader, std::optional<std::string>& field) {
+  return read_optional(reader, field,
+                       [&](std::string& text) { return reader.read_string_into(text); });
+}
+
+json::Result<void> read_optional_list(json::Reader& reader,
+                                      std::optional<std::vector<std::string>>& field) {
+  return read_optional(reader, field, [&](std::vector<std::string>& list) {
+    return read_string_array(reader, list);
+  });
+}
+
+json::Result<void> read_field(json::Reader& reader, Field field, Email& email) {
+  switch (field) {
+    case Field::uid:
+      return reader.read_string_into(email.uid);
+    case Field::folder:
+      return reader.read_string_into(email.folder);
+    case Field::from:
+      return reader.read_string_into(email.from);
+    case Field::to:
+      return reader.read_string_into(email.to);
+    case Field::cc:
+      return read_optional_text(reader, email.cc);
+    case Field::bcc:
+      return read_optional_text(reader, email.bcc);
+    case Field::toList:
+      return read_optional_list(reader, email.toList);
+    case Field::ccList:
+      return read_optional_list(reader, email.ccList);
+    case Field::bccList:
+      return read_optional_list(reader, email.bccList);
+    case Field::subject:
+      return reader.read_string_into(email.subject);
+    case Field::date:
+      return reader.read_string_into(email.date);
+    case Field::size: {
+      const auto value = reader.read_u64();
+      if (!value) return std::unexpected(value.error());
+      email.size = *value;
+      return {};
+    }
+    case Field::flags:
+      return read_string_array(reader, email.flags);
+    case Field::hasAttachment:
+      return read_bool_into(reader, email.hasAttachment);
+    case Field::read:
+      return read_bool_into(reader, email.read);
+    case Field::flagged:
+      return read_bool_into(reader, email.flagged);
+    case Field::other:
+      break;
+  }
+  return reader.skip_value();
+}
+
+}  // namespace
+
+void writeEmail(std::string& out, const Email& email) {
+  out += "{\"uid\":";
+  json::append_string_literal(out, email.uid);
+  write_key(out, "folder");
+  json::append_string_literal(out, email.folder);
+  write_key(out, "from");
+  json::append_string_literal(out, email.from);
+  write_key(out, "to");
+  json::append_string_literal(out, email.to);
+  if (email.cc) {
+    write_key(out, "cc");
+    json::append_string_literal(out, *email.cc);
+  }
+  if (email.bcc) {
+    write_key(out, "bcc");
+    json::append_string_literal(out, *email.bcc);
+  }
+  if (email.toList) {
+    write_key(out, "toList");
+    write_string_array(out, *email.toList);
+  }
+  if (email.ccList) {
+    write_key(out, "ccList");
+    write_string_array(out, *email.ccList);
+  }
+  if (email.bccList) {
+    write_key(out, "bccList");
+    write_string_array(out, *email.bccList);
+  }
+  write_key(out, "subject");
+  json::append_string_literal(out, email.subject);
+  write_key(out, "date");
+  json::append_string_literal(out, email.date);
+  write_key(out, "size");
+  json::append_unsigned(out, email.size);
+  write_key(out, "flags");
+  write_string_array(out, email.flags);
+  write_key(out, "hasAttachment");
+  out += email.hasAttachment ? "true" : "false";
+  write_key(out, "read");
+  out += email.read ? "true" : "false";
+  write_key(out, "flagged");
+  out += email.flagged ? "true" : "false";
+  out += '}';
+}
+
+json::Result<Email> readEmail(json::Reader& reader) {
+  if (auto ok = reader.begin_object(record_name); !ok) return std::unexpected(ok.error());
+  Email email;
+  std::uint32_t seen = 0;
+  std::string_view key;
+  for (;;) {
+    const auto more = reader.next_key(key);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    const Field field = field_of(key);
+    if (field != Field::other) {
+      const std::uint32_t bit = 1u << static_cast<unsigned>(field);
+      if ((seen & bit) != 0) return std::unexpected(reader.error_here(json::duplicate_field(key)));
+      seen |= bit;
+    }
+    if (auto ok = read_field(reader, field, email); !ok) return std::unexpected(ok.error());
+  }
+  for (const FieldName& name : field_names) {
+    if (name.required && (seen & (1u << static_cast<unsigned>(name.field))) == 0)
+      return std::unexpected(reader.error_here(json::missing_field(name.name)));
+  }
+  return email;
+}
+
+json::Result<std::vector<Email>> readEmailArray(json::Reader& reader) {
+  if (auto ok = reader.begin_array(); !ok) return std::unexpected(ok.error());
+  std::vector<Email> emails;
+  for (;;) {
+    const auto more = reader.next_element();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return emails;
+    auto email = readEmail(reader);
+    if (!email) return std::unexpected(std::move(email.error()));
+    emails.push_back(std::move(*email));
+  }
+}
+
+}  // namespace tervalo::engine
