@@ -5,7 +5,8 @@
 //
 // A step holds "call", "args" and either "result" (the exact answer) or "search" ({"uids",
 // "total"}: the uids of a search answer's results, in order, and its total), and optionally
-// "console" (the exact lines written to the console's error output).
+// "console" (the exact lines written to the console's error output), and "now" (the clock's
+// milliseconds during the call).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,13 +85,16 @@ json::Value search_summary(const json::Value& result) {
   return summary;
 }
 
-// Collects the console lines written while it lives.
+// Collects the console lines written while it lives, and serves the step's clock.
 class CapturedConsole {
  public:
-  CapturedConsole() {
+  explicit CapturedConsole(const json::Value& step) {
     saved_ = host::replace_host_functions({});
     host::HostFunctions capturing = saved_;
     capturing.console_error = [this](std::string_view line) { lines.emplace_back(line); };
+    if (const json::Value* now = step.find("now")) {
+      capturing.now_ms = [ms = static_cast<double>(now->as_int())] { return ms; };
+    }
     host::replace_host_functions(std::move(capturing));
   }
   ~CapturedConsole() { host::replace_host_functions(std::move(saved_)); }
@@ -124,7 +128,7 @@ TEST_P(SequenceTable, AnswersEachStepAsTheTableSays) {
   std::size_t number = 0;
   for (const json::Value& step : sequence.steps.as_array()) {
     SCOPED_TRACE("step " + std::to_string(number++) + ": " + json::write(step));
-    CapturedConsole console;
+    CapturedConsole console(step);
     const auto result = call(step);
     ASSERT_TRUE(result.has_value()) << "not built or the arguments do not fit";
     if (const json::Value* expected = step.find("result")) {

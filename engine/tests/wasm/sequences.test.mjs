@@ -1,5 +1,6 @@
 // The sequence tables the native tests run (tests/sequences/*.json), here against the real
-// module through the real glue, with the console lines caught from the glue's console import.
+// module through the real glue, with the console lines caught from the glue's console import
+// and the clock served from the step's "now".
 // Each case starts and ends with an empty cache, on an instance of its own.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -19,12 +20,15 @@ const sequences = readdirSync(dir)
 function callCapturing(step) {
   const lines = [];
   const original = console.error;
+  const originalNow = Date.now;
   console.error = (line) => lines.push(line);
+  if ('now' in step) Date.now = () => step.now;
   try {
     const result = glue[step.call](...step.args);
     return { result: result === undefined ? null : result, lines };
   } finally {
     console.error = original;
+    Date.now = originalNow;
   }
 }
 
