@@ -36,7 +36,7 @@ Field field_of(std::string_view key) {
   return Field::other;
 }
 
-void write_strings(std::string& out, const std::vector<std::string>& values) {
+void write_strings(std::string& out, std::span<const std::string> values) {
   out += '[';
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ',';
@@ -126,33 +126,42 @@ std::string_view participant_name(std::string_view from) {
 
 }  // namespace
 
+void writeConversationThread(std::string& out, const ConversationThreadView& thread) {
+  out += "{\"id\":";
+  json::append_string_literal(out, thread.id);
+  out += ",\"normalizedSubject\":";
+  json::append_string_literal(out, thread.normalizedSubject);
+  out += ",\"emails\":[";
+  for (std::size_t i = 0; i < thread.emails.size(); ++i) {
+    if (i > 0) out += ',';
+    writeEmail(out, *thread.emails[i]);
+  }
+  out += "],\"latestEmail\":";
+  writeEmail(out, *thread.latestEmail);
+  out += ",\"unreadCount\":";
+  json::append_unsigned(out, thread.unreadCount);
+  out += ",\"totalCount\":";
+  json::append_unsigned(out, thread.totalCount);
+  out += ",\"hasAttachment\":";
+  out += thread.hasAttachment ? "true" : "false";
+  out += ",\"participants\":";
+  write_strings(out, thread.participants);
+  out += ",\"folders\":";
+  write_strings(out, thread.folders);
+  out += '}';
+}
+
 void writeConversationThreads(std::string& out, const std::vector<ConversationThread>& threads) {
   out += '[';
+  std::vector<const Email*> emails;
   for (std::size_t t = 0; t < threads.size(); ++t) {
     const ConversationThread& thread = threads[t];
     if (t > 0) out += ',';
-    out += "{\"id\":";
-    json::append_string_literal(out, thread.id);
-    out += ",\"normalizedSubject\":";
-    json::append_string_literal(out, thread.normalizedSubject);
-    out += ",\"emails\":[";
-    for (std::size_t i = 0; i < thread.emails.size(); ++i) {
-      if (i > 0) out += ',';
-      writeEmail(out, thread.emails[i]);
-    }
-    out += "],\"latestEmail\":";
-    writeEmail(out, thread.latestEmail);
-    out += ",\"unreadCount\":";
-    json::append_unsigned(out, thread.unreadCount);
-    out += ",\"totalCount\":";
-    json::append_unsigned(out, thread.totalCount);
-    out += ",\"hasAttachment\":";
-    out += thread.hasAttachment ? "true" : "false";
-    out += ",\"participants\":";
-    write_strings(out, thread.participants);
-    out += ",\"folders\":";
-    write_strings(out, thread.folders);
-    out += '}';
+    emails.clear();
+    for (const Email& email : thread.emails) emails.push_back(&email);
+    writeConversationThread(
+        out, {thread.id, thread.normalizedSubject, emails, &thread.latestEmail, thread.unreadCount,
+              thread.totalCount, thread.hasAttachment, thread.participants, thread.folders});
   }
   out += ']';
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A conversation, `ConversationThread`, with its JSON writer and reader.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,6 +24,21 @@ struct ConversationThread {
   std::vector<std::string> participants;
   std::vector<std::string> folders;
 };
+
+// What the writer needs of a thread, whoever holds its messages.
+struct ConversationThreadView {
+  std::string_view id;
+  std::string_view normalizedSubject;
+  std::span<const Email* const> emails;
+  const Email* latestEmail;
+  std::uint32_t unreadCount;
+  std::uint32_t totalCount;
+  bool hasAttachment;
+  std::span<const std::string> participants;
+  std::span<const std::string> folders;
+};
+
+void writeConversationThread(std::string& out, const ConversationThreadView& thread);
 
 void writeConversationThreads(std::string& out, const std::vector<ConversationThread>& threads);
 

@@ -75,11 +75,17 @@ std::string written(const std::vector<ConversationThread>& threads) {
   return out;
 }
 
-// A thread as the full build grows it; its messages arrive oldest first.
+// A thread as the full build grows it. Its messages stay in the input list, which keeps
+// them in place for the writer; they arrive oldest first.
 struct GrowingThread {
-  ConversationThread thread;
-  std::size_t latest = 0;
+  std::string id;
+  std::string normalizedSubject;
+  std::vector<const Email*> emails;
+  const Email* latest = nullptr;
   double latest_key = 0;
+  std::uint32_t unreadCount = 0;
+  bool hasAttachment = false;
+  std::vector<std::string> folders;
   Participants participants;
 };
 
@@ -128,7 +134,7 @@ std::string buildThreads(std::string_view emails_json) {
   std::unordered_map<std::string, std::size_t> thread_of_key;
   std::unordered_map<std::string, SubjectConversations> conversations;
   for (std::size_t index : order) {
-    Email& email = (*emails)[index];
+    const Email& email = (*emails)[index];
     const double key_date = keys[index];
     std::string subject = normalizeSubject(email.subject);
     std::string key;
@@ -153,34 +159,46 @@ std::string buildThreads(std::string_view emails_json) {
 
     auto [found, is_new] = thread_of_key.try_emplace(key, threads.size());
     if (is_new) threads.emplace_back();
-    GrowingThread& growing = threads[found->second];
-    ConversationThread& thread = growing.thread;
+    GrowingThread& thread = threads[found->second];
     if (thread.emails.empty()) {
       thread.id = std::move(key);
       thread.normalizedSubject = std::move(subject);
-      growing.latest_key = key_date;
-    } else if (key_date > growing.latest_key) {
-      growing.latest = thread.emails.size();
-      growing.latest_key = key_date;
+      thread.latest = &email;
+      thread.latest_key = key_date;
+    } else if (key_date > thread.latest_key) {
+      thread.latest = &email;
+      thread.latest_key = key_date;
     }
-    ++thread.totalCount;
+    thread.emails.push_back(&email);
     if (!email.read) ++thread.unreadCount;
     thread.hasAttachment = thread.hasAttachment || email.hasAttachment;
     if (!contains(thread.folders, email.folder)) thread.folders.push_back(email.folder);
-    growing.participants.add(email.from);
-    thread.emails.push_back(std::move(email));
+    thread.participants.add(email.from);
   }
 
-  std::vector<ConversationThread> built;
-  built.reserve(threads.size());
-  for (GrowingThread& growing : threads) {
+  // Newest conversation first, conversations of one date in the order they began.
+  std::vector<std::size_t> newest_first(threads.size());
+  std::iota(newest_first.begin(), newest_first.end(), 0);
+  std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) {
+    return threads[a].latest_key > threads[b].latest_key;
+  });
+  std::string out;
+  // Every message is written once in its thread and the newest of each thread once more, so
+  // the answer stays within twice the input and is never copied while it grows.
+  out.reserve(2 * emails_json.size());
+  out += '[';
+  for (std::size_t index : newest_first) {
+    if (out.size() > 1) out += ',';
+    GrowingThread& thread = threads[index];
+    const std::vector<std::string> participants = thread.participants.take();
     // Messages were added in date order, so each thread's list is already oldest first.
-    growing.thread.latestEmail = growing.thread.emails[growing.latest];
-    growing.thread.participants = growing.participants.take();
-    built.push_back(std::move(growing.thread));
+    writeConversationThread(
+        out, {thread.id, thread.normalizedSubject, thread.emails, thread.latest, thread.unreadCount,
+              static_cast<std::uint32_t>(thread.emails.size()), thread.hasAttachment, participants,
+              thread.folders});
   }
-  sort_newest_first(built);
-  return written(built);
+  out += ']';
+  return out;
 }
 
 std::string addEmailToThread(std::string_view threads_json, std::string_view email_json) {
