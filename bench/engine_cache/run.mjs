@@ -80,7 +80,12 @@ const glue = await import(url.href);
 const exports = glue.initSync(readFileSync(join(engineDir, 'tervalo_engine_bg.wasm')));
 
 const v8Parse = best(() => JSON.parse(text));
-const load = best(() => glue.cacheLoadFromJson(text));
+// Each round loads into an empty slot, as the page does once after login; loading over a
+// store would hold both while the new one is read.
+const load = best(() => {
+  glue.cacheShutdown();
+  return glue.cacheLoadFromJson(text);
+});
 if (load.result !== true) throw new Error('the engine did not load the generated cache');
 const v8Stringify = best(() => JSON.stringify(v8Parse.result));
 const exported = best(() => glue.cacheExportJson());
