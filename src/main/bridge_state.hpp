@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bridge/imap_adapter/account_tasks.hpp"
 #include "main/account_entry.hpp"
 #include "runtime/async_rw_lock.hpp"
 #include "runtime/broadcast_channel.hpp"
@@ -20,6 +21,8 @@ inline constexpr std::size_t kEventChannelCapacity = 64;
 struct BridgeState {
   std::shared_ptr<AsyncRwLock<AccountMap>> account_map;
   BroadcastSender<std::string> event_sender;
+  // Each account's sync pass and INBOX watcher, stopped and restarted with the account.
+  std::shared_ptr<AccountTasks> account_tasks = std::make_shared<AccountTasks>();
 };
 
 }  // namespace tervalo

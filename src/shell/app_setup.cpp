@@ -2,6 +2,7 @@
 
 #include "main/app_log.hpp"
 #include "main/forward_imap_events.hpp"
+#include "main/startup_indexer.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 
@@ -12,6 +13,8 @@ std::expected<void, std::string> app_setup(GtkApplication* application, const Ap
   auto window = create_main_window(application, context, CommandContext{state, runtime});
   if (!window) return std::unexpected(window.error());
   write_log_line("SYSTEM", "Window created");
+  // Saved accounts are brought up to date one after the other, then watched.
+  runtime.spawn(run_startup_indexer(state, runtime));
 
   // From here on the channel has a receiver: mail events are no longer lost.
   BroadcastReceiver<std::string> receiver = state.event_sender.subscribe();

@@ -12,8 +12,8 @@
 
 namespace tervalo::shell {
 
-// Creates the window "main", logs "Window created", subscribes the event channel's one
-// receiver and starts `forward_imap_events` with it on the runtime. A window that cannot be
+// Creates the window "main", logs "Window created", starts the start-up indexer, subscribes the
+// event channel's one receiver and starts `forward_imap_events` with it on the runtime. A window that cannot be
 // created is the error; nothing else has happened then.
 std::expected<void, std::string> app_setup(GtkApplication* application, const AppContext& context,
                                            BridgeState state, Runtime& runtime);

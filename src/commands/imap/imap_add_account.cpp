@@ -1,3 +1,4 @@
+#include "bridge/imap_adapter/inbox_watcher.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "platform/random_uuid.hpp"
@@ -18,8 +19,10 @@ asio::awaitable<CommandResult> imap_add_account(CommandContext& context, const C
   };
   co_await context.runtime.run_blocking(std::move(save));
 
-  // The new account's sync pass and INBOX watcher are to start at this point, with copies of the
-  // record and of the event sender, before the account enters the map.
+  // The new account's sync pass and then its INBOX watcher, on copies of the record and of the
+  // event sender; removing or changing the account stops the task.
+  auto sync_then_idle = run_sync_then_idle(*config, context.state.event_sender, context.runtime);
+  context.state.account_tasks->start(context.runtime, *id, std::move(sync_then_idle));
 
   {
     auto accounts = co_await context.state.account_map->write();

@@ -32,6 +32,8 @@ asio::awaitable<CommandResult> imap_remove_account(CommandContext& context,
   // The id is looked up before anything stored is touched, and the store work runs under the
   // writer lock so that an overlapping update cannot write the row back afterwards.
   auto accounts = co_await context.state.account_map->write();
+  // Its sync pass and watcher end with the account.
+  context.state.account_tasks->stop(account_id);
   if (!accounts->contains(account_id)) co_return std::unexpected(std::string("account not found"));
   auto forget = [account_id] { forget_stored_account(account_id); };
   co_await context.runtime.run_blocking(std::move(forget));

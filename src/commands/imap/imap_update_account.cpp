@@ -1,3 +1,4 @@
+#include "bridge/imap_adapter/inbox_watcher.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "runtime/runtime.hpp"
@@ -35,6 +36,10 @@ asio::awaitable<CommandResult> imap_update_account(CommandContext& context,
     if (auto store = open_accounts_db()) save_account_config(*store, config);
   };
   co_await context.runtime.run_blocking(std::move(save));
+  // The account's watcher starts again with the new settings (a new password, another host);
+  // the old one is stopped.
+  auto watcher = watch_account_idle(*config, context.state.event_sender, context.runtime);
+  context.state.account_tasks->start(context.runtime, config->id, std::move(watcher));
   register_bridge_account(*accounts, std::move(*config), context.runtime);
   co_return CommandValue{};
 }
