@@ -75,18 +75,40 @@ std::string cacheSearch(std::string_view options_json) {
 
   const std::string field = options->sortField.value_or("date");
   const bool descending = !options->sortOrder || *options->sortOrder == "desc";
-  std::ranges::stable_sort(matches, [&](const EmailIndex* a, const EmailIndex* b) {
-    return descending ? cache::compareEntries(*b, *a, field) : cache::compareEntries(*a, *b, field);
-  });
-
   const std::size_t total = matches.size();
   const std::size_t first = std::min<std::size_t>(options->offset.value_or(0), total);
   const std::size_t end =
       options->limit ? std::min<std::size_t>(total, first + *options->limit) : total;
+
+  // Equal entries are ordered by their gathering position, which makes the order total: the
+  // answer is that of a stable sort, and only the entries up to the page's end need sorting.
+  std::vector<std::uint32_t> order(total);
+  for (std::uint32_t i = 0; i < total; ++i) order[i] = i;
+  auto sort_by = [&](auto before) {
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
+      const EmailIndex& x = *matches[a];
+      const EmailIndex& y = *matches[b];
+      if (descending ? before(y, x) : before(x, y)) return true;
+      if (descending ? before(x, y) : before(y, x)) return false;
+      return a < b;
+    };
+    if (end == total) {
+      std::sort(order.begin(), order.end(), less);
+    } else {
+      std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), less);
+    }
+  };
+  // The field is chosen once, not on each comparison.
+  if (field == "from" || field == "subject" || field == "size") {
+    sort_by([&](const EmailIndex& a, const EmailIndex& b) { return cache::compareEntries(a, b, field); });
+  } else {
+    sort_by([](const EmailIndex& a, const EmailIndex& b) { return a.date < b.date; });
+  }
+
   std::string out = "{\"results\":[";
   for (std::size_t i = first; i < end; ++i) {
     if (i > first) out += ',';
-    cache::write_email_index(out, *matches[i]);
+    cache::write_email_index(out, *matches[order[i]]);
   }
   out += "],\"total\":";
   json::append_unsigned(out, static_cast<std::uint32_t>(total));
