@@ -1,5 +1,7 @@
 #include "tests/command_invocation.hpp"
 
+#include <openssl/ssl.h>
+
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -11,7 +13,11 @@
 namespace tervalo::testing {
 
 CommandResult invoke_command(std::string_view name, std::string_view args_json) {
+  // OpenSSL's exit-time cleanup forgets the state of threads that still run then. Set up first,
+  // it is cleaned up last, after the runtime below has joined its threads.
+  static const bool tls_ready = OPENSSL_init_ssl(0, nullptr) == 1;
   static Runtime runtime(2, 4);
+  if (!tls_ready) throw std::runtime_error("OpenSSL cannot be set up");
   auto args = json::parse(args_json);
   if (!args) throw std::invalid_argument("arguments are no JSON: " + std::string(args_json));
   // A bare shared state: commands that need accounts set up their own.
