@@ -100,8 +100,15 @@ TEST(CommandTable, HoldsTheThirtyOneCommandsOnce) {
   EXPECT_EQ(names.size(), 31u);
 }
 
+// Keeps the account store of these tests out of the real home folder.
+struct PrivateDataHome {
+  testing::TempDir dir;
+  PrivateDataHome() { setenv("XDG_DATA_HOME", dir.path().c_str(), 1); }
+};
+
 class Dispatch : public ::testing::Test {
  protected:
+  PrivateDataHome data_home;
   Runtime runtime{2, 2};
   BridgeState state = make_bridge_state(runtime);
   CommandContext context{state, runtime};

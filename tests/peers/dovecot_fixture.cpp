@@ -15,7 +15,7 @@ namespace tervalo::test {
 namespace {
 
 std::filesystem::path peer_script() {
-  return std::filesystem::path(__FILE__).parent_path() / "dovecot" / "dovecot-peer.sh";
+  return std::filesystem::path(TERVALO_SOURCE_DIR) / "tests/peers/dovecot/dovecot-peer.sh";
 }
 
 std::map<std::string, std::string> read_key_values(const std::string& text) {

@@ -14,7 +14,7 @@ class OwnedCertificates {
  public:
   OwnedCertificates() {
     auto pattern = (std::filesystem::temp_directory_path() / "tervalo-certs-XXXXXX").string();
-    auto script = std::filesystem::path(__FILE__).parent_path() / "tls" / "make-test-certs.sh";
+    auto script = std::filesystem::path(TERVALO_SOURCE_DIR) / "tests/peers/tls/make-test-certs.sh";
     if (mkdtemp(pattern.data()) == nullptr ||
         run_process({"bash", script.string(), pattern}).exit_code != 0) {
       std::fprintf(stderr, "cannot make test certificates in %s\n", pattern.c_str());
