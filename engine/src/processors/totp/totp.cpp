@@ -33,8 +33,13 @@ std::string generateTotpSecret() {
   return encode_base32(bytes);
 }
 
+// The widest drift accepted, in 30-second steps either side. A caller's larger window would make
+// the check loop for minutes on the page's thread and accept almost any code.
+constexpr std::int32_t max_window = 10;
+
 bool verifyTotpCode(std::string_view secret, std::string_view code, std::int32_t window) {
   if (window < 0) return false;
+  window = std::min(window, max_window);
   const double steps = std::floor(host::now_ms() / step_ms);
   // A clock the host cannot give yields no step, and no code can match.
   if (!std::isfinite(steps) || std::fabs(steps) > 9.0e15) return false;
