@@ -4,7 +4,7 @@
 
 #include "embedded/asset_origin.hpp"
 #include "embedded/embedded_mime_type.hpp"
-#include "embedded/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace tervalo {
 namespace {
@@ -78,7 +78,7 @@ std::string embedded_request_path(std::string_view url) {
   std::string_view path = url.starts_with(kAssetOrigin) ? url.substr(kAssetOrigin.size())
                                                         : std::string_view();
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = utf8_lossy(percent_decode(path));
+  std::string decoded = to_valid_utf8(percent_decode(path));
   if (decoded.empty()) return "index.html";
   if (decoded.front() == '/') decoded.erase(0, 1);
   return decoded;
@@ -94,7 +94,7 @@ EmbeddedResponse serve_embedded_file(const EmbeddedFileTable& table, std::string
     // Only a damaged program can get here: the table is checked when it is built.
     return answer(500, "text/plain", "asset not readable: " + path);
   }
-  std::string body = key->ends_with(".html") ? utf8_lossy(*content) : std::move(*content);
+  std::string body = key->ends_with(".html") ? to_valid_utf8(*content) : std::move(*content);
   const std::string_view type = embedded_mime_type(path, body);
   return answer(200, type, std::move(body));
 }

@@ -1,4 +1,4 @@
-#include "embedded/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct Utf8Case {
 class Utf8Lossy : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Lossy, replaces_each_maximal_invalid_subpart) {
-  EXPECT_EQ(utf8_lossy(GetParam().input), GetParam().expected);
+  EXPECT_EQ(to_valid_utf8(GetParam().input), GetParam().expected);
 }
 
 const std::string kFFFD = "\xEF\xBF\xBD";
