@@ -1,0 +1,91 @@
+// The XML the engine writes from outside input (forms, stored trees, server answers) must stay
+// one well-formed document whatever the names and values hold. xmllint, a real XML parser,
+// judges each written text.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "contacts/vcard.hpp"
+#include "email/filter_rules.hpp"
+#include "utils/xml_node_writer.hpp"
+
+namespace tervalo::engine {
+namespace {
+
+// Exit status of `xmllint --noout -` given xml on its standard input; its complaints go to
+// the test's error output.
+int xmllint_status(const std::string& xml) {
+  FILE* lint = popen("xmllint --noout -", "w");
+  if (lint == nullptr) return -1;
+  std::fwrite(xml.data(), 1, xml.size(), lint);
+  const int status = pclose(lint);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct WrittenXml {
+  std::string description;
+  std::function<std::string()> write;
+};
+
+// A value that tries every way out of a text or attribute: closing the tag, a new
+// attribute, an entity, a comment, a CDATA end and a processing instruction.
+constexpr const char* hostile = R"(x\"/><y a='1' b=\"2\">&amp;&x;<!--c-->]]><?pi?>)";
+
+const WrittenXml written_xml[] = {
+    {"a full vCard with hostile types and values",
+     [] {
+       return buildVCardXml(std::string(R"({"displayName":")") + hostile +
+                            R"(","firstName":"F'","lastName":"<L>","emails":[{"type":")" + hostile +
+                            R"(","value":")" + hostile + R"("},{"type":"home","value":"a@b"}],)" +
+                            R"("phones":[{"type":"cell","value":"1"},{"type":"1x","value":"2"}],)" +
+                            R"("organization":")" + hostile + R"(","vcardUid":")" + hostile +
+                            R"(","addresses":[{"type":"a b","street":")" + hostile +
+                            R"(","zip":"&"}]})");
+     }},
+    {"a stored vCard merged with a hostile form and written back",
+     [] {
+       const std::string tree = std::string(R"({"_tagName":"vCard","version":")") + hostile +
+                                R"(","bad key":"1","_children":[{"_tagName":"a b","_text":"x"},)" +
+                                R"({"_tagName":"KEY","_text":")" + hostile +
+                                R"(","x\"/><y":"v"},{"_tagName":"<!--"}]})";
+       const std::string form = std::string(R"({"displayName":")") + hostile +
+                                R"(","emails":[{"type":")" + hostile + R"(","value":")" + hostile +
+                                R"("}],"birthday":"1990-03-07","notes":")" + hostile +
+                                R"(","addresses":[{"type":"home","zip":")" + hostile + R"("}]})";
+       return serializeVCardToXml(updateVCardWithFormData(tree, form));
+     }},
+    {"an element tree with hostile names and values",
+     [] {
+       return serializeXmlNode(
+           std::string(R"({"_tagName":"r","a":")") + hostile + R"(","x\"/><y":"1","_text":")" +
+           hostile + R"(","_children":[{"_tagName":"x y"},{"_tagName":"ok-1","_text":"]]>"}]})");
+     }},
+    {"a filter rule with hostile values",
+     [] {
+       const std::string h = hostile;
+       return buildRuleXml(R"({"name":")" + h + R"(","priority":1,"enabled":true,"conditions":[)" +
+                           R"({"field":")" + h + R"(","operator":")" + h + R"(","value":")" + h +
+                           R"(","headerName":")" + h + R"("}],"conditionMatch":")" + h +
+                           R"(","actions":[{"type":")" + h + R"(","flag":")" + h +
+                           R"(","value":")" + h + R"("}]})");
+     }},
+};
+
+class WrittenXmlIsWellFormed : public testing::TestWithParam<WrittenXml> {};
+
+TEST_P(WrittenXmlIsWellFormed, ParsesAsOneDocument) {
+  const std::string xml = GetParam().write();
+  ASSERT_FALSE(xml.empty()) << "the input was not accepted";
+  EXPECT_EQ(xmllint_status(xml), 0) << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WrittenXmlIsWellFormed, testing::ValuesIn(written_xml),
+                         [](const testing::TestParamInfo<WrittenXml>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
+
+}  // namespace
+}  // namespace tervalo::engine
