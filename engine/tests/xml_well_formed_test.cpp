@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -108,10 +110,16 @@ TEST_P(WrittenXmlIsWellFormed, ParsesAsOneDocument) {
   EXPECT_EQ(xmllint_status(xml), 0) << xml;
 }
 
+std::string case_name(const testing::TestParamInfo<WrittenXml>& info) {
+  std::string name = info.param.description;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+      '_');
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, WrittenXmlIsWellFormed, testing::ValuesIn(written_xml),
-                         [](const testing::TestParamInfo<WrittenXml>& info) {
-                           return "case" + std::to_string(info.index);
-                         });
+                         case_name);
 
 }  // namespace
 }  // namespace tervalo::engine
