@@ -292,6 +292,21 @@ TEST_F(MailCommandsDovecot, AttachmentCommandsAnswerPartsInBase64) {
       "error: failed to parse message");
 }
 
+// The batch runs its own session and answers the cause alone, where the backend's operations
+// name the step ("IMAP login: ", "IMAP connect: ").
+TEST_F(MailCommandsDovecot, TheBatchAnswersSessionErrorsWithoutTheStep) {
+  const std::string refused = runner_->add_account(account_config(peer().user(), "wrong password"));
+  EXPECT_EQ(
+      invoke("imap_get_attachments_batch",
+             R"({"accountId":")" + refused + R"(","mailbox":"INBOX","uid":"1","partIds":["1"]})"),
+      "error: no response: Authentication failed.");
+  const std::string hostless = runner_->add_account(R"({"username":"u","password":"p"})");
+  EXPECT_EQ(
+      invoke("imap_get_attachments_batch",
+             R"({"accountId":")" + hostless + R"(","mailbox":"INBOX","uid":"1","partIds":["1"]})"),
+      "error: could not resolve to any address");
+}
+
 TEST_F(MailCommandsDovecot, ChangeCommandsAnswerNullAndChangeTheMailboxes) {
   fill("Changes",
        {message_with_subject("a"), message_with_subject("b"), message_with_subject("c"),
