@@ -43,7 +43,9 @@ std::string cacheGetStats() {
     if (names.size() > 1) names += ',';
     json::append_string_literal(names, name);
     entries += folder.emails.size();
-    for (const auto& [uid, entry] : folder.emails) indexed += entry.bodyIndexed ? 1 : 0;
+    folder.emails.for_each([&](std::string_view, const cache::StoredEntry& entry) {
+      indexed += entry.has(cache::Mark::bodyIndexed) ? 1 : 0;
+    });
   }
   names += ']';
   std::string out = "{\"folderCount\":";

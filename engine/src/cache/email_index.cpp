@@ -290,7 +290,6 @@ EmailIndex buildEmailIndex(const json::Value& item, std::string_view folder,
   entry.references = std::move(fields.references);
   entry.contentType = std::move(fields.contentType);
   entry.cachedAt = now;
-  fill_search_fields(entry);
   return entry;
 }
 
@@ -300,8 +299,9 @@ std::string createEmailIndex(std::string_view item_json, std::string_view folder
                              std::string_view username) {
   const auto item = json::parse(item_json);
   if (!item) return "{}";
+  cache::EntryReadBuffers lists;
   std::string out;
-  cache::write_email_index(out, cache::buildEmailIndex(*item, folder, username, host::now_ms()));
+  cache::append_entry_json(out, cache::view_of(cache::buildEmailIndex(*item, folder, username, host::now_ms()), lists));
   return out;
 }
 
@@ -310,11 +310,16 @@ std::string createEmailIndexBatch(std::string_view items_json, std::string_view 
   const auto items = json::parse(items_json);
   if (!items || !items->is_array()) return "[]";
   const double now = host::now_ms();
+  std::vector<cache::EmailIndex> entries;
+  for (const json::Value& item : items->as_array()) entries.push_back(cache::buildEmailIndex(item, folder, username, now));
+  cache::EntryReadBuffers lists;
   std::string out = "[";
-  for (const json::Value& item : items->as_array()) {
-    if (out.size() > 1) out += ',';
-    cache::write_email_index(out, cache::buildEmailIndex(item, folder, username, now));
-  }
+  cache::append_entries_json(
+      out,
+      [&](auto visit) {
+        for (const cache::EmailIndex& entry : entries) visit(cache::view_of(entry, lists));
+      },
+      1);
   out += ']';
   return out;
 }
@@ -325,11 +330,11 @@ std::uint32_t cacheIndexAndStore(std::string_view items_json, std::string_view f
   cache::CacheStore* store = cache::current_store();
   if (!items || !items->is_array() || store == nullptr) return 0;
   const double now = host::now_ms();
-  cache::FolderStore& target = store->folders[std::string(folder)];
+  cache::EntryTable& target = store->folders[std::string(folder)].emails;
+  cache::EntryReadBuffers lists;
   for (const json::Value& item : items->as_array()) {
-    cache::EmailIndex entry = cache::buildEmailIndex(item, folder, username, now);
-    std::string uid = entry.uid;
-    target.emails.insert_or_assign(std::move(uid), std::move(entry));
+    const cache::EmailIndex entry = cache::buildEmailIndex(item, folder, username, now);
+    target.put(entry.uid, cache::view_of(entry, lists), store->pool);
   }
   cache::mark_dirty();
   return static_cast<std::uint32_t>(items->as_array().size());
