@@ -50,7 +50,8 @@ bool cacheEmails(std::string_view folder, std::string_view emails_json) {
   cache::CacheStore* store = cache::current_store();
   if (!read || store == nullptr) return false;
   EntryTable& target = store->folders[std::string(folder)].emails;
-  staged.for_each([&](std::string_view uid, const StoredEntry& entry) { target.put(uid, entry.view(), store->pool); });
+  staged.for_each(
+      [&](const StoredEntry& entry) { target.put(entry.key(), entry.view(), store->pool); });
   cache::mark_dirty();
   return true;
 }
@@ -90,7 +91,7 @@ std::string cacheGetEmails(std::string_view folder) {
   cache::append_entries_json(
       out,
       [&](auto visit) {
-        found->emails.for_each([&](std::string_view, const StoredEntry& entry) { visit(entry.view()); });
+        found->emails.for_each([&](const StoredEntry& entry) { visit(entry.view()); });
       },
       1);
   out += ']';
@@ -108,7 +109,7 @@ std::string cacheGetAllLabels(std::string_view folder) {
   std::set<std::string> labels;
   std::vector<std::string> listed;
   auto gather = [&](const FolderStore& from) {
-    from.emails.for_each([&](std::string_view, const StoredEntry& entry) {
+    from.emails.for_each([&](const StoredEntry& entry) {
       // The stored list is compact JSON the cache wrote itself, so it reads.
       json::Reader reader(entry.text(cache::Text::labels));
       if (cache::read_string_list(reader, listed)) labels.insert(listed.begin(), listed.end());

@@ -42,7 +42,8 @@ json::Result<void> read_emails(json::Reader& reader, FolderStore& folder, TextPo
     if (!*more) return {};
     // A key decoded from escapes lives in the reader's scratch space, which reading the entry
     // reuses.
-    if (key.data() < reader.text().data() || key.data() > reader.text().data() + reader.text().size()) {
+    if (key.data() < reader.text().data() ||
+        key.data() > reader.text().data() + reader.text().size()) {
       escaped_key.assign(key);
       key = escaped_key;
     }
@@ -93,7 +94,8 @@ json::Result<void> read_store_field(json::Reader& reader, CacheStore& store, int
       store.version = *version;
       return {};
     }
-    case 1: return reader.read_string_into(store.username);
+    case 1:
+      return reader.read_string_into(store.username);
     case 2:
       return read_map(reader, [&](std::string name) -> json::Result<void> {
         auto folder = read_folder(reader, store.pool);
@@ -168,8 +170,10 @@ std::string write_cache_file(const CacheStore& store) {
     }
     parts.close += '}';
     bound += parts.open.size() + parts.close.size();
-    folder.emails.for_each([&](std::string_view key, const StoredEntry& entry) {
-      bound += (needs_escaping(key) ? key.size() * 6 : key.size()) + 4 + entry_json_bound(entry.view());
+    folder.emails.for_each([&](const StoredEntry& entry) {
+      const std::string_view key = entry.key();
+      bound +=
+          (needs_escaping(key) ? key.size() * 6 : key.size()) + 4 + entry_json_bound(entry.view());
     });
     folders.push_back(std::move(parts));
   }
@@ -186,7 +190,8 @@ std::string write_cache_file(const CacheStore& store) {
     for (const FolderParts& parts : folders) {
       put(parts.open);
       bool first = true;
-      parts.emails->for_each([&](std::string_view key, const StoredEntry& entry) {
+      parts.emails->for_each([&](const StoredEntry& entry) {
+        const std::string_view key = entry.key();
         key_text.clear();
         write_key(key_text, key, first);
         first = false;

@@ -21,7 +21,10 @@ constexpr std::string_view empty_answer = R"({"results":[],"total":0})";
 // followed by a backslash before a quotation mark), and a literal that starts there and ends
 // on a quotation mark followed by `,` or `]` is that whole element.
 bool list_holds(std::string_view list, std::string_view literal) {
-  for (std::size_t at = list.find(literal); at != std::string_view::npos; at = list.find(literal, at + 1)) {
+  // Most entries carry one label.
+  if (list.size() == literal.size() + 2) return list.substr(1, literal.size()) == literal;
+  for (std::size_t at = list.find(literal); at != std::string_view::npos;
+       at = list.find(literal, at + 1)) {
     const std::size_t end = at + literal.size();
     const bool starts_element = at > 0 && (list[at - 1] == '[' || list[at - 1] == ',');
     const bool ends_element = end < list.size() && (list[end] == ',' || list[end] == ']');
@@ -30,7 +33,8 @@ bool list_holds(std::string_view list, std::string_view literal) {
   return false;
 }
 
-void want_mark(std::uint32_t& mask, std::uint32_t& want, Mark mark, const std::optional<bool>& value) {
+void want_mark(std::uint32_t& mask, std::uint32_t& want, Mark mark,
+               const std::optional<bool>& value) {
   if (!value) return;
   mask |= bit(mark);
   if (*value) want |= bit(mark);
@@ -63,9 +67,10 @@ bool SearchTest::passes_filters(const StoredEntry& entry) const {
   if (date_from_ && !(entry.date() >= *date_from_)) return false;
   if (date_to_ && !(entry.date() <= *date_to_)) return false;
   if (any_label_) {
+    if (!entry.has_labels()) return false;
     const std::string_view labels = entry.text(Text::labels);
-    if (labels.size() <= 2) return false;  // []
-    return std::ranges::any_of(label_literals_, [&](const std::string& literal) { return list_holds(labels, literal); });
+    return std::ranges::any_of(
+        label_literals_, [&](const std::string& literal) { return list_holds(labels, literal); });
   }
   return true;
 }
@@ -131,7 +136,7 @@ std::string cacheSearch(std::string_view options_json) {
   const cache::SearchTest test(*options, query_lower);
   std::vector<const StoredEntry*> matches;
   auto gather = [&](const cache::FolderStore& folder) {
-    folder.emails.for_each([&](std::string_view, const StoredEntry& entry) {
+    folder.emails.for_each([&](const StoredEntry& entry) {
       if (test.matchesSearch(entry)) matches.push_back(&entry);
     });
   };
@@ -155,13 +160,19 @@ std::string cacheSearch(std::string_view options_json) {
   std::vector<std::uint32_t> order;
   if (end > 0) {
     if (field == "from") {
-      order = sorted_page(matches, [](const StoredEntry& e) { return e.text(cache::Text::fromEmail); }, descending, end);
+      order = sorted_page(
+          matches, [](const StoredEntry& e) { return e.text(cache::Text::fromEmail); }, descending,
+          end);
     } else if (field == "subject") {
-      order = sorted_page(matches, [](const StoredEntry& e) { return e.text(cache::Text::subjectLower); }, descending, end);
+      order = sorted_page(
+          matches, [](const StoredEntry& e) { return e.text(cache::Text::subjectLower); },
+          descending, end);
     } else if (field == "size") {
-      order = sorted_page(matches, [](const StoredEntry& e) { return e.size(); }, descending, end);
+      order = sorted_page(
+          matches, [](const StoredEntry& e) { return e.size(); }, descending, end);
     } else {
-      order = sorted_page(matches, [](const StoredEntry& e) { return e.date(); }, descending, end);
+      order = sorted_page(
+          matches, [](const StoredEntry& e) { return e.date(); }, descending, end);
     }
   }
 

@@ -3,8 +3,8 @@
 // field, one page answered with the number of matches.
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "cache/entry_table.hpp"
 #include "cache/search_options.hpp"

@@ -87,7 +87,8 @@ bool is_in(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
-json::Result<void> read_text(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry, Text text) {
+json::Result<void> read_text(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry,
+                             Text text) {
   auto value = reader.read_string_view();
   if (!value) return std::unexpected(value.error());
   if (is_in(*value, reader.text())) {
@@ -103,7 +104,8 @@ json::Result<void> read_text(json::Reader& reader, EntryReadBuffers& buffers, En
   return {};
 }
 
-json::Result<void> read_list(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry, Text text) {
+json::Result<void> read_list(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry,
+                             Text text) {
   std::string& list = buffers.texts[static_cast<std::size_t>(text)];
   list = "[";
   if (auto ok = reader.begin_array(); !ok) return ok;
@@ -135,13 +137,19 @@ json::Result<void> read_double(json::Reader& reader, double& out) {
   return {};
 }
 
-json::Result<void> read_field(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry, const Field& field) {
+json::Result<void> read_field(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry,
+                              const Field& field) {
   switch (field.kind) {
-    case Kind::text: return read_text(reader, buffers, entry, field.text);
-    case Kind::list: return read_list(reader, buffers, entry, field.text);
-    case Kind::mark: return read_mark(reader, entry, field.mark);
-    case Kind::date: return read_double(reader, entry.date);
-    case Kind::cached_at: return read_double(reader, entry.cachedAt);
+    case Kind::text:
+      return read_text(reader, buffers, entry, field.text);
+    case Kind::list:
+      return read_list(reader, buffers, entry, field.text);
+    case Kind::mark:
+      return read_mark(reader, entry, field.mark);
+    case Kind::date:
+      return read_double(reader, entry.date);
+    case Kind::cached_at:
+      return read_double(reader, entry.cachedAt);
     case Kind::size: {
       auto size = reader.read_u64();
       if (!size) return std::unexpected(size.error());
@@ -232,9 +240,8 @@ char* write_double(char* out, double value) {
 }  // namespace
 
 bool needs_escaping(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) {
-    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-  });
+  return std::ranges::any_of(
+      text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
 }
 
 json::Result<void> read_entry(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry) {
@@ -252,7 +259,8 @@ json::Result<void> read_entry(json::Reader& reader, EntryReadBuffers& buffers, E
       continue;
     }
     if (auto ok = tracker.mark(reader, index); !ok) return ok;
-    if (auto ok = read_field(reader, buffers, entry, fields[static_cast<std::size_t>(index)]); !ok) return ok;
+    if (auto ok = read_field(reader, buffers, entry, fields[static_cast<std::size_t>(index)]); !ok)
+      return ok;
   }
   std::bitset<64> optional;
   optional.set(body_text_field);
@@ -323,11 +331,21 @@ std::size_t entry_json_bound(const EntryView& entry) {
       case Kind::body_text:
         bound += literal_length(entry[field.text], (entry.escaped & bit(field.text)) != 0);
         break;
-      case Kind::list: bound += entry[field.text].size(); break;
-      case Kind::mark: bound += entry.has(field.mark) ? 4 : 5; break;
-      case Kind::date: bound += double_bound(entry.date); break;
-      case Kind::cached_at: bound += double_bound(entry.cachedAt); break;
-      case Kind::size: bound += decimal_digits(entry.size); break;
+      case Kind::list:
+        bound += entry[field.text].size();
+        break;
+      case Kind::mark:
+        bound += entry.has(field.mark) ? 4 : 5;
+        break;
+      case Kind::date:
+        bound += double_bound(entry.date);
+        break;
+      case Kind::cached_at:
+        bound += double_bound(entry.cachedAt);
+        break;
+      case Kind::size:
+        bound += decimal_digits(entry.size);
+        break;
     }
   }
   return bound;
@@ -357,9 +375,15 @@ char* write_entry_json(char* out, const EntryView& entry) {
         out += word.size();
         break;
       }
-      case Kind::date: out = write_double(out, entry.date); break;
-      case Kind::cached_at: out = write_double(out, entry.cachedAt); break;
-      case Kind::size: out = std::to_chars(out, out + number_bound, entry.size).ptr; break;
+      case Kind::date:
+        out = write_double(out, entry.date);
+        break;
+      case Kind::cached_at:
+        out = write_double(out, entry.cachedAt);
+        break;
+      case Kind::size:
+        out = std::to_chars(out, out + number_bound, entry.size).ptr;
+        break;
     }
   }
   *out++ = '}';

@@ -9,8 +9,8 @@ namespace tervalo::engine::cache {
 namespace {
 
 constexpr std::array<std::string_view, 13> system_flags = {
-    "Seen",    "Flagged", "Answered", "Redirected",      "Draft",      "Deleted",    "Junk",
-    "Recent",  "MDNSent", "RECALL",   "$HasAttachment",  "Attachment", "$Attachment"};
+    "Seen",   "Flagged", "Answered", "Redirected",     "Draft",      "Deleted",    "Junk",
+    "Recent", "MDNSent", "RECALL",   "$HasAttachment", "Attachment", "$Attachment"};
 
 struct FlagMark {
   std::string_view flag;
@@ -30,7 +30,8 @@ constexpr std::array<FlagMark, 7> flag_mark_table = {{{"Seen", Mark::read},
 std::vector<std::string> entryLabels(const std::vector<std::string>& flags) {
   std::vector<std::string> labels;
   for (const std::string& flag : flags) {
-    if (flag.starts_with('-') || std::ranges::find(system_flags, flag) != system_flags.end()) continue;
+    if (flag.starts_with('-') || std::ranges::find(system_flags, flag) != system_flags.end())
+      continue;
     labels.push_back(flag);
   }
   return labels;

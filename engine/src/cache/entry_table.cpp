@@ -12,15 +12,16 @@ namespace {
 
 // The texts an entry keeps in its own block after the searched fields, in block order.
 constexpr std::array<Text, 16> own_texts = {
-    Text::id,      Text::uid,        Text::from,   Text::to,         Text::toEmails,
-    Text::cc,      Text::ccEmails,   Text::replyTo, Text::subject,   Text::dateStr,
-    Text::flags,   Text::labels,     Text::messageId, Text::references, Text::contentType,
-    Text::bodyText};
+    Text::id,        Text::uid,        Text::from,        Text::to,
+    Text::toEmails,  Text::cc,         Text::ccEmails,    Text::replyTo,
+    Text::subject,   Text::dateStr,    Text::flags,       Text::labels,
+    Text::messageId, Text::references, Text::contentType, Text::bodyText};
 
 constexpr std::array<int, text_count> own_slot_of = [] {
   std::array<int, text_count> slots{};
   slots.fill(-1);
-  for (std::size_t i = 0; i < own_texts.size(); ++i) slots[static_cast<std::size_t>(own_texts[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < own_texts.size(); ++i)
+    slots[static_cast<std::size_t>(own_texts[i])] = static_cast<int>(i);
   return slots;
 }();
 
@@ -46,7 +47,9 @@ std::string_view StoredEntry::part(std::size_t index) const {
   return {block_ + part_offset(index), lengths_[index]};
 }
 
-std::size_t StoredEntry::block_size() const { return part_offset(part_count); }
+std::size_t StoredEntry::block_size() const {
+  return part_offset(part_count);
+}
 
 std::string_view StoredEntry::key() const {
   return (layout_ & key_is_uid_bit) != 0 ? text(Text::uid) : part(Part::key_part);
@@ -56,16 +59,24 @@ std::string_view StoredEntry::search_region() const {
   return {block_, part_offset(searched_parts)};
 }
 
-std::string_view StoredEntry::search_field(std::size_t index) const { return part(index); }
+std::string_view StoredEntry::search_field(std::size_t index) const {
+  return part(index);
+}
 
 std::string_view StoredEntry::text(Text which) const {
   switch (which) {
-    case Text::folder: return *folder_;
-    case Text::username: return *username_;
-    case Text::priority: return *priority_;
-    case Text::color: return *color_;
-    case Text::subjectLower: return part(Part::subject_lower);
-    case Text::fromEmail: return part(Part::from_email);
+    case Text::folder:
+      return *folder_;
+    case Text::username:
+      return *username_;
+    case Text::priority:
+      return *priority_;
+    case Text::color:
+      return *color_;
+    case Text::subjectLower:
+      return part(Part::subject_lower);
+    case Text::fromEmail:
+      return part(Part::from_email);
     case Text::from:
       if ((layout_ & from_shared_bit) != 0) return part(Part::from_search);
       break;
@@ -75,7 +86,8 @@ std::string_view StoredEntry::text(Text which) const {
     case Text::bodyText:
       if ((layout_ & body_shared_bit) != 0) return part(Part::body_search);
       break;
-    default: break;
+    default:
+      break;
   }
   return part(Part::own + static_cast<std::size_t>(own_slot_of[static_cast<std::size_t>(which)]));
 }
@@ -124,7 +136,8 @@ void EntryTable::put(std::string_view key, const EntryView& entry, TextPool& poo
   std::array<std::string_view, StoredEntry::part_count> parts{};
   // Lower-cased copies of the searched texts that are not plain ASCII.
   std::string lowered[3];
-  auto searched = [&](Text text, Part search, Part own, std::uint32_t shared_bit, std::string& lower) {
+  auto searched = [&](Text text, Part search, Part own, std::uint32_t shared_bit,
+                      std::string& lower) {
     const std::string_view value = entry[text];
     if (is_ascii(value)) {
       parts[search] = value;
@@ -140,20 +153,25 @@ void EntryTable::put(std::string_view key, const EntryView& entry, TextPool& poo
   };
   parts[Part::subject_lower] = entry[Text::subjectLower];
   parts[Part::from_email] = entry[Text::fromEmail];
-  searched(Text::from, Part::from_search, own_part(Text::from), StoredEntry::from_shared_bit, lowered[0]);
+  searched(Text::from, Part::from_search, own_part(Text::from), StoredEntry::from_shared_bit,
+           lowered[0]);
   searched(Text::to, Part::to_search, own_part(Text::to), StoredEntry::to_shared_bit, lowered[1]);
   if (entry.has(Mark::hasBodyText)) {
-    searched(Text::bodyText, Part::body_search, own_part(Text::bodyText), StoredEntry::body_shared_bit, lowered[2]);
+    searched(Text::bodyText, Part::body_search, own_part(Text::bodyText),
+             StoredEntry::body_shared_bit, lowered[2]);
   }
   for (const Text text : own_texts) {
-    if (text != Text::from && text != Text::to && text != Text::bodyText) parts[own_part(text)] = entry[text];
+    if (text != Text::from && text != Text::to && text != Text::bodyText)
+      parts[own_part(text)] = entry[text];
   }
   if (key == entry[Text::uid]) {
     stored.layout_ |= StoredEntry::key_is_uid_bit;
   } else {
     parts[Part::key_part] = key;
   }
-  if (!has_ascii_capital(parts[Part::subject_lower]) && !has_ascii_capital(parts[Part::from_email])) {
+  if (entry[Text::labels] != "[]") stored.layout_ |= StoredEntry::labels_bit;
+  if (!has_ascii_capital(parts[Part::subject_lower]) &&
+      !has_ascii_capital(parts[Part::from_email])) {
     stored.layout_ |= StoredEntry::foldable_bit;
   }
 

@@ -36,18 +36,30 @@ class StoredEntry {
   // True when subjectLower and fromEmail hold no ASCII capital, so that folding ASCII case over
   // the whole search region finds the same as the exact test on those two fields.
   bool foldable() const { return (layout_ & foldable_bit) != 0; }
+  // Whether the list of labels holds any, told without finding the list in the block.
+  bool has_labels() const { return (layout_ & labels_bit) != 0; }
   bool has(Mark mark) const { return (marks_ & bit(mark)) != 0; }
   std::uint32_t marks() const { return marks_; }
   double date() const { return date_; }
   std::uint64_t size() const { return size_; }
   std::string_view text(Text text) const;
+  // The key the entry is stored under: its uid, unless the cache file named it otherwise.
+  std::string_view key() const;
 
  private:
   friend class EntryTable;
 
   // The block's parts in order: five searched fields, then the key (when it differs from the
   // uid) and the texts that are neither pooled nor shared with the searched fields.
-  enum Part : std::uint8_t { subject_lower, from_email, from_search, to_search, body_search, key_part, own };
+  enum Part : std::uint8_t {
+    subject_lower,
+    from_email,
+    from_search,
+    to_search,
+    body_search,
+    key_part,
+    own
+  };
   static constexpr std::size_t searched_parts = 5;
   static constexpr std::size_t own_text_count = 16;  // see own_texts in the source
   static constexpr std::size_t part_count = own + own_text_count;
@@ -58,11 +70,11 @@ class StoredEntry {
   static constexpr std::uint32_t body_shared_bit = 8;
   static constexpr std::uint32_t foldable_bit = 16;
   static constexpr std::uint32_t removed_bit = 32;
+  static constexpr std::uint32_t labels_bit = 64;
 
   std::size_t part_offset(std::size_t part) const;
   std::string_view part(std::size_t part) const;
   std::size_t block_size() const;
-  std::string_view key() const;
 
   const char* block_ = nullptr;
   std::array<std::uint32_t, part_count> lengths_{};
@@ -87,11 +99,11 @@ class EntryTable {
   bool remove(std::string_view key);
 
   std::size_t size() const { return live_; }
-  // Calls visit(key, entry) for each entry in the table's order.
+  // Calls visit(entry) for each entry in the table's order.
   template <class Visit>
   void for_each(Visit visit) const {
     for (const StoredEntry& entry : entries_) {
-      if ((entry.layout_ & StoredEntry::removed_bit) == 0) visit(entry.key(), entry);
+      if ((entry.layout_ & StoredEntry::removed_bit) == 0) visit(entry);
     }
   }
 

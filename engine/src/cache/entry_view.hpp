@@ -53,8 +53,12 @@ enum class Mark : std::uint8_t {
   hasBodyText,
 };
 
-constexpr std::uint32_t bit(Mark mark) { return 1u << static_cast<unsigned>(mark); }
-constexpr std::uint32_t bit(Text text) { return 1u << static_cast<unsigned>(text); }
+constexpr std::uint32_t bit(Mark mark) {
+  return 1u << static_cast<unsigned>(mark);
+}
+constexpr std::uint32_t bit(Text text) {
+  return 1u << static_cast<unsigned>(text);
+}
 
 struct EntryView {
   std::array<std::string_view, text_count> texts{};

@@ -32,7 +32,8 @@ FoldedQuery::FoldedQuery(std::string_view query) : query_(query), fold_(query.si
 
 bool FoldedQuery::matches_at(const unsigned char* at) const {
   for (std::size_t i = 0; i < query_.size(); ++i) {
-    if ((at[i] | static_cast<unsigned char>(fold_[i])) != static_cast<unsigned char>(query_[i])) return false;
+    if ((at[i] | static_cast<unsigned char>(fold_[i])) != static_cast<unsigned char>(query_[i]))
+      return false;
   }
   return true;
 }

@@ -44,7 +44,8 @@ class UidIndex {
     // Moves back each following key whose probe passes the hole, so no probe stops early.
     for (std::size_t at = next(hole); slots_[at] != empty; at = next(at)) {
       const std::size_t wanted = home(key_of(slots_[at]));
-      const bool passes_hole = hole <= at ? (wanted <= hole || wanted > at) : (wanted <= hole && wanted > at);
+      const bool passes_hole =
+          hole <= at ? (wanted <= hole || wanted > at) : (wanted <= hole && wanted > at);
       if (passes_hole) {
         slots_[hole] = slots_[at];
         slots_[at] = empty;
