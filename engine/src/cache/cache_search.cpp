@@ -5,6 +5,7 @@
 
 #include "cache/cache_slot.hpp"
 #include "cache/email_index_record.hpp"
+#include "cache/label_list.hpp"
 #include "json/json_write.hpp"
 #include "utils/unicode_case.hpp"
 
@@ -15,23 +16,6 @@ namespace cache {
 namespace {
 
 constexpr std::string_view empty_answer = R"({"results":[],"total":0})";
-
-// Whether the compact JSON list holds literal as one of its elements. An element's opening
-// quotation mark is the only one that follows `[` or `,` directly (inside a string both are
-// followed by a backslash before a quotation mark), and a literal that starts there and ends
-// on a quotation mark followed by `,` or `]` is that whole element.
-bool list_holds(std::string_view list, std::string_view literal) {
-  // Most entries carry one label.
-  if (list.size() == literal.size() + 2) return list.substr(1, literal.size()) == literal;
-  for (std::size_t at = list.find(literal); at != std::string_view::npos;
-       at = list.find(literal, at + 1)) {
-    const std::size_t end = at + literal.size();
-    const bool starts_element = at > 0 && (list[at - 1] == '[' || list[at - 1] == ',');
-    const bool ends_element = end < list.size() && (list[end] == ',' || list[end] == ']');
-    if (starts_element && ends_element) return true;
-  }
-  return false;
-}
 
 void want_mark(std::uint32_t& mask, std::uint32_t& want, Mark mark,
                const std::optional<bool>& value) {
@@ -55,6 +39,7 @@ SearchTest::SearchTest(const SearchOptions& options, std::string_view query_lowe
     for (const std::string& label : *filters.labels) {
       std::string literal;
       json::append_string_literal(literal, label);
+      label_bits_ |= label_bit(literal);
       label_literals_.push_back(std::move(literal));
     }
   }
@@ -67,10 +52,12 @@ bool SearchTest::passes_filters(const StoredEntry& entry) const {
   if (date_from_ && !(entry.date() >= *date_from_)) return false;
   if (date_to_ && !(entry.date() <= *date_to_)) return false;
   if (any_label_) {
-    if (!entry.has_labels()) return false;
-    const std::string_view labels = entry.text(Text::labels);
-    return std::ranges::any_of(
-        label_literals_, [&](const std::string& literal) { return list_holds(labels, literal); });
+    if ((entry.label_bits() & label_bits_) == 0) return false;
+    bool holds = false;
+    for_each_literal(entry.text(Text::labels), [&](std::string_view literal) {
+      holds = holds || std::ranges::find(label_literals_, literal) != label_literals_.end();
+    });
+    return holds;
   }
   return true;
 }

@@ -29,6 +29,7 @@ class SearchTest {
   std::uint32_t mark_want_ = 0;
   // The wanted labels as JSON string literals, as they stand in an entry's list of labels.
   std::vector<std::string> label_literals_;
+  std::uint32_t label_bits_ = 0;
   bool any_label_ = false;
   std::optional<double> date_from_;
   std::optional<double> date_to_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cache/label_list.hpp"
 #include "utils/unicode_case.hpp"
 
 namespace tervalo::engine::cache {
@@ -169,7 +170,7 @@ void EntryTable::put(std::string_view key, const EntryView& entry, TextPool& poo
   } else {
     parts[Part::key_part] = key;
   }
-  if (entry[Text::labels] != "[]") stored.layout_ |= StoredEntry::labels_bit;
+  stored.label_bits_ = label_bits(entry[Text::labels]);
   if (!has_ascii_capital(parts[Part::subject_lower]) &&
       !has_ascii_capital(parts[Part::from_email])) {
     stored.layout_ |= StoredEntry::foldable_bit;

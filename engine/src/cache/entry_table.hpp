@@ -36,8 +36,8 @@ class StoredEntry {
   // True when subjectLower and fromEmail hold no ASCII capital, so that folding ASCII case over
   // the whole search region finds the same as the exact test on those two fields.
   bool foldable() const { return (layout_ & foldable_bit) != 0; }
-  // Whether the list of labels holds any, told without finding the list in the block.
-  bool has_labels() const { return (layout_ & labels_bit) != 0; }
+  // The summary of the entry's labels (see label_list.hpp), told without reading the block.
+  std::uint32_t label_bits() const { return label_bits_; }
   bool has(Mark mark) const { return (marks_ & bit(mark)) != 0; }
   std::uint32_t marks() const { return marks_; }
   double date() const { return date_; }
@@ -70,7 +70,6 @@ class StoredEntry {
   static constexpr std::uint32_t body_shared_bit = 8;
   static constexpr std::uint32_t foldable_bit = 16;
   static constexpr std::uint32_t removed_bit = 32;
-  static constexpr std::uint32_t labels_bit = 64;
 
   std::size_t part_offset(std::size_t part) const;
   std::string_view part(std::size_t part) const;
@@ -85,6 +84,7 @@ class StoredEntry {
   std::uint32_t escaped_ = 0;
   std::uint32_t marks_ = 0;
   std::uint32_t layout_ = 0;
+  std::uint32_t label_bits_ = 0;
   double date_ = 0;
   double cachedAt_ = 0;
   std::uint64_t size_ = 0;
