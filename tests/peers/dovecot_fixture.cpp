@@ -1,6 +1,7 @@
 #include "peers/dovecot_fixture.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,6 +90,24 @@ bool DovecotPeer::save_message(const std::string& mailbox, const std::string& me
   bool saved = doveadm({"save", "-u", user_, "-m", mailbox}, file.string());
   std::filesystem::remove(file);
   return saved;
+}
+
+bool DovecotPeer::write_maildir_messages(const std::string& mailbox,
+                                         const std::vector<std::string>& messages) const {
+  // The layout of mail_location maildir:~/Maildir: ".Name" beside INBOX's own folders.
+  const auto folder = directory_ / "home" / user_ / "Maildir" / ("." + mailbox);
+  struct stat owner {};
+  if (::stat(folder.c_str(), &owner) != 0) return false;
+  for (std::size_t n = 0; n < messages.size(); ++n) {
+    // Unique names in Maildir's form; the size in the name spares Dovecot a stat.
+    const auto file =
+        folder / "cur" /
+        (std::to_string(1700000000 + n) + ".M" + std::to_string(n) + "P" +
+         std::to_string(getpid()) + ".test,S=" + std::to_string(messages[n].size()) + ":2,");
+    std::ofstream(file, std::ios::binary) << messages[n];
+    if (::chown(file.c_str(), owner.st_uid, owner.st_gid) != 0) return false;
+  }
+  return true;
 }
 
 bool DovecotPeer::add_flags(const std::string& mailbox, std::uint32_t uid,

@@ -34,6 +34,11 @@ class DovecotPeer {
   // doveadm against this peer; false when it fails. Every user is `user()` unless given.
   bool create_mailbox(const std::string& mailbox) const;
   bool save_message(const std::string& mailbox, const std::string& message) const;
+  // Writes the messages straight into the mailbox's Maildir folder, as a delivery agent would:
+  // thousands in well under a second, where doveadm save takes a process per message. Dovecot
+  // gives them UIDs at the next SELECT. The mailbox must exist (create_mailbox).
+  bool write_maildir_messages(const std::string& mailbox,
+                              const std::vector<std::string>& messages) const;
   bool add_flags(const std::string& mailbox, std::uint32_t uid, const std::string& flags) const;
   bool expunge(const std::string& mailbox, std::uint32_t uid) const;
   bool set_uid_validity(const std::string& mailbox, std::uint32_t uid_validity) const;

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "peers/run_process.hpp"
 
@@ -36,7 +39,7 @@ KeyringPeer::KeyringPeer() {
     return;
   }
   directory_ = pattern;
-  const auto started = run_process({"bash", peer_script().string(), "start", directory_});
+  const auto started = run_process({"bash", peer_script().string(), "start", directory_, std::to_string(getpid())});
   bus_address_ = value_of(started.output, "address");
   if (started.exit_code != 0 || bus_address_.empty()) {
     start_failure_ = "keyring peer did not start: " + started.output;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tervalo::engine {
 
@@ -27,5 +28,18 @@ class RecordWriter {
   std::string& out_;
   bool first_ = true;
 };
+
+// Appends a JSON array of records, write_entry(writer, entry) writing the fields of each.
+template <typename Entry, typename WriteEntry>
+void write_record_array(std::string& out, const std::vector<Entry>& entries,
+                        WriteEntry write_entry) {
+  out += '[';
+  for (const Entry& entry : entries) {
+    if (&entry != &entries.front()) out += ',';
+    RecordWriter writer(out);
+    write_entry(writer, entry);
+  }
+  out += ']';
+}
 
 }  // namespace tervalo::engine

@@ -2,7 +2,9 @@
 
 namespace tervalo::engine {
 
-std::string escapeXml(std::string_view s) {
+namespace {
+
+std::string escape(std::string_view s, bool escape_apostrophe) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -20,13 +22,23 @@ std::string escapeXml(std::string_view s) {
         out += "&quot;";
         break;
       case '\'':
-        out += "&apos;";
+        out += escape_apostrophe ? "&apos;" : "'";
         break;
       default:
         out += c;
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string escapeXml(std::string_view s) {
+  return escape(s, true);
+}
+
+std::string escape_xml_keeping_apostrophe(std::string_view s) {
+  return escape(s, false);
 }
 
 }  // namespace tervalo::engine

@@ -1,6 +1,7 @@
 #include "utils/xml_node_writer.hpp"
 
 #include "utils/element_json.hpp"
+#include "utils/xml_name.hpp"
 
 namespace tervalo::engine {
 
@@ -44,11 +45,14 @@ void append_text(std::string& out, std::string_view text) {
 
 void write_element(std::string_view json_text, std::size_t start, std::string& out) {
   const ElementLayout element = elementLayoutAt(json_text, start);
+  // A tag or key that is no XML name would change the document's structure; such an element
+  // is left out with its subtree, such an attribute alone.
+  if (!is_xml_name(element.tag_name)) return;
   out += '<';
   out += element.tag_name;
   for (const auto& [key, span] : element.attributes) {
     const json::Value value = attributeValue(json_text, span);
-    if (!value.is_string()) continue;
+    if (!value.is_string() || !is_xml_name(key)) continue;
     out += ' ';
     out += key;
     out += "=\"";

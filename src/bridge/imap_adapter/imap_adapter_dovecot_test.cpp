@@ -134,6 +134,36 @@ TEST_F(ImapAdapterDovecot, ListingFetchesNewHeadersIncrementallyAndFollowsTheSer
   EXPECT_EQ(third->size(), 3u);
 }
 
+TEST_F(ImapAdapterDovecot, AMailboxLargerThanOneBatchIsStoredWholeAndKeptInStep) {
+  // More messages than one stored batch holds, so the answer is stored in several.
+  constexpr std::uint32_t kCount = 2345;
+  std::vector<std::string> messages;
+  for (std::uint32_t n = 1; n <= kCount; ++n) {
+    messages.push_back("From: Ann <ann@example.org>\r\nSubject: Number " + std::to_string(n) +
+                       "\r\n\r\nBody\r\n");
+  }
+  ASSERT_TRUE(peer().create_mailbox("Large"));
+  ASSERT_TRUE(peer().write_maildir_messages("Large", messages));
+
+  auto first = run(adapter_.list_messages("Large", std::nullopt, 3));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(uids_of(*first), (std::vector<std::string>{"2345", "2344", "2343"}));
+  EXPECT_EQ(load_mailbox_state("dovecot-account", "Large").highest_uid, kCount);
+
+  // Elsewhere: a message of the first batch flagged, one of the second expunged.
+  ASSERT_TRUE(peer().add_flags("Large", 17, "\\Flagged"));
+  ASSERT_TRUE(peer().expunge("Large", 1500));
+  auto second = run(adapter_.list_messages("Large", std::nullopt, kCount));
+  ASSERT_TRUE(second.has_value()) << second.error();
+  ASSERT_EQ(second->size(), kCount - 1);
+  EXPECT_EQ(second->back().uid, "1");
+  const auto& seventeenth = (*second)[kCount - 1 - 17];
+  ASSERT_EQ(seventeenth.uid, "17");
+  EXPECT_EQ(seventeenth.flags, (std::vector<std::string>{"Flagged"}));
+  EXPECT_EQ((*second)[kCount - 1501].uid, "1501");
+  EXPECT_EQ((*second)[kCount - 1501 + 1].uid, "1499");
+}
+
 TEST_F(ImapAdapterDovecot, MailboxesListWithDecodedNamesAndTypes) {
   ASSERT_TRUE(peer().create_mailbox("Entwürfe"));
   ASSERT_TRUE(peer().create_mailbox("Regeln"));

@@ -65,9 +65,9 @@ asio::awaitable<void> run_sync_then_idle(AccountConfig config, BroadcastSender<s
 }
 
 asio::awaitable<void> watch_account_idle(AccountConfig config, BroadcastSender<std::string> events,
-                                         Runtime& runtime) {
+                                         Runtime& runtime, WatcherTiming timing) {
   const ImapAdapter adapter = connection_params_from_config(config, runtime);
-  co_await watch_inbox_idle(adapter, config.id, std::move(events));
+  co_await watch_inbox_idle(adapter, config.id, std::move(events), timing);
 }
 
 }  // namespace tervalo

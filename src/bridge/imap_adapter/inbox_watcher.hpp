@@ -32,6 +32,6 @@ asio::awaitable<void> run_sync_then_idle(AccountConfig config, BroadcastSender<s
 
 // The watcher alone, for an account whose cache is already being brought up to date.
 asio::awaitable<void> watch_account_idle(AccountConfig config, BroadcastSender<std::string> events,
-                                         Runtime& runtime);
+                                         Runtime& runtime, WatcherTiming timing = {});
 
 }  // namespace tervalo

@@ -1,5 +1,11 @@
 // The newest summaries of a mailbox: the cache is first brought up to date with the server
 // (new headers, current flags, vanished messages), then the page is read from it.
+//
+// A first listing of a large mailbox brings thousands of headers and flags. They are taken
+// response by response as they arrive and stored in bounded batches, so the memory a listing
+// needs grows with the batch and the page, not with the mailbox.
+#include <algorithm>
+
 #include "bridge/imap_adapter/connect_imap.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/message_cache_jobs.hpp"
@@ -12,7 +18,11 @@ namespace {
 
 // Headers only: BODY.PEEK leaves \Seen alone, and the Content-Type line tells whether the
 // message carries attachments.
-constexpr std::string_view kSummaryItems = "(UID ENVELOPE FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (Content-Type)])";
+constexpr std::string_view kSummaryItems =
+    "(UID ENVELOPE FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (Content-Type)])";
+
+// Summaries or flag updates stored per transaction.
+constexpr std::size_t kListingBatchSize = 1000;
 
 // New messages start one above the highest cached UID; `since` counts only for a mailbox
 // without cached state.
@@ -21,6 +31,31 @@ std::string fetch_range(std::uint32_t highest_uid, std::optional<std::string_vie
   const auto after = since ? parse_uid(*since) : std::nullopt;
   if (!after) return "1:*";
   return std::to_string(*after + 1) + ":*";
+}
+
+// Keeps account of the summary batches already stored: their highest UID for the mailbox
+// state, and their newest `limit` summaries for the answer when no cache can be opened.
+void note_stored(StoredBatches& stored, const std::vector<MessageSummary>& batch,
+                 std::uint32_t limit) {
+  for (const MessageSummary& summary : batch) {
+    if (const auto uid = parse_uid(summary.uid);
+        uid && (!stored.highest_uid || *uid > *stored.highest_uid)) {
+      stored.highest_uid = uid;
+    }
+  }
+  // Only the newest `limit` can reach the page: copy no more than that many of the batch.
+  auto newer = [](const MessageSummary* a, const MessageSummary* b) {
+    return cached_uid_number(a->uid) > cached_uid_number(b->uid);
+  };
+  std::vector<const MessageSummary*> candidates;
+  for (const MessageSummary& summary : batch) candidates.push_back(&summary);
+  const std::size_t taken = std::min<std::size_t>(limit, candidates.size());
+  std::partial_sort(candidates.begin(), candidates.begin() + taken, candidates.end(), newer);
+  for (std::size_t i = 0; i < taken; ++i) stored.newest.push_back(*candidates[i]);
+  if (stored.newest.size() <= limit) return;
+  std::stable_sort(stored.newest.begin(), stored.newest.end(),
+                   [&](const MessageSummary& a, const MessageSummary& b) { return newer(&a, &b); });
+  stored.newest.resize(limit);
 }
 
 }  // namespace
@@ -47,28 +82,54 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
     highest_uid = 0;
   }
 
-  auto fetched = co_await session->uid_fetch(fetch_range(highest_uid, since), std::string(kSummaryItems));
-  if (!fetched) co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
-
   ListingUpdate update;
   update.account_id = account_id;
   update.mailbox = mailbox;
   update.uid_validity = uid_validity;
   update.previous_highest_uid = highest_uid;
   update.limit = limit;
-  // For a range N:* above every UID the server answers its newest message, which the UID test
-  // drops again.
-  for (const imap::FetchData& response : fetched->messages) {
-    if (auto summary = summarize_fetch(response, mailbox, SummaryVariant::listing, highest_uid)) {
-      update.new_summaries.push_back(std::move(*summary));
-    }
-  }
-  fetched->messages.clear();
 
-  // Flags change elsewhere too; a failed refresh only means no flag news this time.
-  if (auto flags = co_await session->uid_fetch("1:*", "FLAGS")) {
-    for (const imap::FetchData& response : flags->messages) {
-      if (response.uid) update.flag_updates.emplace_back(*response.uid, response.flags ? flag_names(*response.flags) : std::vector<std::string>());
+  // Full batches are stored while the answer is read; the mailbox state is written only at the
+  // end, with the last batch, so a listing cut short is fetched again from the same place.
+  auto started = co_await session->uid_fetch_start(fetch_range(highest_uid, since),
+                                                   std::string(kSummaryItems));
+  if (!started)
+    co_return std::unexpected(step_error(started.error(), "FETCH: ", "FETCH collect: "));
+  while (true) {
+    auto step = co_await session->next_fetched();
+    if (!step) co_return std::unexpected(step_error(step.error(), "FETCH: ", "FETCH collect: "));
+    const auto* response = std::get_if<imap::FetchData>(&*step);
+    if (!response) break;
+    // For a range N:* above every UID the server answers its newest message, which the UID
+    // test drops again.
+    auto summary = summarize_fetch(*response, mailbox, SummaryVariant::listing, highest_uid);
+    if (!summary) continue;
+    update.new_summaries.push_back(std::move(*summary));
+    if (update.new_summaries.size() < kListingBatchSize) continue;
+    auto batch = std::exchange(update.new_summaries, {});
+    note_stored(update.stored_before ? *update.stored_before : update.stored_before.emplace(),
+                batch, limit);
+    auto store = [account_id, mailbox, batch = std::move(batch)] {
+      store_summary_batch(account_id, mailbox, batch);
+    };
+    co_await runtime->run_blocking(std::move(store));
+  }
+
+  // Flags change elsewhere too; a failed refresh only means no (further) flag news this time.
+  if (co_await session->uid_fetch_start("1:*", "FLAGS")) {
+    while (true) {
+      auto step = co_await session->next_fetched();
+      const auto* response = step ? std::get_if<imap::FetchData>(&*step) : nullptr;
+      if (!response) break;
+      if (!response->uid) continue;
+      update.flag_updates.emplace_back(*response->uid, response->flags
+                                                           ? flag_names(*response->flags)
+                                                           : std::vector<std::string>());
+      if (update.flag_updates.size() < kListingBatchSize) continue;
+      auto store = [account_id, mailbox, batch = std::exchange(update.flag_updates, {})] {
+        store_flag_batch(account_id, mailbox, batch);
+      };
+      co_await runtime->run_blocking(std::move(store));
     }
   }
   // Only a search that completed with OK lists every UID; anything else must not be taken for

@@ -34,6 +34,24 @@ void run_ignoring_failure(MessageCache& cache, std::string_view sql) {
   }
 }
 
+// Runs `work` between BEGIN DEFERRED and COMMIT. A failed BEGIN runs nothing; a failed COMMIT
+// leaves the transaction open, so it is rolled back and nothing of the batch stays. A statement
+// that cannot even be prepared fails the whole batch the same way.
+template <class Work>
+void in_one_transaction(MessageCache& cache, Work work) {
+  try {
+    cache.database.exec(std::string(cache_sql::kBegin));
+  } catch (const SQLite::Exception&) {
+    return;
+  }
+  try {
+    work();
+    cache.database.exec(std::string(cache_sql::kCommit));
+  } catch (const SQLite::Exception&) {
+    run_ignoring_failure(cache, cache_sql::kRollback);
+  }
+}
+
 std::optional<std::uint32_t> column_as_uint32(const SQLite::Column& column) {
   if (!column.isInteger()) return std::nullopt;
   const std::int64_t value = column.getInt64();
@@ -100,37 +118,49 @@ void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox, cons
 
 void cache_insert_messages(MessageCache& cache, std::string_view mailbox,
                            const std::vector<MessageSummary>& summaries) {
-  try {
-    cache.database.exec(std::string(cache_sql::kBegin));
-  } catch (const SQLite::Exception&) {
-    return;
-  }
-  for (const MessageSummary& summary : summaries) {
-    try {
-      auto insert = prepare(cache, cache_sql::kInsertSummary);
-      insert.bind(1, std::string(mailbox));
-      insert.bind(2, cached_uid_number(summary.uid));
-      insert.bind(3, summary.subject);
-      insert.bind(4, summary.from.empty() ? std::string() : summary.from.front().name);
-      insert.bind(5, summary.from.empty() ? std::string() : summary.from.front().email);
-      insert.bind(6, write_address_list(summary.to));
-      insert.bind(7, write_address_list(summary.cc));
-      insert.bind(8, summary.date);
-      insert.bind(9, join_flag_names(summary.flags));
-      insert.bind(10, static_cast<std::int64_t>(summary.size));
-      insert.bind(11, summary.has_attachments ? 1 : 0);
-      insert.bind(12, summary.preview);
-      insert.exec();
-    } catch (const SQLite::Exception&) {
-      // A row that cannot be written is left out; the rest of the batch still counts.
+  in_one_transaction(cache, [&] {
+    // One statement for the whole batch: preparing it again for every row costs more than the
+    // row itself.
+    auto insert = prepare(cache, cache_sql::kInsertSummary);
+    for (const MessageSummary& summary : summaries) {
+      try {
+        insert.reset();
+        insert.bind(1, std::string(mailbox));
+        insert.bind(2, cached_uid_number(summary.uid));
+        insert.bind(3, summary.subject);
+        insert.bind(4, summary.from.empty() ? std::string() : summary.from.front().name);
+        insert.bind(5, summary.from.empty() ? std::string() : summary.from.front().email);
+        insert.bind(6, write_address_list(summary.to));
+        insert.bind(7, write_address_list(summary.cc));
+        insert.bind(8, summary.date);
+        insert.bind(9, join_flag_names(summary.flags));
+        insert.bind(10, static_cast<std::int64_t>(summary.size));
+        insert.bind(11, summary.has_attachments ? 1 : 0);
+        insert.bind(12, summary.preview);
+        insert.exec();
+      } catch (const SQLite::Exception&) {
+        // A row that cannot be written is left out; the rest of the batch still counts.
+      }
     }
-  }
-  try {
-    cache.database.exec(std::string(cache_sql::kCommit));
-  } catch (const SQLite::Exception&) {
-    // A failed COMMIT leaves the transaction open: end it so that nothing of the batch stays.
-    run_ignoring_failure(cache, cache_sql::kRollback);
-  }
+  });
+}
+
+void cache_update_flags(MessageCache& cache, std::string_view mailbox,
+                        const std::vector<FlagUpdate>& updates) {
+  if (updates.empty()) return;
+  in_one_transaction(cache, [&] {
+    auto rewrite = prepare(cache, cache_sql::kUpdateFlags);
+    for (const auto& [uid, flags] : updates) {
+      try {
+        rewrite.reset();
+        rewrite.bind(1, join_flag_names(flags));
+        rewrite.bind(2, std::string(mailbox));
+        rewrite.bind(3, uid);
+        rewrite.exec();
+      } catch (const SQLite::Exception&) {
+      }
+    }
+  });
 }
 
 void cache_delete_vanished(MessageCache& cache, std::string_view mailbox,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/message_records.hpp"
@@ -45,6 +46,15 @@ void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox, cons
 // A summary whose UID text is no number is stored under UID 0.
 void cache_insert_messages(MessageCache& cache, std::string_view mailbox,
                            const std::vector<MessageSummary>& summaries);
+
+// A message's UID and the names of the flags the server now reports for it.
+using FlagUpdate = std::pair<std::uint32_t, std::vector<std::string>>;
+
+// Rewrites the flags column of every listed UID that has a cached row, in one transaction:
+// committing once per batch rather than once per message keeps a large mailbox's refresh from
+// waiting on the disk thousands of times.
+void cache_update_flags(MessageCache& cache, std::string_view mailbox,
+                        const std::vector<FlagUpdate>& updates);
 
 // Deletes the summary and body of every cached message of `mailbox` whose UID the server no
 // longer lists.

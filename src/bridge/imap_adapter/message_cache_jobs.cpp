@@ -27,14 +27,14 @@ std::vector<MessageSummary> newest_first(std::vector<MessageSummary> summaries, 
   return summaries;
 }
 
-// The highest UID among the summaries whose UID text is a plain number, or `fallback`.
-std::uint32_t highest_listed_uid(const std::vector<MessageSummary>& summaries, std::uint32_t fallback) {
-  std::optional<std::uint32_t> highest;
+// The highest UID among the summaries whose UID text is a plain number, and `highest` itself.
+std::optional<std::uint32_t> highest_listed_uid(const std::vector<MessageSummary>& summaries,
+                                                std::optional<std::uint32_t> highest) {
   for (const MessageSummary& summary : summaries) {
     const auto number = parse_uid(summary.uid);
     if (number && (!highest || *number > *highest)) highest = number;
   }
-  return highest.value_or(fallback);
+  return highest;
 }
 
 std::vector<MessageSummary> read_page(MessageCache& cache, const std::string& mailbox, std::uint32_t limit) {
@@ -74,25 +74,36 @@ void clear_cached_mailbox(const std::string& account_id, const std::string& mail
   run_for_mailbox(*cache, cache_sql::kClearState, mailbox);
 }
 
+void store_summary_batch(const std::string& account_id, const std::string& mailbox,
+                         const std::vector<MessageSummary>& summaries) {
+  if (auto cache = open_cache_db(account_id)) cache_insert_messages(*cache, mailbox, summaries);
+}
+
+void store_flag_batch(const std::string& account_id, const std::string& mailbox,
+                      const std::vector<FlagUpdate>& updates) {
+  if (auto cache = open_cache_db(account_id)) cache_update_flags(*cache, mailbox, updates);
+}
+
 std::vector<MessageSummary> store_and_page_summaries(const ListingUpdate& update) {
   auto cache = open_cache_db(update.account_id);
-  if (!cache) return newest_first(update.new_summaries, update.limit);
+  if (!cache) {
+    std::vector<MessageSummary> fetched =
+        update.stored_before ? update.stored_before->newest : std::vector<MessageSummary>();
+    fetched.insert(fetched.end(), update.new_summaries.begin(), update.new_summaries.end());
+    return newest_first(std::move(fetched), update.limit);
+  }
 
-  if (!update.new_summaries.empty()) {
+  if (!update.new_summaries.empty())
     cache_insert_messages(*cache, update.mailbox, update.new_summaries);
-    const std::uint32_t highest = highest_listed_uid(update.new_summaries, update.previous_highest_uid);
-    cache_put_mailbox_state(*cache, update.mailbox, MailboxState{update.uid_validity, highest, 0});
+  if (!update.new_summaries.empty() || update.stored_before) {
+    const auto stored_highest =
+        update.stored_before ? update.stored_before->highest_uid : std::nullopt;
+    const auto highest = highest_listed_uid(update.new_summaries, stored_highest);
+    cache_put_mailbox_state(
+        *cache, update.mailbox,
+        MailboxState{update.uid_validity, highest.value_or(update.previous_highest_uid), 0});
   }
-  for (const auto& [uid, flags] : update.flag_updates) {
-    try {
-      SQLite::Statement rewrite(cache->database, std::string(cache_sql::kUpdateFlags));
-      rewrite.bind(1, join_flag_names(flags));
-      rewrite.bind(2, update.mailbox);
-      rewrite.bind(3, uid);
-      rewrite.exec();
-    } catch (const SQLite::Exception&) {
-    }
-  }
+  cache_update_flags(*cache, update.mailbox, update.flag_updates);
   if (update.server_uids) cache_delete_vanished(*cache, update.mailbox, *update.server_uids);
   return read_page(*cache, update.mailbox, update.limit);
 }

@@ -19,23 +19,40 @@ MailboxState load_mailbox_state(const std::string& account_id, const std::string
 // Forgets the mailbox's summaries, bodies and state (its UIDs were renumbered).
 void clear_cached_mailbox(const std::string& account_id, const std::string& mailbox);
 
-// What one listing brings home from the server.
+// A listing stores its new summaries and flag updates batch by batch while they arrive, each
+// batch in one transaction of its own, so memory stays bounded whatever the mailbox size.
+void store_summary_batch(const std::string& account_id, const std::string& mailbox,
+                         const std::vector<MessageSummary>& summaries);
+void store_flag_batch(const std::string& account_id, const std::string& mailbox,
+                      const std::vector<FlagUpdate>& updates);
+
+// What the earlier batches of one listing stored already.
+struct StoredBatches {
+  // The highest of their UIDs whose text is a plain number, if any is.
+  std::optional<std::uint32_t> highest_uid;
+  // Their newest summaries, at most the listing's limit: what is answered without a cache.
+  std::vector<MessageSummary> newest;
+};
+
+// What one listing brings home from the server, less what earlier batches stored.
 struct ListingUpdate {
   std::string account_id;
   std::string mailbox;
   std::vector<MessageSummary> new_summaries;
+  std::optional<StoredBatches> stored_before;
   std::uint32_t uid_validity = 0;
   std::uint32_t previous_highest_uid = 0;
-  std::vector<std::pair<std::uint32_t, std::vector<std::string>>> flag_updates;
+  std::vector<FlagUpdate> flag_updates;
   // The UIDs the mailbox holds, or nothing when the server's search did not succeed: only a
   // complete answer may remove cached messages.
   std::optional<std::vector<std::uint32_t>> server_uids;
   std::uint32_t limit = 0;
 };
 
-// Stores the new summaries (and, when there are any, the mailbox state), rewrites the flags,
-// deletes the vanished messages and answers the newest `limit` cached summaries, highest UID
-// first. Without a cache, the new summaries alone are answered in that order.
+// Stores the new summaries and, when this listing found any (here or in earlier batches), the
+// mailbox state; rewrites the flags, deletes the vanished messages and answers the newest
+// `limit` cached summaries, highest UID first. Without a cache, the newest new summaries are
+// answered in that order.
 std::vector<MessageSummary> store_and_page_summaries(const ListingUpdate& update);
 
 // The opened message as cached: only when both its summary and its body are stored.

@@ -197,5 +197,28 @@ TEST_F(MessageCacheTest, WithoutACacheTheNewSummariesAreAnsweredNewestFirst) {
   EXPECT_EQ(load_mailbox_state(kAccount, kInbox), MailboxState{});
 }
 
+TEST_F(MessageCacheTest, AListingStoredInBatchesEndsWithTheStateAndPageOfAWholeOne) {
+  // Earlier batches stored 1 to 3; the last one brings nothing, yet the state moves on.
+  store_summary_batch(kAccount, kInbox, {summary("1"), summary("3"), summary("2")});
+  auto last = update({});
+  last.stored_before = StoredBatches{3, {summary("3"), summary("2")}};
+  store_flag_batch(kAccount, kInbox, {{1, {"Seen"}}, {3, {"Seen", "Flagged"}}});
+  last.flag_updates = {{2, {"Answered"}}};
+  const auto page = store_and_page_summaries(last);
+  EXPECT_EQ(uids_of(page), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(page[0].flags, (std::vector<std::string>{"Seen", "Flagged"}));
+  EXPECT_EQ(page[1].flags, (std::vector<std::string>{"Answered"}));
+  EXPECT_EQ(page[2].flags, (std::vector<std::string>{"Seen"}));
+  EXPECT_EQ(load_mailbox_state(kAccount, kInbox), (MailboxState{7, 3, 0}));
+}
+
+TEST_F(MessageCacheTest, WithoutACacheTheNewestOfEveryBatchAreAnswered) {
+  std::filesystem::create_directories(folder_.path() / "tervalo");
+  { std::ofstream(folder_.path() / "tervalo" / "imap-cache") << "not a folder"; }
+  auto last = update({summary("4"), summary("12")}, 3);
+  last.stored_before = StoredBatches{11, {summary("11"), summary("9"), summary("8")}};
+  EXPECT_EQ(uids_of(store_and_page_summaries(last)), (std::vector<std::string>{"12", "11", "9"}));
+}
+
 }  // namespace
 }  // namespace tervalo

@@ -1,11 +1,14 @@
 // The background work of an account against a private Dovecot: the sync pass into the message
-// cache, the INBOX watcher's events, stopping a watcher, and the start-up indexer's log lines.
+// cache, the INBOX watcher's events and reconnection, the account commands starting, restarting
+// and stopping a watcher, and the start-up indexer's log lines.
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "bridge/imap_adapter/imap_adapter.hpp"
@@ -13,9 +16,14 @@
 #include "bridge/imap_adapter/message_cache_jobs.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
 #include "bridge/imap_adapter/sync_pass.hpp"
+#include "json/json_parse.hpp"
+#include "json/json_write.hpp"
 #include "main/app_log.hpp"
+#include "main/invoke_handler.hpp"
+#include "main/startup.hpp"
 #include "main/startup_indexer.hpp"
 #include "peers/dovecot_fixture.hpp"
+#include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
@@ -60,15 +68,26 @@ class BackgroundWorkDovecot : public test::DovecotTest {
     return "";
   }
 
-  bool has_imap_session() const {
-    auto who = test::run_process(
-        {"doveadm", "-c", (peer().directory() / "dovecot.conf").string(), "who"});
-    return who.output.find(peer().user()) != std::string::npos;
+  // doveadm against the suite's Dovecot, given `input` on its standard input.
+  test::ProcessResult doveadm(std::vector<std::string> arguments,
+                              const std::string& input = "") const {
+    arguments.insert(arguments.begin(),
+                     {"doveadm", "-c", (peer().directory() / "dovecot.conf").string()});
+    if (input.empty()) return test::run_process(arguments);
+    const auto input_file = data_.path() / "doveadm-input";
+    std::ofstream(input_file, std::ios::binary) << input;
+    return test::run_process(arguments, input_file.string());
   }
 
-  bool wait_for_session(bool wanted) const {
+  // Whether `user` has an IMAP connection: `doveadm who` starts each line with the user name.
+  bool has_imap_session(const std::string& user) const {
+    const std::string who = "\n" + doveadm({"who"}).output;
+    return who.find("\n" + user + " ") != std::string::npos;
+  }
+
+  bool wait_for_session(bool wanted, const std::string& user = peer().user()) const {
     for (int i = 0; i < 100; ++i) {
-      if (has_imap_session() == wanted) return true;
+      if (has_imap_session(user) == wanted) return true;
       std::this_thread::sleep_for(100ms);
     }
     return false;
@@ -82,7 +101,8 @@ class BackgroundWorkDovecot : public test::DovecotTest {
 TEST_F(BackgroundWorkDovecot, SyncPassStoresNewMessagesOfEveryMailboxAndForgetsVanishedOnes) {
   ASSERT_TRUE(peer().create_mailbox("Projects"));
   ASSERT_TRUE(peer().create_mailbox("Projects/Old"));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(peer().save_message("INBOX", message("in" + std::to_string(i))));
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(peer().save_message("INBOX", message("in" + std::to_string(i))));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(peer().save_message("Projects/Old", message("old")));
   const ImapAdapter adapter = connection_params_from_config(config_, runtime_);
 
@@ -135,6 +155,79 @@ TEST_F(BackgroundWorkDovecot, WatcherAnnouncesNewMailAndEndsWhenStopped) {
   EXPECT_EQ(next_event(receiver, 2s), "");
 }
 
+TEST_F(BackgroundWorkDovecot, DroppedWatcherReconnectsAfterThePauseAndCountsFromItsNewSelect) {
+  auto [sender, receiver] = BroadcastSender<std::string>::create(64);
+  constexpr auto kPause = 2s;
+  AccountTasks tasks;
+  tasks.start(runtime_, config_.id,
+              watch_account_idle(config_, sender, runtime_, WatcherTiming{1500s, kPause}));
+  ASSERT_TRUE(wait_for_session(true)) << "the watcher connects";
+  std::this_thread::sleep_for(300ms);  // SELECT and IDLE
+
+  const auto dropped = std::chrono::steady_clock::now();
+  ASSERT_EQ(doveadm({"kick", peer().user()}).exit_code, 0);
+  ASSERT_TRUE(wait_for_session(false));
+  // Delivered while the watcher is away: part of the next SELECT's count, never news.
+  ASSERT_TRUE(peer().save_message("INBOX", message("while away")));
+  ASSERT_TRUE(wait_for_session(true)) << "the watcher comes back";
+  EXPECT_GE(std::chrono::steady_clock::now() - dropped, kPause);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(next_event(receiver, 0ms), "") << "a dropped connection sends no event";
+
+  ASSERT_TRUE(peer().save_message("INBOX", message("after the return")));
+  EXPECT_EQ(next_event(receiver, 10s),
+            "{\"type\":\"new_mail\",\"account_id\":\"background-account\",\"mailbox\":\"INBOX\","
+            "\"count\":1}");
+  tasks.stop(config_.id);
+}
+
+// The account commands start, restart and stop the account's background task: a watcher always
+// works with the account's current settings, and none outlives its account.
+TEST_F(BackgroundWorkDovecot, AccountCommandsRestartTheWatcherOnUpdateAndStopItOnRemoval) {
+  ASSERT_FALSE(test::KeyringPeer::shared().bus_address().empty())
+      << test::KeyringPeer::shared().start_failure();
+  CommandContext context{make_bridge_state(runtime_), runtime_};
+  auto receiver = context.state.event_sender.subscribe();
+  auto invoke = [&context](std::string_view name, std::string args) {
+    std::promise<CommandResult> promise;
+    EXPECT_TRUE(invoke_handler(context, name, *json::parse(args), [&promise](CommandResult result) {
+      promise.set_value(std::move(result));
+    }));
+    CommandResult result = promise.get_future().get();
+    if (!result) return "error: " + result.error();
+    return result->has_value() ? json::write(**result) : std::string("null");
+  };
+  auto account = [this](const std::string& user, const std::string& password) {
+    json::Object config;
+    config.emplace("name", json::Value("Watched"));
+    config.emplace("imap_host", json::Value("localhost"));
+    config.emplace("imap_port", json::Value(static_cast<std::int64_t>(peer().port())));
+    config.emplace("username", json::Value(user));
+    config.emplace("password", json::Value(password));
+    return json::write(json::Value(std::move(config)));
+  };
+
+  auto added = json::parse(
+      invoke("imap_add_account", "{\"config\":" + account(peer().user(), peer().password()) + "}"));
+  ASSERT_TRUE(added && added->find("id")) << "the account is added";
+  const std::string id = added->find("id")->as_string();
+  ASSERT_TRUE(wait_for_session(true, peer().user())) << "its sync pass, then its watcher";
+
+  EXPECT_EQ(invoke("imap_update_account", "{\"accountId\":\"" + id + "\",\"config\":" +
+                                              account("other", "other-pw") + "}"),
+            "null");
+  EXPECT_TRUE(wait_for_session(true, "other")) << "a watcher with the new settings";
+  EXPECT_TRUE(wait_for_session(false, peer().user())) << "the old watcher is gone";
+  std::this_thread::sleep_for(300ms);  // SELECT and IDLE
+  ASSERT_EQ(doveadm({"save", "-u", "other", "-m", "INBOX"}, message("for other")).exit_code, 0);
+  EXPECT_EQ(next_event(receiver, 10s), "{\"type\":\"new_mail\",\"account_id\":\"" + id +
+                                           "\",\"mailbox\":\"INBOX\",\"count\":1}");
+
+  EXPECT_EQ(invoke("imap_remove_account", "{\"accountId\":\"" + id + "\"}"), "null");
+  EXPECT_TRUE(wait_for_session(false, "other")) << "no watcher outlives its account";
+  EXPECT_FALSE(context.state.account_tasks->has_task(id));
+}
+
 TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) {
   ASSERT_TRUE(peer().save_message("INBOX", message("one")));
   ASSERT_TRUE(peer().save_message("INBOX", message("two")));
@@ -154,13 +247,15 @@ TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) 
   run(run_startup_indexer(state, runtime_));
   const std::string log = testing::read_file(log_file_path());
   // Two messages, unless earlier tests of this process left more in the suite's Dovecot.
-  EXPECT_TRUE(log.find("[BRIDGE] Indexed 2 messages for Background Account\n") != std::string::npos ||
+  EXPECT_TRUE(log.find("[BRIDGE] Indexed 2 messages for Background Account\n") !=
+                  std::string::npos ||
               log.find(" messages for Background Account\n") != std::string::npos)
       << log;
   EXPECT_NE(log.find("[BRIDGE] Index failed for Nowhere: IMAP connect: "), std::string::npos)
       << log;
   EXPECT_TRUE(state.account_tasks->has_task(config_.id));
-  EXPECT_TRUE(state.account_tasks->has_task(unreachable.id)) << "a failed pass still gets a watcher";
+  EXPECT_TRUE(state.account_tasks->has_task(unreachable.id))
+      << "a failed pass still gets a watcher";
   EXPECT_TRUE(wait_for_session(true));
   state.account_tasks->stop(config_.id);
   state.account_tasks->stop(unreachable.id);

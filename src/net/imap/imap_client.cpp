@@ -85,6 +85,7 @@ std::string Client::next_tag() { return "A" + std::to_string(++tag_counter_); }
 asio::awaitable<Result<Client::Completion>> Client::run(Command command,
                                                         const UntaggedSink& on_untagged) {
   if (idle_tag_) co_return std::unexpected(misuse("validate: IDLE is in progress"));
+  if (fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is in progress"));
   auto tag = next_tag();
   auto pieces = std::move(command).encode(tag);
   if (!pieces) co_return std::unexpected(misuse(std::move(pieces.error())));
@@ -193,16 +194,50 @@ asio::awaitable<Result<SearchResult>> Client::uid_search(std::string criteria) {
 }
 
 asio::awaitable<Result<FetchResult>> Client::uid_fetch(std::string uid_set, std::string items) {
+  auto started = co_await uid_fetch_start(std::move(uid_set), std::move(items));
+  if (!started) co_return std::unexpected(std::move(started.error()));
   FetchResult result;
-  auto completion = co_await run(std::move(Command("UID FETCH").sequence_set(uid_set).raw(items)),
-                                 [&](Untagged&& response) {
-                                   if (auto* fetch = std::get_if<FetchData>(&response)) {
-                                     result.messages.push_back(std::move(*fetch));
-                                   }
-                                 });
-  if (!completion) co_return std::unexpected(std::move(completion.error()));
-  result.completion = std::move(completion->status);
-  co_return result;
+  while (true) {
+    auto step = co_await next_fetched();
+    if (!step) co_return std::unexpected(std::move(step.error()));
+    if (auto* completion = std::get_if<StatusText>(&*step)) {
+      result.completion = std::move(*completion);
+      co_return result;
+    }
+    result.messages.push_back(std::get<FetchData>(std::move(*step)));
+  }
+}
+
+asio::awaitable<Result<void>> Client::uid_fetch_start(std::string uid_set, std::string items) {
+  if (idle_tag_) co_return std::unexpected(misuse("validate: IDLE is in progress"));
+  if (fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is in progress"));
+  auto tag = next_tag();
+  // A UID set and an item list are written inline, so the command is one line.
+  auto pieces = std::move(Command("UID FETCH").sequence_set(uid_set).raw(items)).encode(tag);
+  if (!pieces) co_return std::unexpected(misuse(std::move(pieces.error())));
+  auto written = co_await transport_->write(pieces->front(), Stage::sending);
+  if (!written) co_return std::unexpected(std::move(written.error()));
+  fetch_tag_ = std::move(tag);
+  co_return Result<void>{};
+}
+
+asio::awaitable<Result<FetchStep>> Client::next_fetched() {
+  if (!fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is not in progress"));
+  while (true) {
+    auto response = co_await transport_->next_response(Stage::reading);
+    if (!response) {
+      fetch_tag_.reset();
+      co_return std::unexpected(std::move(response.error()));
+    }
+    if (auto* untagged = std::get_if<Untagged>(&*response)) {
+      if (auto* fetch = std::get_if<FetchData>(untagged)) co_return FetchStep(std::move(*fetch));
+    } else if (auto* tagged = std::get_if<Tagged>(&*response);
+               tagged && tagged->tag == *fetch_tag_) {
+      fetch_tag_.reset();
+      co_return FetchStep(std::move(tagged->status));
+    }
+    // Other untagged news (EXISTS, EXPUNGE, ...) and stray lines say nothing about this answer.
+  }
 }
 
 asio::awaitable<Result<std::vector<FetchData>>> Client::uid_store(std::string uid_set,
@@ -252,6 +287,7 @@ asio::awaitable<Result<StatusText>> Client::append(std::string mailbox, std::str
 
 asio::awaitable<Result<void>> Client::idle_start() {
   if (idle_tag_) co_return std::unexpected(misuse("validate: IDLE is in progress"));
+  if (fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is in progress"));
   auto tag = next_tag();
   auto pieces = Command("IDLE").encode(tag);
   auto written = co_await transport_->write(pieces->front(), Stage::sending);

@@ -46,8 +46,13 @@ class Client {
   asio::awaitable<Result<ListResult>> list(std::string reference, std::string pattern);
   // UID SEARCH with criteria written by the caller in IMAP syntax (quote texts with quote()).
   asio::awaitable<Result<SearchResult>> uid_search(std::string criteria);
-  // UID FETCH of a UID set with an item list such as "(UID FLAGS)".
+  // UID FETCH of a UID set with an item list such as "(UID FLAGS)", gathered whole.
   asio::awaitable<Result<FetchResult>> uid_fetch(std::string uid_set, std::string items);
+  // The same command read response by response, so that a large answer never sits in memory
+  // whole: uid_fetch_start sends it, then next_fetched answers each FETCH response as it
+  // arrives and finally the tagged completion. No other command may run in between.
+  asio::awaitable<Result<void>> uid_fetch_start(std::string uid_set, std::string items);
+  asio::awaitable<Result<FetchStep>> next_fetched();
   // UID STORE of FLAGS, +FLAGS or -FLAGS; answers the FETCH responses the server sent back.
   asio::awaitable<Result<std::vector<FetchData>>> uid_store(std::string uid_set, StoreMode mode,
                                                             std::vector<std::string> flags);
@@ -90,6 +95,8 @@ class Client {
 
   std::unique_ptr<Transport> transport_;
   std::uint32_t tag_counter_ = 0;
+  // The tag of the UID FETCH being read response by response.
+  std::optional<std::string> fetch_tag_;
   // The tag of the IDLE command in progress, and its completion if the server ended it early.
   std::optional<std::string> idle_tag_;
   std::optional<StatusText> idle_ended_by_server_;

@@ -3,13 +3,13 @@
 #include <openssl/ssl.h>
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
 #include <asio/awaitable.hpp>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "net/imap/imap_client.hpp"
 #include "peers/run_coroutine.hpp"
@@ -19,10 +19,10 @@
 namespace tervalo::imap {
 namespace {
 
+using test::run_coroutine;
 using test::ScriptedImapServer;
 using test::ScriptedServerOptions;
 using test::ScriptStep;
-using test::run_coroutine;
 
 // Short limits, so that a stalled server fails a test in well under a second.
 const Limits short_limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
@@ -184,6 +184,32 @@ INSTANTIATE_TEST_SUITE_P(
                    fetch_flags,
                    "1 messages, NO some were expunged",
                    {"A2 UID FETCH 1:* (UID FLAGS)"}},
+        ScriptCase{
+            "streamed_fetch_hands_over_each_response_then_the_completion",
+            {{"UID FETCH",
+              "* 1 FETCH (UID 4 FLAGS ())\r\n* 9 EXISTS\r\n* 2 FETCH (UID 7 FLAGS (\\Seen))\r\n"
+              "$tag NO some were expunged\r\n"},
+             {"UID SEARCH", "* SEARCH 4 7\r\n$tag OK done\r\n"}},
+            [](Client& client) -> asio::awaitable<std::string> {
+              auto started = co_await client.uid_fetch_start("1:*", "(UID FLAGS)");
+              if (!started) co_return "error: " + started.error().text;
+              std::string steps;
+              while (true) {
+                auto step = co_await client.next_fetched();
+                if (!step) co_return steps + "error: " + step.error().text;
+                if (auto* status = std::get_if<StatusText>(&*step)) {
+                  steps += completion(*status);
+                  break;
+                }
+                steps += "uid " + std::to_string(*std::get<FetchData>(*step).uid) + ", ";
+                // Nothing else may be sent while the answer is still coming.
+                if (steps.size() < 10) steps += co_await search_unseen(client) + ", ";
+              }
+              co_return steps + " / " + co_await search_unseen(client);
+            },
+            "uid 4, error: validate: UID FETCH is in progress, uid 7, NO some were expunged / "
+            "2 uids, OK done",
+            {"A2 UID FETCH 1:* (UID FLAGS)", "A3 UID SEARCH UNSEEN"}},
         ScriptCase{"select_refused_is_an_error_with_the_server_text",
                    {{"SELECT", "* 3 EXISTS\r\n$tag NO [NONEXISTENT] Mailbox doesn't exist\r\n"}},
                    select_inbox,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "net/imap/imap_response.hpp"
@@ -47,6 +48,10 @@ struct FetchResult {
   std::vector<FetchData> messages;
   StatusText completion;
 };
+
+// One step of a UID FETCH read response by response: a FETCH response, or the tagged
+// completion that ends the command.
+using FetchStep = std::variant<FetchData, StatusText>;
 
 struct Capabilities {
   std::vector<std::string> names;

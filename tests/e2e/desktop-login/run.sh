@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # The keyring peer prints the address of its own session bus; the program and secret-tool use it.
-address=$("$root/tests/peers/keyring/keyring-peer.sh" start "$work/keyring" | sed -n 's/^address=//p')
+address=$("$root/tests/peers/keyring/keyring-peer.sh" start "$work/keyring" $$ | sed -n 's/^address=//p')
 export DBUS_SESSION_BUS_ADDRESS="$address"
 
 xvfb-run -a -s "-screen 0 1600x1000x24" node "$here/run.mjs" "$build_dir" "$work"

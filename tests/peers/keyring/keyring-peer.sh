@@ -2,8 +2,10 @@
 # A private Secret Service for tests: its own D-Bus session bus with an unlocked gnome-keyring,
 # all files inside DIR, so test processes can run side by side.
 #
-#   keyring-peer.sh start DIR   makes DIR's folders, starts the bus and the keyring and prints
-#                               KEY=VALUE lines: address, bus_pid, keyring_pid
+#   keyring-peer.sh start DIR [OWNER_PID]
+#                               makes DIR's folders, starts the bus and the keyring and prints
+#                               KEY=VALUE lines: address, bus_pid, keyring_pid; with OWNER_PID,
+#                               both are stopped once that process is gone
 #   keyring-peer.sh stop DIR    kills the keyring and the bus by their pids and waits for them
 #
 # Clients reach it with DBUS_SESSION_BUS_ADDRESS set to the printed address.
@@ -19,8 +21,34 @@ wait_gone() {
   done
 }
 
+stop_pids() {
+  local dir=$1 pid
+  for name in keyring_pid bus_pid; do
+    [[ -f $dir/$name ]] || continue
+    pid=$(head -n1 "$dir/$name")
+    [[ -n $pid ]] || continue
+    kill "$pid" 2>/dev/null || true
+    wait_gone "$pid"
+  done
+}
+
+# Both daemons detach from their starter, so a test process that dies without its clean-up would
+# leave them behind; a detached watcher stops them and removes DIR once the owner is gone.
+watch_owner() {
+  local owner=$1 dir=$2 bus_pid=$3
+  (
+    exec </dev/null >/dev/null 2>&1
+    while kill -0 "$owner" 2>/dev/null && kill -0 "$bus_pid" 2>/dev/null; do sleep 1; done
+    if ! kill -0 "$owner" 2>/dev/null; then
+      stop_pids "$dir"
+      rm -rf "$dir"
+    fi
+  ) &
+  disown
+}
+
 start() {
-  local dir=$1
+  local dir=$1 owner=${2:-}
   mkdir -p "$dir/home" "$dir/data" "$dir/config" "$dir/runtime"
   chmod 700 "$dir/runtime"
   dbus-daemon --session --fork --address="unix:path=$dir/bus" \
@@ -44,22 +72,16 @@ start() {
     /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID \
     string:org.freedesktop.secrets | awk '{print $2}')
   printf '%s\n' "$keyring_pid" >"$dir/keyring_pid"
+  if [[ -n $owner ]]; then watch_owner "$owner" "$dir" "$bus_pid"; fi
   printf 'address=%s\nbus_pid=%s\nkeyring_pid=%s\n' "$address" "$bus_pid" "$keyring_pid"
 }
 
 stop() {
-  local dir=$1 pid
-  for name in keyring_pid bus_pid; do
-    [[ -f $dir/$name ]] || continue
-    pid=$(head -n1 "$dir/$name")
-    [[ -n $pid ]] || continue
-    kill "$pid" 2>/dev/null || true
-    wait_gone "$pid"
-  done
+  stop_pids "$1"
 }
 
 case ${1:-} in
-  start) start "$2" ;;
+  start) start "$2" "${3:-}" ;;
   stop) stop "$2" ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start DIR [OWNER_PID] | stop DIR" >&2; exit 2 ;;
 esac
