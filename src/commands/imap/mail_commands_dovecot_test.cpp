@@ -63,21 +63,13 @@ json::Value parsed(const std::string& answer) {
   return value ? std::move(*value) : json::Value();
 }
 
-std::vector<std::string> uids_in(const std::string& summaries) {
-  std::vector<std::string> uids;
+// The text under `key` of every summary in a listing.
+std::vector<std::string> each(std::string_view key, const std::string& summaries) {
+  std::vector<std::string> texts;
   const json::Value list = parsed(summaries);
-  if (!list.is_array()) return uids;
-  for (const auto& summary : list.as_array()) uids.push_back(summary.find("uid")->as_string());
-  return uids;
-}
-
-std::vector<std::string> subjects_in(const std::string& summaries) {
-  std::vector<std::string> subjects;
-  const json::Value list = parsed(summaries);
-  if (!list.is_array()) return subjects;
-  for (const auto& summary : list.as_array())
-    subjects.push_back(summary.find("subject")->as_string());
-  return subjects;
+  if (!list.is_array()) return texts;
+  for (const auto& summary : list.as_array()) texts.push_back(summary.find(key)->as_string());
+  return texts;
 }
 
 std::string message_with_subject(const std::string& subject) {
@@ -232,11 +224,11 @@ TEST_F(MailCommandsDovecot, ReadingCommandsAnswerTheirRecordsWithKeysInByteOrder
 
   const std::string summaries = invoke("imap_list_messages", in_reading + R"(,"limit":2})");
   expect_keys_ascending(summaries);
-  EXPECT_EQ(uids_in(summaries), (std::vector<std::string>{"3", "2"}));
+  EXPECT_EQ(each("uid", summaries), (std::vector<std::string>{"3", "2"}));
   EXPECT_EQ(key_orders(summaries).at(0),
             (std::vector<std::string>{"cc", "date", "flags", "from", "has_attachments", "mailbox",
                                       "preview", "size", "subject", "to", "uid"}));
-  EXPECT_EQ(uids_in(invoke("imap_list_messages", in_reading + "}")),
+  EXPECT_EQ(each("uid", invoke("imap_list_messages", in_reading + "}")),
             (std::vector<std::string>{"3", "2", "1"}));
 
   const std::string detail = invoke("imap_get_message", in_reading + R"(,"uid":"2"})");
@@ -256,7 +248,7 @@ TEST_F(MailCommandsDovecot, ReadingCommandsAnswerTheirRecordsWithKeysInByteOrder
       invoke("imap_search_messages", R"({"accountId":")" + account +
                                          R"(","q":"third","field":"subject","mailbox":"Reading"})");
   expect_keys_ascending(hits);
-  EXPECT_EQ(uids_in(hits), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(each("uid", hits), (std::vector<std::string>{"3"}));
   EXPECT_EQ(invoke("imap_search_messages",
                    R"({"accountId":")" + account + R"(","q":"third","field":null,"mailbox":null})"),
             "[]")
@@ -290,6 +282,21 @@ TEST_F(MailCommandsDovecot, AttachmentCommandsAnswerPartsInBase64) {
       invoke("imap_get_attachments_batch",
              R"({"accountId":")" + account + R"(","mailbox":"Parts","uid":"9","partIds":["1"]})"),
       "error: failed to parse message");
+}
+
+// The batch runs its own session and answers the cause alone, where the backend's operations
+// name the step ("IMAP login: ", "IMAP connect: ").
+TEST_F(MailCommandsDovecot, TheBatchAnswersSessionErrorsWithoutTheStep) {
+  const std::string refused = runner_->add_account(account_config(peer().user(), "wrong password"));
+  EXPECT_EQ(
+      invoke("imap_get_attachments_batch",
+             R"({"accountId":")" + refused + R"(","mailbox":"INBOX","uid":"1","partIds":["1"]})"),
+      "error: no response: Authentication failed.");
+  const std::string hostless = runner_->add_account(R"({"username":"u","password":"p"})");
+  EXPECT_EQ(
+      invoke("imap_get_attachments_batch",
+             R"({"accountId":")" + hostless + R"(","mailbox":"INBOX","uid":"1","partIds":["1"]})"),
+      "error: could not resolve to any address");
 }
 
 TEST_F(MailCommandsDovecot, ChangeCommandsAnswerNullAndChangeTheMailboxes) {
@@ -347,10 +354,10 @@ TEST_F(MailCommandsDovecot, ASentMessageLandsInTheRecipientsInboxAndInSent) {
 
   const std::string inbox =
       invoke("imap_list_messages", R"({"accountId":")" + recipient + R"(","mailbox":"INBOX"})");
-  EXPECT_EQ(subjects_in(inbox), (std::vector<std::string>{"Sent through the page"})) << inbox;
+  EXPECT_EQ(each("subject", inbox), (std::vector<std::string>{"Sent through the page"})) << inbox;
   const std::string sent =
       invoke("imap_list_messages", R"({"accountId":")" + sender + R"(","mailbox":"Sent"})");
-  EXPECT_EQ(subjects_in(sent), (std::vector<std::string>{"Sent through the page"})) << sent;
+  EXPECT_EQ(each("subject", sent), (std::vector<std::string>{"Sent through the page"})) << sent;
   const json::Value copy = parsed(sent);
   ASSERT_TRUE(copy.is_array() && !copy.as_array().empty());
   EXPECT_EQ(copy.as_array()[0].find("has_attachments")->as_bool(), true);
