@@ -76,8 +76,16 @@ function utf8ToUnits(source, start, units) {
   for (let i = start; i < end; ) {
     const lead = source[i];
     if (lead < 0x80) {
-      units[n++] = lead;
-      i += 1;
+      // A long run of ASCII is widened to units natively; a short one costs less here.
+      let runEnd = i + 1;
+      while (runEnd < end && source[runEnd] < 0x80) runEnd++;
+      if (runEnd - i > 16) {
+        units.set(source.subarray(i, runEnd), n);
+        n += runEnd - i;
+        i = runEnd;
+      } else {
+        while (i < runEnd) units[n++] = source[i++];
+      }
       continue;
     }
     // A byte read past the end is undefined, which fails every continuation test.
