@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "calendar/calendar_events.hpp"
+#include "calendar/tasks.hpp"
 #include "contacts/vcard.hpp"
 #include "email/filter_rules.hpp"
 #include "utils/xml_node_writer.hpp"
@@ -72,6 +76,30 @@ const WrittenXml written_xml[] = {
                            R"(","actions":[{"type":")" + h + R"(","flag":")" + h +
                            R"(","value":")" + h + R"("}]})");
      }},
+    {"a full event with hostile values",
+     [] {
+       const std::string h = hostile;
+       const std::string person = R"({"email":")" + h + R"(","name":")" + h + R"(","role":")" + h +
+                                  R"(","partstat":")" + h + R"("})";
+       return buildICalXml(R"({"uid":")" + h + R"(","summary":")" + h + R"(","description":")" + h +
+                           R"(","location":")" + h + R"(","dtStart":")" + h + R"(","dtEnd":")" + h +
+                           R"(","allDay":true,"busyStatus":")" + h + R"(","accessClass":")" + h +
+                           R"(","priority":1,"status":")" + h + R"(","organizer":{"name":")" + h +
+                           R"(","contact":")" + h + R"("},"attendees":[)" + person +
+                           R"(],"recurrence":{"frequency":")" + h + R"(","byDay":[")" + h +
+                           R"("]},)" + R"("recurrenceId":")" + h + R"(","alarms":[{"action":")" +
+                           h + R"(","trigger":")" + h + R"(","description":")" + h + R"("}]})");
+     }},
+    {"a full task with hostile values",
+     [] {
+       const std::string h = hostile;
+       return buildVTodoXml(R"({"uid":")" + h + R"(","summary":")" + h + R"(","description":")" +
+                            h + R"(","status":")" + h + R"(","due":")" + h + R"(","dtStart":")" +
+                            h + R"(","categories":[")" + h + R"(","x"],"organizer":{"name":")" + h +
+                            R"(","contact":")" + h + R"("},"attendees":[{"email":")" + h +
+                            R"(","name":")" + h + R"(","role":")" + h + R"(","partstat":")" + h +
+                            R"("}]})");
+     }},
 };
 
 class WrittenXmlIsWellFormed : public testing::TestWithParam<WrittenXml> {};
@@ -82,10 +110,16 @@ TEST_P(WrittenXmlIsWellFormed, ParsesAsOneDocument) {
   EXPECT_EQ(xmllint_status(xml), 0) << xml;
 }
 
+std::string case_name(const testing::TestParamInfo<WrittenXml>& info) {
+  std::string name = info.param.description;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+      '_');
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, WrittenXmlIsWellFormed, testing::ValuesIn(written_xml),
-                         [](const testing::TestParamInfo<WrittenXml>& info) {
-                           return "case" + std::to_string(info.index);
-                         });
+                         case_name);
 
 }  // namespace
 }  // namespace tervalo::engine

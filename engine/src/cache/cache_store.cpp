@@ -20,8 +20,8 @@ bool cacheInit(std::string_view username) {
 bool cacheLoadFromJson(std::string_view json) {
   auto store = cache::read_cache_file(json);
   if (!store) {
-    host::console_error("[WASM] cacheLoadFromJson FAILED: " + store.error() + " | json preview: " +
-                        std::string(prefix_of_whole_characters(json, 200)));
+    host::console_error("[WASM] cacheLoadFromJson FAILED: " + store.error() +
+                        " | json preview: " + std::string(prefix_of_whole_characters(json, 200)));
     return false;
   }
   cache::replace_store(std::move(*store));
@@ -43,7 +43,9 @@ std::string cacheGetStats() {
     if (names.size() > 1) names += ',';
     json::append_string_literal(names, name);
     entries += folder.emails.size();
-    for (const auto& [uid, entry] : folder.emails) indexed += entry.bodyIndexed ? 1 : 0;
+    folder.emails.for_each([&](const cache::StoredEntry& entry) {
+      indexed += entry.has(cache::Mark::bodyIndexed) ? 1 : 0;
+    });
   }
   names += ']';
   std::string out = "{\"folderCount\":";
@@ -62,8 +64,8 @@ bool cacheSetFolderMeta(std::string_view folder, std::string_view meta_json) {
   json::Result<void> finished = meta ? reader.finish() : json::Result<void>();
   if (!meta || !finished) {
     host::console_error("[WASM] cacheSetFolderMeta json FAILED for '" + std::string(folder) +
-                        "': " + (meta ? finished.error() : meta.error()) + " | json: " +
-                        std::string(prefix_of_whole_characters(meta_json, 300)));
+                        "': " + (meta ? finished.error() : meta.error()) +
+                        " | json: " + std::string(prefix_of_whole_characters(meta_json, 300)));
     return false;
   }
   CacheStore* store = cache::current_store();
@@ -83,9 +85,13 @@ std::string cacheGetFolderMeta(std::string_view folder) {
   return out;
 }
 
-bool cacheIsDirty() { return cache::is_dirty(); }
+bool cacheIsDirty() {
+  return cache::is_dirty();
+}
 
-void cacheClearDirty() { cache::mark_clean(); }
+void cacheClearDirty() {
+  cache::mark_clean();
+}
 
 void cacheClearFolder(std::string_view folder) {
   CacheStore* store = cache::current_store();
@@ -102,6 +108,8 @@ void cacheClearAll() {
   cache::mark_dirty();
 }
 
-void cacheShutdown() { cache::clear_slot(); }
+void cacheShutdown() {
+  cache::clear_slot();
+}
 
 }  // namespace tervalo::engine

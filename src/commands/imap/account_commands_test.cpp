@@ -6,18 +6,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <future>
 
-#include "json/json_parse.hpp"
-#include "json/json_write.hpp"
-#include "main/invoke_handler.hpp"
-#include "main/startup.hpp"
 #include "peers/keyring_peer.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/random_uuid.hpp"
-#include "runtime/runtime.hpp"
 #include "store/account_store.hpp"
 #include "store/cache_dir.hpp"
+#include "tests/command_runner.hpp"
 #include "tests/temp_dir.hpp"
 
 namespace tervalo {
@@ -29,38 +24,17 @@ class AccountCommands : public ::testing::Test {
     const auto& peer = test::KeyringPeer::shared();
     ASSERT_FALSE(peer.bus_address().empty()) << peer.start_failure();
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-    state_.emplace(make_bridge_state(runtime_));
+    runner_.emplace();
   }
 
-  // The answer as JSON text, or "error: " and the error text.
   std::string invoke(std::string_view name, std::string_view args) {
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed.has_value()) << args;
-    std::promise<CommandResult> promise;
-    CommandContext context{*state_, runtime_};
-    const bool handled =
-        invoke_handler(context, name, std::move(*parsed),
-                       [&promise](CommandResult result) { promise.set_value(std::move(result)); });
-    EXPECT_TRUE(handled) << name;
-    CommandResult result = promise.get_future().get();
-    if (!result) return "error: " + result.error();
-    return result->has_value() ? json::write(**result) : "null";
+    return runner_->invoke(name, args);
   }
-
-  // Adds an account and answers its id.
-  std::string add(std::string_view config) {
-    auto answer =
-        json::parse(invoke("imap_add_account", R"({"config":)" + std::string(config) + "}"));
-    if (!answer || answer->find("id") == nullptr) {
-      ADD_FAILURE() << "no id";
-      return {};
-    }
-    return answer->find("id")->as_string();
-  }
+  std::string add(std::string_view config) { return runner_->add_account(config); }
 
   // The account's record in the map, secrets included (no command runs meanwhile).
   const AccountConfig* entry(const std::string& id) {
-    auto& accounts = state_->account_map->unshared();
+    auto& accounts = runner_->state().account_map->unshared();
     auto found = accounts.find(id);
     return found == accounts.end() ? nullptr : &found->second.config;
   }
@@ -83,8 +57,7 @@ class AccountCommands : public ::testing::Test {
   }
 
   testing::TempDir data_;
-  Runtime runtime_{2, 2};
-  std::optional<BridgeState> state_;  // made once the test's folders are set
+  std::optional<testing::CommandRunner> runner_;  // made once the test's folders are set
 };
 
 constexpr const char* kWork =
@@ -157,7 +130,7 @@ TEST_F(AccountCommands, UpdatingKeepsSecretsLeftEmptyAndReplacesOthers) {
 TEST_F(AccountCommands, UpdatingAnUnknownAccountWritesNothing) {
   EXPECT_EQ(invoke("imap_update_account", R"({"accountId":"nope","config":{"name":"x"}})"),
             "error: account not found");
-  EXPECT_TRUE(state_->account_map->unshared().empty());
+  EXPECT_TRUE(runner_->state().account_map->unshared().empty());
   auto store = open_accounts_db();
   ASSERT_TRUE(store.has_value());
   EXPECT_TRUE(load_account_configs(*store).empty());

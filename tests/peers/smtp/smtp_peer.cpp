@@ -50,8 +50,8 @@ SmtpPeer::SmtpPeer(SmtpPeerOptions options) {
   std::vector<std::string> arguments = {
       "/usr/bin/python3", std::string(TERVALO_SOURCE_DIR) + "/tests/peers/smtp/smtp-peer.py",
       "--spool",          folder_.string(),
-      "--user",           user(),
-      "--password",       password()};
+      "--user",           options.login_user.value_or(user()),
+      "--password",       options.login_password.value_or(password())};
   if (options.offer_starttls) {
     const auto certificate = options.certificate.value_or(test_certificates().localhost);
     const auto key = options.key.value_or(test_certificates().localhost_key);

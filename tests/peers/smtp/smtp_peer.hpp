@@ -16,12 +16,16 @@ namespace tervalo::test {
 
 struct SmtpPeerOptions {
   bool offer_starttls = true;
-  bool login_only = false;                      // offer AUTH LOGIN without PLAIN
-  std::optional<std::filesystem::path> lmtp;    // deliver accepted mail to this LMTP socket
+  bool login_only = false;                    // offer AUTH LOGIN without PLAIN
+  std::optional<std::filesystem::path> lmtp;  // deliver accepted mail to this LMTP socket
   // The server's certificate and key; by default those of test_certificates(). A test beside
   // Dovecot gives Dovecot's, so that one trust file serves both peers.
   std::optional<std::filesystem::path> certificate;
   std::optional<std::filesystem::path> key;
+  // The one login it takes, by default SmtpPeer::user() and SmtpPeer::password(). A test that
+  // sends through an account gives the account's own, which its submission logs in with.
+  std::optional<std::string> login_user;
+  std::optional<std::string> login_password;
 };
 
 // One accepted message as the server received it.
@@ -44,8 +48,8 @@ class SmtpPeer {
   static constexpr const char* password() { return "smtp \"pass\" word"; }
 
   // The `number`th accepted message (from 1), waiting for it up to `longest`.
-  std::optional<SpooledMessage> message(int number,
-                                        std::chrono::milliseconds longest = std::chrono::seconds(10)) const;
+  std::optional<SpooledMessage> message(
+      int number, std::chrono::milliseconds longest = std::chrono::seconds(10)) const;
   // How many messages were accepted so far.
   int message_count() const;
 

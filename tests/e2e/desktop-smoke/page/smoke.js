@@ -1,6 +1,7 @@
 // Drives the desktop smoke test from inside the page. Every result goes to the application log
 // through js_log with the level "SMOKE", where the test driver reads it:
-//   "check <name> ok|FAIL <detail>", and the milestones "ready", "listening", "done".
+//   "check <name> ok|FAIL <detail>", the milestones "ready", "listening", "done", and
+//   "imap_event <type of the payload> <payload>" for every mail event.
 const bridge = window.__TERVALO__;
 const log = (msg) => bridge.invoke('js_log', { level: 'SMOKE', msg });
 
@@ -82,6 +83,9 @@ async function localChecks() {
 }
 
 function onImapEvent(event) {
+  // Every event is reported, so that a test can see a mail watcher's event arrive.
+  log(`imap_event ${typeof event.payload} ${event.payload}`);
+  if (typeof event.payload === 'string' && !event.payload.includes('"smoke_frame"')) return;
   check('imap-event-payload-is-text', async () => [
     event.event === 'imap_event' && typeof event.payload === 'string' && JSON.parse(event.payload).type === 'smoke_frame',
     `${typeof event.payload} ${event.payload}`,

@@ -1,0 +1,78 @@
+#include "calendar/calendar_event.hpp"
+
+#include "calendar/record_fields.hpp"
+#include "email/record_writer.hpp"
+
+namespace tervalo::engine::calendar {
+
+namespace {
+
+std::optional<Alarm> read_alarm(const json::Value& value) {
+  FieldReader fields(value);
+  Alarm alarm{fields.required_text("action"), fields.required_text("trigger"),
+              fields.optional_text("description")};
+  if (!fields.ok()) return std::nullopt;
+  return alarm;
+}
+
+void write_alarm(std::string& out, const Alarm& alarm) {
+  RecordWriter record(out);
+  record.text("action", alarm.action);
+  record.text("trigger", alarm.trigger);
+  if (alarm.description) record.text("description", *alarm.description);
+}
+
+}  // namespace
+
+std::optional<CalendarEvent> read_event(const json::Value& value) {
+  FieldReader fields(value);
+  CalendarEvent event;
+  event.uid = fields.required_text("uid");
+  event.itemUID = fields.text_or("itemUID", "");
+  event.summary = fields.required_text("summary");
+  event.description = fields.optional_text("description");
+  event.location = fields.optional_text("location");
+  event.dtStart = fields.required_text("dtStart");
+  event.dtEnd = fields.required_text("dtEnd");
+  event.allDay = fields.boolean_or("allDay", false);
+  event.busyStatus = fields.optional_text("busyStatus");
+  event.accessClass = fields.optional_text("accessClass");
+  event.priority = fields.optional_int32("priority");
+  event.sequence = fields.int32_or("sequence", 0);
+  event.calendar = fields.text_or("calendar", "");
+  event.status = fields.optional_text("status");
+  event.userIsOrganizer = fields.optional_boolean("userIsOrganizer");
+  event.organizer = read_nested<EventOrganizer>(fields, "organizer", read_organizer);
+  event.attendees = read_list<EventAttendee>(fields, "attendees", read_attendee);
+  event.recurrence = read_nested<RecurrenceData>(fields, "recurrence", read_recurrence);
+  event.recurrenceId = fields.optional_text("recurrenceId");
+  event.alarms = read_list<Alarm>(fields, "alarms", read_alarm);
+  if (!fields.ok()) return std::nullopt;
+  return event;
+}
+
+void write_event(std::string& out, const CalendarEvent& event) {
+  RecordWriter record(out);
+  record.text("uid", event.uid);
+  record.text("itemUID", event.itemUID);
+  record.text("summary", event.summary);
+  if (event.description) record.text("description", *event.description);
+  if (event.location) record.text("location", *event.location);
+  record.text("dtStart", event.dtStart);
+  record.text("dtEnd", event.dtEnd);
+  record.boolean("allDay", event.allDay);
+  if (event.busyStatus) record.text("busyStatus", *event.busyStatus);
+  if (event.accessClass) record.text("accessClass", *event.accessClass);
+  if (event.priority) record.integer("priority", *event.priority);
+  record.integer("sequence", event.sequence);
+  record.text("calendar", event.calendar);
+  if (event.status) record.text("status", *event.status);
+  if (event.userIsOrganizer) record.boolean("userIsOrganizer", *event.userIsOrganizer);
+  if (event.organizer) write_organizer(record.member("organizer"), *event.organizer);
+  if (event.attendees) write_list_member(record, "attendees", *event.attendees, write_attendee);
+  if (event.recurrence) write_recurrence(record.member("recurrence"), *event.recurrence);
+  if (event.recurrenceId) record.text("recurrenceId", *event.recurrenceId);
+  if (event.alarms) write_list_member(record, "alarms", *event.alarms, write_alarm);
+}
+
+}  // namespace tervalo::engine::calendar

@@ -1,0 +1,200 @@
+#!/usr/bin/env node
+// Desktop mail test: an account saved against a private Dovecot (its password in the Secret
+// Service) is indexed by the program at start-up, which logs "Indexed N messages for NAME" and
+// then watches the account's INBOX. A message delivered to INBOX becomes the event "imap_event",
+// which must reach the page as the watcher's text. The web application does not listen to that
+// event, so the page side is checked with the smoke-test host: the same start-up, indexer,
+// watchers and event forwarding, with a page that reports every event it receives.
+// Needs an X server, the session bus of a Secret Service and a started Dovecot peer (run.sh
+// provides them). Usage: node run.mjs BUILD_DIR WORK_DIR
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
+const workDir = path.resolve(process.argv[3]);
+const resultsDir = path.join(buildDir, 'test-results');
+const WAIT_MS = 60_000;
+const ACCOUNT_NAME = 'Desk Account';
+
+const results = [];
+function record(name, ok, detail = '') {
+  results.push({ name, ok, detail });
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? `: ${detail}` : ''}`);
+  return ok;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(check, timeoutMs = WAIT_MS) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value || Date.now() > deadline) return value;
+    await sleep(200);
+  }
+}
+
+// ---- the Dovecot peer (started by run.sh) -------------------------------------------------------
+
+const dovecot = Object.fromEntries(fs.readFileSync(path.join(workDir, 'dovecot', 'peer.env'), 'utf8')
+  .split('\n').filter(Boolean).map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+
+function doveadm(args, input) {
+  return execFileSync('doveadm', ['-c', dovecot.config, ...args], { input, encoding: 'utf8' });
+}
+
+let delivered = 0;
+function deliver(mailbox) {
+  delivered += 1;
+  doveadm(['save', '-u', dovecot.user, '-m', mailbox],
+    `From: Ann <ann@example.org>\r\nTo: ${dovecot.user}@localhost\r\nSubject: Desk ${delivered}\r\n\r\nHello\r\n`);
+}
+
+// Whether the account's user has an IMAP connection (the watcher's, once start-up is done).
+function userConnected() {
+  return doveadm(['who']).split('\n').some((line) => line.startsWith(`${dovecot.user} `));
+}
+
+// ---- the program ------------------------------------------------------------------------------
+
+// One home for every start: the account store and its cache stay, as on a person's machine.
+// Each start begins its log anew.
+const programHome = path.join(workDir, 'program');
+const dataHome = path.join(programHome, 'data');
+const tempDir = path.join(programHome, 'tmp');
+const logFile = path.join(tempDir, 'tervalo-all.log');
+fs.mkdirSync(dataHome, { recursive: true });
+fs.mkdirSync(tempDir, { recursive: true });
+const programEnv = {
+  ...process.env, TMPDIR: tempDir, XDG_DATA_HOME: dataHome, HOME: programHome, SSL_CERT_FILE: dovecot.trust,
+};
+
+function readLog() {
+  try {
+    return fs.readFileSync(logFile, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+function startProgram(binary) {
+  fs.rmSync(logFile, { force: true });
+  const child = spawn(path.join(buildDir, binary), [], { env: programEnv, stdio: ['pipe', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  const log = readLog;
+  const describe = () => {
+    const ended = child.exitCode ?? child.signalCode;
+    return `${ended === null ? 'still running' : `ended with ${ended}`}; output: ${output.slice(-1500)}; `
+      + `log: ${log().slice(-1500)}`;
+  };
+  return { child, log, describe };
+}
+
+async function stopProgram(program) {
+  if (program.child.exitCode !== null || program.child.signalCode !== null) return;
+  program.child.kill('SIGTERM');
+  await new Promise((resolve) => program.child.once('exit', resolve));
+}
+
+async function waitForLine(program, pattern) {
+  return until(() => {
+    const match = pattern.exec(program.log());
+    if (match) return match;
+    if (program.child.exitCode !== null || program.child.signalCode !== null) return null;
+    return false;
+  });
+}
+
+function saveAccount() {
+  const config = {
+    name: ACCOUNT_NAME, email: `${dovecot.user}@localhost`, imap_host: 'localhost', imap_port: Number(dovecot.port),
+    username: dovecot.user, password: dovecot.password, account_type: 'standard',
+  };
+  const answer = execFileSync(path.join(buildDir, 'tervalo-invoke'), ['imap_add_account', JSON.stringify({ config })],
+    { env: programEnv, encoding: 'utf8' });
+  return JSON.parse(answer).id;
+}
+
+// ---- the test ---------------------------------------------------------------------------------
+
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+async function programIndexesAndWatches() {
+  const program = startProgram('tervalo');
+  try {
+    const indexed = await waitForLine(program, new RegExp(`\\[BRIDGE\\] (Indexed \\d+ messages|Index failed) for ${escapeRegExp(ACCOUNT_NAME)}.*`));
+    record('program-indexes-the-saved-account', indexed?.[0]?.includes(`Indexed 3 messages for ${ACCOUNT_NAME}`),
+      indexed ? indexed[0] : program.describe());
+    record('program-watches-the-inbox', await until(userConnected, 20_000), 'an IMAP connection stays open');
+  } finally {
+    await stopProgram(program);
+  }
+  record('program-end-closes-the-watcher', await until(() => !userConnected(), 20_000));
+}
+
+async function newMailReachesThePage(accountId) {
+  const host = startProgram('tervalo-smoke-host');
+  try {
+    const listening = await waitForLine(host, /\[SMOKE\] listening/);
+    const indexed = await waitForLine(host, new RegExp(`\\[BRIDGE\\] .* for ${escapeRegExp(ACCOUNT_NAME)}.*`));
+    record('restart-finds-nothing-new', indexed?.[0]?.includes(`Indexed 0 messages for ${ACCOUNT_NAME}`),
+      indexed ? indexed[0] : host.describe());
+    if (!listening || !(await until(userConnected, 20_000))) {
+      record('new-mail-event-reaches-the-page', false, `no page listener or no watcher; ${host.describe()}`);
+      return;
+    }
+    await sleep(1000); // the watcher's SELECT and IDLE
+    deliver('INBOX');
+    const expected = `{"type":"new_mail","account_id":"${accountId}","mailbox":"INBOX","count":1}`;
+    const event = await waitForLine(host, /\[SMOKE\] imap_event (.*)/);
+    record('new-mail-event-reaches-the-page', event?.[1] === `string ${expected}`,
+      event ? event[1] : `no event; ${host.describe()}`);
+  } finally {
+    await stopProgram(host);
+  }
+}
+
+function escapeXml(text) {
+  return String(text).replace(/[<>&"]/g, (c) => ({ '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;' }[c]))
+    .replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f]/g, '');
+}
+
+function writeJUnit(seconds) {
+  const failures = results.filter((r) => !r.ok).length;
+  const cases = results.map((r) => `    <testcase classname="desktop-mail" name="${escapeXml(r.name)}">` +
+    (r.ok ? '' : `<failure message="${escapeXml(r.detail)}"/>`) + '</testcase>');
+  fs.mkdirSync(resultsDir, { recursive: true });
+  fs.writeFileSync(path.join(resultsDir, 'desktop-mail.xml'), [
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    `<testsuites tests="${results.length}" failures="${failures}">`,
+    `  <testsuite name="desktop-mail" tests="${results.length}" failures="${failures}" time="${seconds.toFixed(1)}">`,
+    ...cases,
+    '  </testsuite>',
+    '</testsuites>',
+    '',
+  ].join('\n'));
+  return failures;
+}
+
+const started = Date.now();
+try {
+  // The account is saved while its mailboxes are empty, so the first start has exactly the
+  // messages delivered afterwards to index.
+  const accountId = saveAccount();
+  doveadm(['mailbox', 'create', '-u', dovecot.user, 'Projects']);
+  deliver('INBOX');
+  deliver('INBOX');
+  deliver('Projects');
+  await programIndexesAndWatches();
+  await newMailReachesThePage(accountId);
+} catch (error) {
+  record('desktop-mail-driver', false, error.stack ?? String(error));
+}
+const failures = writeJUnit((Date.now() - started) / 1000);
+console.log(`${results.length - failures} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
