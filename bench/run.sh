@@ -17,3 +17,7 @@ if [[ -f "$root/bench/engine_cache/run.mjs" ]]; then
   echo "=== engine_cache"
   node "$root/bench/engine_cache/run.mjs" "$build/engine-wasm"
 fi
+if [[ -x "$build/bench/imap_list/imap_list_bench" ]]; then
+  echo "=== imap_list"
+  "$build/bench/imap_list/imap_list_bench"
+fi

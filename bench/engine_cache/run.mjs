@@ -95,14 +95,26 @@ function scan(all, keep) {
   return { results: hits.slice(0, pageSize), total: hits.length };
 }
 
-const text = buildCacheText();
+const url = pathToFileURL(join(engineDir, 'tervalo_engine.js'));
+const wasmBytes = readFileSync(join(engineDir, 'tervalo_engine_bg.wasm'));
+
+// The cache file the page reads is always one the engine wrote, so the generated cache is put
+// into that form (doubles with a point) by a module instance of its own, which leaves the
+// measured instance's memory untouched.
+async function engineWritten(generated) {
+  const writer = await import(`${url.href}?writer`);
+  writer.initSync(wasmBytes);
+  if (!writer.cacheLoadFromJson(generated)) throw new Error('the engine did not load the generated cache');
+  return writer.cacheExportJson();
+}
+
+const text = await engineWritten(buildCacheText());
 const textBytes = Buffer.byteLength(text);
 const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
 console.log(`cache file: ${entryCount} entries, ${megabytes(textBytes)} MB`);
 
-const url = pathToFileURL(join(engineDir, 'tervalo_engine.js'));
 const glue = await import(url.href);
-const exports = glue.initSync(readFileSync(join(engineDir, 'tervalo_engine_bg.wasm')));
+const exports = glue.initSync(wasmBytes);
 
 const loadAverage = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
 console.log(`load average before: ${loadAverage()} (${os.cpus().length} cores), ${rounds} interleaved rounds, medians`);
@@ -119,8 +131,8 @@ const load = interleaved(
 if (load.engineResult !== true) throw new Error('the engine did not load the generated cache');
 const parsed = load.plainResult;
 const exported = interleaved(() => glue.cacheExportJson(), () => JSON.stringify(parsed));
-// The engine writes integral doubles with a point (1700000000000.0), so its text is a little longer.
 if (JSON.parse(glue.cacheGetStats()).emailCount !== entryCount) throw new Error('the engine lost entries');
+if (exported.engineResult.length !== text.length) throw new Error('the export differs in length from the file it loaded');
 
 const all = Object.values(parsed.folders).flatMap((folder) => Object.values(folder.emails));
 const searches = [
@@ -164,7 +176,7 @@ console.log(`module memory high-water: ${megabytes(memory)} MB = ${memoryRatio.t
 // Where the memory goes, in a module instance of its own: the glue's copy of the text argument
 // (passed to an export that ignores it), then the loaded cache, then its export.
 const probeGlue = await import(`${url.href}?probe`);
-const probe = probeGlue.initSync(readFileSync(join(engineDir, 'tervalo_engine_bg.wasm')));
+const probe = probeGlue.initSync(wasmBytes);
 const probeMemory = () => `${megabytes(probe.memory.buffer.byteLength)} MB`;
 probeGlue.cacheInit('probe');
 const steps = [`start ${probeMemory()}`];

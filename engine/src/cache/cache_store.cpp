@@ -1,5 +1,7 @@
 #include "cache/cache_store.hpp"
 
+#include <cstdlib>
+
 #include "cache/cache_file.hpp"
 #include "cache/cache_slot.hpp"
 #include "json/json_write.hpp"
@@ -18,7 +20,13 @@ bool cacheInit(std::string_view username) {
 }
 
 bool cacheLoadFromJson(std::string_view json) {
+  // The text's buffer is freed after the call; the next save needs a buffer of about its size.
+  // A gap held behind the text while the cache is built joins that buffer's space once both
+  // are free, so an export a little longer than the text still fits there instead of growing
+  // the module's memory by a whole cache file.
+  void* volatile gap = std::malloc(64 * 1024);
   auto store = cache::read_cache_file(json);
+  std::free(gap);
   if (!store) {
     host::console_error("[WASM] cacheLoadFromJson FAILED: " + store.error() +
                         " | json preview: " + std::string(prefix_of_whole_characters(json, 200)));

@@ -218,8 +218,18 @@ std::size_t decimal_digits(std::uint64_t value) {
   return digits;
 }
 
-std::size_t double_bound(double value) {
-  if (!is_plain_integer(value)) return number_bound;
+// The general text of a double, in a buffer reused from call to call.
+std::string_view general_double_text(double value) {
+  static std::string text;
+  text.clear();
+  json::append_double(text, value);
+  return text;
+}
+
+// Exact, so that the text of a whole cache is allocated at its size: the file the page saves
+// is such a text, and an export of the same size then fits where the loaded text was.
+std::size_t double_length(double value) {
+  if (!is_plain_integer(value)) return general_double_text(value).size();
   return (value < 0 ? 1 : 0) + decimal_digits(static_cast<std::uint64_t>(std::abs(value))) + 2;
 }
 
@@ -230,9 +240,7 @@ char* write_double(char* out, double value) {
     *out++ = '0';
     return out;
   }
-  static std::string text;
-  text.clear();
-  json::append_double(text, value);
+  const std::string_view text = general_double_text(value);
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
@@ -338,10 +346,10 @@ std::size_t entry_json_bound(const EntryView& entry) {
         bound += entry.has(field.mark) ? 4 : 5;
         break;
       case Kind::date:
-        bound += double_bound(entry.date);
+        bound += double_length(entry.date);
         break;
       case Kind::cached_at:
-        bound += double_bound(entry.cachedAt);
+        bound += double_length(entry.cachedAt);
         break;
       case Kind::size:
         bound += decimal_digits(entry.size);

@@ -128,10 +128,11 @@ class MailCommandsDovecot : public test::DovecotTest {
 };
 
 struct ArgumentFault {
+  const char* name;
   const char* command;
   const char* args;
   const char* answer;
-  friend void PrintTo(const ArgumentFault& fault, std::ostream* out) { *out << fault.command; }
+  friend void PrintTo(const ArgumentFault& fault, std::ostream* out) { *out << fault.name; }
 };
 
 class MailCommandArguments : public MailCommandsDovecot,
@@ -149,32 +150,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MailCommandArguments,
     ::testing::Values(
         ArgumentFault{
-            "imap_get_message", R"({"accountId":"nope","mailbox":"INBOX"})",
+            "get_message_without_uid", "imap_get_message",
+            R"({"accountId":"nope","mailbox":"INBOX"})",
             "error: invalid args `uid` for command `imap_get_message`: command imap_get_message "
             "missing required key uid"},
         ArgumentFault{
-            "imap_get_message", R"({"accountId":"nope","mailbox":"INBOX","uid":42})",
+            "uid_as_number", "imap_get_message",
+            R"({"accountId":"nope","mailbox":"INBOX","uid":42})",
             "error: invalid args `uid` for command `imap_get_message`: invalid type: integer `42`, "
             "expected a string"},
         ArgumentFault{
-            "imap_delete_messages_batch",
+            "uids_holding_a_number", "imap_delete_messages_batch",
             R"({"accountId":"ACCOUNT","mailbox":"INBOX","uids":["1",2]})",
             "error: invalid args `uids` for command `imap_delete_messages_batch`: invalid type: "
             "integer `2`, expected a string"},
         ArgumentFault{
-            "imap_search_messages", R"({"accountId":"ACCOUNT","q":null})",
+            "null_query", "imap_search_messages", R"({"accountId":"ACCOUNT","q":null})",
             "error: invalid args `q` for command `imap_search_messages`: invalid type: null, "
             "expected a string"},
-        ArgumentFault{"imap_send_message", R"({"accountId":"nope","msg":{}})",
-                      "error: account not found"},
+        ArgumentFault{"send_for_an_unknown_account", "imap_send_message",
+                      R"({"accountId":"nope","msg":{}})", "error: account not found"},
         ArgumentFault{
-            "imap_send_message",
+            "send_without_save_to_sent", "imap_send_message",
             R"({"accountId":"ACCOUNT","msg":{"from":{"name":"","email":"a@b"},"to":[],"cc":[],)"
             R"("bcc":[],"subject":"","text_body":"","html_body":""}})",
             "error: invalid send params: missing field `save_to_sent`"},
         ArgumentFault{
-            "imap_send_message", R"({"accountId":"ACCOUNT","msg":null})",
-            "error: invalid send params: invalid type: null, expected struct SendRequest"}));
+            "send_of_null", "imap_send_message", R"({"accountId":"ACCOUNT","msg":null})",
+            "error: invalid send params: invalid type: null, expected struct SendRequest"}),
+    [](const ::testing::TestParamInfo<ArgumentFault>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(MailCommandsDovecot, EveryCommandAnswersAnUnknownAccountAsNotFound) {
   add_tester();
