@@ -21,8 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScriptStep;
 
-// Short enough for a test; the program's own are 30 s and 120 s.
-constexpr imap::Limits kShortLimits{500ms, 500ms};
+// Short enough for a test; the program's own are 30 s and 120 s. Only the case that stalls the
+// TLS handshake shortens the connect limit too: a handshake on a loaded machine under the
+// sanitizers can take longer than half a second.
+constexpr imap::Limits kShortLimits{20s, 500ms};
+constexpr imap::Limits kShortConnectLimits{500ms, 500ms};
 constexpr const char* kAccount = "scripted";
 
 const ScriptStep kLogin = {"LOGIN", "$tag OK Logged in\r\n"};
@@ -45,7 +48,8 @@ class MailCommandsScripted : public ::testing::Test {
 
   // Registers the account of the scripted server as start-up does (no sync pass, so every line
   // the server receives comes from a command), with its time limits shortened.
-  void add_account_of(const test::ScriptedImapServer& server) {
+  void add_account_of(const test::ScriptedImapServer& server,
+                      const imap::Limits& limits = kShortLimits) {
     AccountConfig config;
     config.id = kAccount;
     config.imap_host = "localhost";
@@ -56,7 +60,7 @@ class MailCommandsScripted : public ::testing::Test {
     register_bridge_account(accounts, std::move(config), runner_->runtime());
     auto* adapter = dynamic_cast<ImapAdapter*>(accounts.at(kAccount).mail_backend.get());
     ASSERT_NE(adapter, nullptr);
-    adapter->imap_limits = kShortLimits;
+    adapter->imap_limits = limits;
   }
 
   static bool wait_for_line(const test::ScriptedImapServer& server, std::string_view text) {
@@ -157,7 +161,7 @@ TEST_P(StalledServer, FailsTheStepThatWaits) {
               {"UID FETCH", "* 1 FETCH (UID 1 RFC822 {400}\r\nFrom: a", ScriptStep::Then::stall}};
   }
   test::ScriptedImapServer server(options, script);
-  add_account_of(server);
+  add_account_of(server, stall_at == "handshake" ? kShortConnectLimits : kShortLimits);
   EXPECT_EQ(runner_->invoke(command.command, with_account(command.args)), command.answer);
 }
 

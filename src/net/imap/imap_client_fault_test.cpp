@@ -26,6 +26,9 @@ using test::ScriptStep;
 
 // Short limits, so that a stalled server fails a test in well under a second.
 const Limits short_limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+// Cases that are not about time limits get room: a TLS handshake on a loaded machine under the
+// sanitizers can take longer than the short limits.
+const Limits roomy_limits{std::chrono::seconds(20), std::chrono::seconds(20)};
 
 std::string status_name(Status status) {
   switch (status) {
@@ -79,9 +82,10 @@ class ScriptedServerTest : public ::testing::Test {
 
   // What connecting to `server` as `host` reports: "connected" or the error text.
   static std::string connect_outcome(const ScriptedImapServer& server,
-                                     std::string host = "localhost") {
+                                     std::string host = "localhost",
+                                     const Limits& limits = roomy_limits) {
     return run_coroutine([&]() -> asio::awaitable<std::string> {
-      auto client = co_await Client::connect(host, server.port(), short_limits);
+      auto client = co_await Client::connect(host, server.port(), limits);
       co_return client ? "connected" : client.error();
     });
   }
@@ -97,9 +101,12 @@ struct ScriptCase {
   std::function<asio::awaitable<std::string>(Client&)> action;
   std::string outcome;
   std::vector<std::string> lines_sent;  // the command lines after LOGIN, as the server saw them
+  Limits limits = roomy_limits;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ScriptedAnswers : public ScriptedServerTest,
                         public ::testing::WithParamInterface<ScriptCase> {};
@@ -110,7 +117,7 @@ TEST_P(ScriptedAnswers, follow_the_completion_rules_of_each_command) {
   script.insert(script.end(), c.script.begin(), c.script.end());
   ScriptedImapServer server(trusted_server(), script);
   auto outcome = run_coroutine([&]() -> asio::awaitable<std::string> {
-    auto client = co_await Client::connect("localhost", server.port(), short_limits);
+    auto client = co_await Client::connect("localhost", server.port(), c.limits);
     if (!client) co_return client.error();
     auto login = co_await client->login("me", "secret");
     if (!login) co_return "login: " + login.error().text;
@@ -235,13 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                    append_hello,
                    "error: could not append mail to mailbox",
                    {"A2 APPEND \"Sent\" {5}"}},
-        ScriptCase{"append_refused_after_its_literal",
-                   {{"APPEND", "+ OK\r\n"},
-                    {"hello", "$tag NO [OVERQUOTA] Quota exceeded\r\n", ScriptStep::Then::carry_on,
-                     true}},
-                   append_hello,
-                   "error: no response: Quota exceeded",
-                   {"A2 APPEND \"Sent\" {5}", "hello"}},
+        ScriptCase{
+            "append_refused_after_its_literal",
+            {{"APPEND", "+ OK\r\n"},
+             {"hello", "$tag NO [OVERQUOTA] Quota exceeded\r\n", ScriptStep::Then::carry_on, true}},
+            append_hello,
+            "error: no response: Quota exceeded",
+            {"A2 APPEND \"Sent\" {5}", "hello"}},
         ScriptCase{"append_accepted_after_its_literal",
                    {{"APPEND", "+ OK\r\n"},
                     {"hello", "$tag OK [APPENDUID 7 3] Append completed.\r\n",
@@ -275,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"SELECT", "* 3 EXISTS\r\n", ScriptStep::Then::stall}},
                    select_inbox,
                    "error: io: timed out: no progress for 300 ms",
-                   {"A2 SELECT \"INBOX\""}},
+                   {"A2 SELECT \"INBOX\""},
+                   short_limits},
         ScriptCase{"refused_argument_is_never_sent_and_the_session_goes_on",
                    {{"SELECT", "* 2 EXISTS\r\n$tag OK [READ-WRITE] done\r\n"}},
                    [](Client& client) -> asio::awaitable<std::string> {
@@ -291,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptedServerTest, login_with_a_line_feed_sends_nothing) {
   ScriptedImapServer server(trusted_server(), {{"LOGIN", "$tag OK Logged in\r\n"}});
   auto outcome = run_coroutine([&]() -> asio::awaitable<Result<StatusText>> {
-    auto client = co_await Client::connect("localhost", server.port(), short_limits);
+    auto client = co_await Client::connect("localhost", server.port(), roomy_limits);
     if (!client) co_return std::unexpected(Error{ErrorKind::io, Stage::sending, client.error()});
     co_return co_await client->login("me", "pass\nA2 LOGOUT");
   });
@@ -302,10 +310,10 @@ TEST_F(ScriptedServerTest, login_with_a_line_feed_sends_nothing) {
 }
 
 TEST_F(ScriptedServerTest, login_refused_with_no) {
-  ScriptedImapServer server(trusted_server(),
-                            {{"LOGIN", "$tag NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"}});
+  ScriptedImapServer server(
+      trusted_server(), {{"LOGIN", "$tag NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"}});
   auto outcome = run_coroutine([&]() -> asio::awaitable<std::string> {
-    auto client = co_await Client::connect("localhost", server.port(), short_limits);
+    auto client = co_await Client::connect("localhost", server.port(), roomy_limits);
     if (!client) co_return client.error();
     co_return failure_or_ok(co_await client->login("me", "wrong"));
   });
@@ -317,7 +325,7 @@ TEST_F(ScriptedServerTest, greeting_of_bye_then_close_is_a_lost_connection) {
   options.greeting = "* BYE Too many connections\r\n";
   ScriptedImapServer server(options, {{"LOGIN", "", ScriptStep::Then::close}});
   auto outcome = run_coroutine([&]() -> asio::awaitable<std::string> {
-    auto client = co_await Client::connect("localhost", server.port(), short_limits);
+    auto client = co_await Client::connect("localhost", server.port(), roomy_limits);
     if (!client) co_return client.error();
     co_return failure_or_ok(co_await client->login("me", "secret"));
   });
@@ -367,7 +375,7 @@ TEST_F(ScriptedServerTest, stalled_tls_handshake_fails_after_the_connect_limit) 
   auto options = trusted_server();
   options.handshake = false;
   ScriptedImapServer server(options, {});
-  EXPECT_EQ(connect_outcome(server), "IMAP TLS: timed out after 300 ms");
+  EXPECT_EQ(connect_outcome(server, "localhost", short_limits), "IMAP TLS: timed out after 300 ms");
 }
 
 TEST_F(ScriptedServerTest, nothing_listening_is_a_connect_error) {
@@ -378,7 +386,7 @@ TEST_F(ScriptedServerTest, nothing_listening_is_a_connect_error) {
     closed_port = probe.local_endpoint().port();
   }
   auto outcome = run_coroutine([&]() -> asio::awaitable<std::string> {
-    auto client = co_await Client::connect("127.0.0.1", closed_port, short_limits);
+    auto client = co_await Client::connect("127.0.0.1", closed_port, roomy_limits);
     co_return client ? "connected" : client.error();
   });
   EXPECT_EQ(outcome, "IMAP connect: Connection refused");
@@ -386,7 +394,7 @@ TEST_F(ScriptedServerTest, nothing_listening_is_a_connect_error) {
 
 TEST_F(ScriptedServerTest, empty_host_name_is_a_connect_error) {
   auto outcome = run_coroutine([&]() -> asio::awaitable<std::string> {
-    auto client = co_await Client::connect("", 993, short_limits);
+    auto client = co_await Client::connect("", 993, roomy_limits);
     co_return client ? "connected" : client.error();
   });
   EXPECT_EQ(outcome, "IMAP connect: could not resolve to any address");
