@@ -13,3 +13,7 @@ if [[ -f "$root/bench/engine_cache/run.mjs" ]]; then
   echo "=== engine_cache"
   node "$root/bench/engine_cache/run.mjs" "$build/engine-wasm"
 fi
+if [[ -x "$build/bench/imap_sync/imap_sync_bench" ]]; then
+  echo "=== imap_sync"
+  "$build/bench/imap_sync/imap_sync_bench"
+fi
