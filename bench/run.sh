@@ -9,9 +9,17 @@ if [[ -f "$root/bench/engine_json/run.mjs" ]]; then
   echo "=== engine_json"
   node "$root/bench/engine_json/run.mjs" "$build/engine-wasm"
 fi
+if [[ -f "$root/bench/engine_mail/run.mjs" ]]; then
+  echo "=== engine_mail"
+  node "$root/bench/engine_mail/run.mjs" "$build/engine-wasm"
+fi
 if [[ -f "$root/bench/engine_cache/run.mjs" ]]; then
   echo "=== engine_cache"
   node "$root/bench/engine_cache/run.mjs" "$build/engine-wasm"
+fi
+if [[ -x "$build/bench/imap_list/imap_list_bench" ]]; then
+  echo "=== imap_list"
+  "$build/bench/imap_list/imap_list_bench"
 fi
 if [[ -x "$build/bench/imap_sync/imap_sync_bench" ]]; then
   echo "=== imap_sync"

@@ -10,10 +10,11 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
+import os from 'node:os';
 
 const engineDir = resolve(process.argv[2] ?? process.env.TERVALO_ENGINE_DIR ?? 'build/engine-wasm');
 const entryCount = Number(process.argv[3] ?? 100000);
-const rounds = 3;
+const rounds = Number(process.env.ROUNDS ?? 7);
 const pageSize = 50;
 
 const words = ['report', 'budget', 'meeting', 'invoice', 'travel', 'review', 'draft', 'launch', 'Übersicht', 'plan'];
@@ -52,15 +53,39 @@ function buildCacheText() {
   return JSON.stringify({ version: 2, username: 'alice', folders, settings: {} });
 }
 
-function best(run) {
-  let fastest = Infinity;
-  let result;
-  for (let i = 0; i < rounds; i++) {
-    const start = performance.now();
-    result = run();
-    fastest = Math.min(fastest, performance.now() - start);
+// Median of the times, each round running both sides one after the other, in alternating order,
+// so that the machine's load at any moment weighs on both alike.
+function interleaved(engineRun, plainRun) {
+  const engineTimes = [];
+  const plainTimes = [];
+  let engineResult;
+  let plainResult;
+  for (let round = 0; round < rounds; round++) {
+    const runEngine = () => {
+      const start = performance.now();
+      engineResult = engineRun();
+      engineTimes.push(performance.now() - start);
+    };
+    const runPlain = () => {
+      const start = performance.now();
+      plainResult = plainRun();
+      plainTimes.push(performance.now() - start);
+    };
+    if (round % 2 === 0) {
+      runEngine();
+      runPlain();
+    } else {
+      runPlain();
+      runEngine();
+    }
   }
-  return { ms: fastest, result };
+  return { engine: median(engineTimes), plain: median(plainTimes), engineResult, plainResult };
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 // The web side's way without the engine: filter the parsed entries, sort newest first, slice.
@@ -70,29 +95,46 @@ function scan(all, keep) {
   return { results: hits.slice(0, pageSize), total: hits.length };
 }
 
-const text = buildCacheText();
+const url = pathToFileURL(join(engineDir, 'tervalo_engine.js'));
+const wasmBytes = readFileSync(join(engineDir, 'tervalo_engine_bg.wasm'));
+
+// The cache file the page reads is always one the engine wrote, so the generated cache is put
+// into that form (doubles with a point) by a module instance of its own, which leaves the
+// measured instance's memory untouched.
+async function engineWritten(generated) {
+  const writer = await import(`${url.href}?writer`);
+  writer.initSync(wasmBytes);
+  if (!writer.cacheLoadFromJson(generated)) throw new Error('the engine did not load the generated cache');
+  return writer.cacheExportJson();
+}
+
+const text = await engineWritten(buildCacheText());
 const textBytes = Buffer.byteLength(text);
 const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
 console.log(`cache file: ${entryCount} entries, ${megabytes(textBytes)} MB`);
 
-const url = pathToFileURL(join(engineDir, 'tervalo_engine.js'));
 const glue = await import(url.href);
-const exports = glue.initSync(readFileSync(join(engineDir, 'tervalo_engine_bg.wasm')));
+const exports = glue.initSync(wasmBytes);
 
-const v8Parse = best(() => JSON.parse(text));
+const loadAverage = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
+console.log(`load average before: ${loadAverage()} (${os.cpus().length} cores), ${rounds} interleaved rounds, medians`);
+
 // Each round loads into an empty slot, as the page does once after login; loading over a
 // store would hold both while the new one is read.
-const load = best(() => {
-  glue.cacheShutdown();
-  return glue.cacheLoadFromJson(text);
-});
-if (load.result !== true) throw new Error('the engine did not load the generated cache');
-const v8Stringify = best(() => JSON.stringify(v8Parse.result));
-const exported = best(() => glue.cacheExportJson());
-// The engine writes integral doubles with a point (1700000000000.0), so its text is a little longer.
+const load = interleaved(
+  () => {
+    glue.cacheShutdown();
+    return glue.cacheLoadFromJson(text);
+  },
+  () => JSON.parse(text),
+);
+if (load.engineResult !== true) throw new Error('the engine did not load the generated cache');
+const parsed = load.plainResult;
+const exported = interleaved(() => glue.cacheExportJson(), () => JSON.stringify(parsed));
 if (JSON.parse(glue.cacheGetStats()).emailCount !== entryCount) throw new Error('the engine lost entries');
+if (exported.engineResult.length !== text.length) throw new Error('the export differs in length from the file it loaded');
 
-const all = Object.values(v8Parse.result.folders).flatMap((folder) => Object.values(folder.emails));
+const all = Object.values(parsed.folders).flatMap((folder) => Object.values(folder.emails));
 const searches = [
   ['text query', { query: 'budget', sortField: 'date', sortOrder: 'desc', limit: pageSize },
     (e) => e.subjectLower.includes('budget') || e.fromEmail.includes('budget') || e.from.toLowerCase().includes('budget') ||
@@ -102,16 +144,18 @@ const searches = [
 ];
 
 const rows = [
-  ['load', load.ms, 'JSON.parse', v8Parse.ms, 1.5],
-  ['export', exported.ms, 'JSON.stringify', v8Stringify.ms, 1.5],
+  ['load', load.engine, 'JSON.parse', load.plain, 1.5],
+  ['export', exported.engine, 'JSON.stringify', exported.plain, 1.5],
 ];
 for (const [name, options, keep] of searches) {
-  const engine = best(() => JSON.parse(glue.cacheSearch(JSON.stringify(options))));
-  const plain = best(() => scan(all, keep));
-  if (engine.result.total !== plain.result.total) {
-    throw new Error(`${name}: the engine found ${engine.result.total}, the scan ${plain.result.total}`);
+  const search = interleaved(() => JSON.parse(glue.cacheSearch(JSON.stringify(options))), () => scan(all, keep));
+  const found = search.engineResult;
+  const scanned = search.plainResult;
+  const sameUids = found.results.map((e) => e.uid).join() === scanned.results.map((e) => e.uid).join();
+  if (found.total !== scanned.total || !sameUids) {
+    throw new Error(`${name}: the engine found ${found.total}, the scan ${scanned.total}, pages ${sameUids ? 'alike' : 'differ'}`);
   }
-  rows.push([`search ${name} (${engine.result.total} hits)`, engine.ms, 'TypeScript scan', plain.ms, null]);
+  rows.push([`search ${name} (${found.total} hits)`, search.engine, 'TypeScript scan', search.plain, null]);
 }
 
 for (const [name, engineMs, against, otherMs, maxRatio] of rows) {
@@ -128,3 +172,19 @@ for (const [name, engineMs, against, otherMs, maxRatio] of rows) {
 const memory = exports.memory.buffer.byteLength;
 const memoryRatio = memory / textBytes;
 console.log(`module memory high-water: ${megabytes(memory)} MB = ${memoryRatio.toFixed(2)} x file (target <= 2.00) ${memoryRatio <= 2 ? 'met' : 'MISSED'}`);
+
+// Where the memory goes, in a module instance of its own: the glue's copy of the text argument
+// (passed to an export that ignores it), then the loaded cache, then its export.
+const probeGlue = await import(`${url.href}?probe`);
+const probe = probeGlue.initSync(wasmBytes);
+const probeMemory = () => `${megabytes(probe.memory.buffer.byteLength)} MB`;
+probeGlue.cacheInit('probe');
+const steps = [`start ${probeMemory()}`];
+probeGlue.cacheGetFolderMeta(text);
+steps.push(`text passed ${probeMemory()}`);
+probeGlue.cacheLoadFromJson(text);
+steps.push(`loaded ${probeMemory()}`);
+probeGlue.cacheExportJson();
+steps.push(`exported ${probeMemory()}`);
+console.log(`memory of a fresh instance: ${steps.join(', ')}`);
+console.log(`load average after: ${loadAverage()}`);

@@ -12,12 +12,19 @@ import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { performance } from 'node:perf_hooks';
+import os from 'node:os';
+import v8 from 'node:v8';
+import vm from 'node:vm';
 
 const engineDir = resolve(process.argv[2] ?? process.env.TERVALO_ENGINE_DIR ?? 'build/engine-wasm');
 const here = new URL('.', import.meta.url).pathname;
-// Best of many rounds, the two implementations taking turns, so that a busy machine slows
-// both alike and the best round of each is close to an idle machine's.
+// Best of many rounds, the two implementations taking turns (in alternating order), so that a
+// busy machine slows both alike and the best round of each is close to an idle machine's.
 const rounds = 15;
+// Each timed run starts from a collected heap, so that neither side pays for the other's garbage.
+v8.setFlagsFromString('--expose-gc');
+const collectGarbage = vm.runInNewContext('gc');
+const load = () => os.loadavg().map((n) => n.toFixed(2)).join(' ');
 
 async function loadReference() {
   const require = createRequire(join(here, '../../WebContent/package.json'));
@@ -32,12 +39,14 @@ async function loadReference() {
 function best(...runs) {
   const fastest = runs.map(() => Infinity);
   const results = runs.map((run) => run());
+  const order = runs.map((_, k) => k);
   for (let i = 0; i < rounds; i++) {
-    runs.forEach((run, k) => {
+    for (const k of i % 2 === 0 ? order : [...order].reverse()) {
+      collectGarbage();
       const start = performance.now();
-      results[k] = run();
+      results[k] = runs[k]();
       fastest[k] = Math.min(fastest[k], performance.now() - start);
-    });
+    }
   }
   return runs.map((_, k) => ({ ms: fastest[k], result: results[k] }));
 }
@@ -99,6 +108,7 @@ const engine = await import(url.href);
 engine.initSync(readFileSync(join(engineDir, 'tervalo_engine_bg.wasm')));
 const reference = await loadReference();
 
+console.log(`load average at the start: ${load()}`);
 const messages = Array.from({ length: 20000 }, (_, i) => message(i));
 
 const reportText = JSON.stringify(messages.slice(0, 10000).map(folderReport));
@@ -121,3 +131,4 @@ for (const count of [10000, 20000]) {
     `${ts.ms.toFixed(1)} ms, engine ${(ts.ms / wasm.ms).toFixed(2)} × faster`);
 }
 console.log(`buildThreads growth from 10,000 to 20,000 messages: × ${(times[20000] / times[10000]).toFixed(2)} (linear is × 2)`);
+console.log(`load average at the end: ${load()}`);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_messages.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/sync_pass.hpp"
 #include "peers/dovecot_fixture.hpp"
@@ -43,41 +44,6 @@ constexpr std::size_t kTimedMessages = 50000;
 constexpr std::size_t kSmallMessages = 5000;
 constexpr const char* kAccountId = "bench-account";
 
-// Messages as mail clients meet them: several address headers, encoded words in some subjects
-// and names, a multipart structure in every tenth, bodies of a few kilobytes.
-std::string make_message(std::size_t n) {
-  static const char* const kWords[] = {"quarterly", "report",  "meeting", "budget",  "review",
-                                       "draft",     "invoice", "travel",  "project", "notes"};
-  auto word = [](std::size_t i) { return std::string(kWords[i % std::size(kWords)]); };
-  const std::string number = std::to_string(n);
-  const std::string sender = "sender" + std::to_string(n % 53) + "@example.org";
-  std::string text = "Return-Path: <" + sender + ">\r\n";
-  text += "Received: from mx.example.org by mail.example.com id " + number +
-          "\r\n\tfor <tester@example.com>; Mon, 14 Dec 2026 10:00:00 +0100\r\n";
-  text += "Message-ID: <sync-" + number + "@example.org>\r\n";
-  text += "Date: Mon, 14 Dec 2026 1" + std::to_string(n % 10) + ":" + std::to_string(10 + n % 50) +
-          ":00 +0100\r\n";
-  text += "From: " +
-          std::string(n % 4 == 0 ? "=?ISO-8859-1?Q?J=FCrgen_Sender?=" : "\"Sender Person\"") +
-          " <" + sender + ">\r\n";
-  text += "To: Tester <tester@example.com>, \"Other Person\" <other@example.com>\r\n";
-  if (n % 3 == 0) text += "Cc: list-" + word(n) + "@lists.example.org\r\n";
-  text += "Subject: " +
-          (n % 5 == 0 ? "=?UTF-8?B?w4RuZGVydW5nIGRlcyBQbGFucw==?= " + number
-                      : "Re: " + word(n) + " " + word(n / 3) + " number " + number) +
-          "\r\nMIME-Version: 1.0\r\n";
-  const bool multipart = n % 10 == 0;
-  text += multipart ? "Content-Type: multipart/mixed; boundary=\"b" + number + "\"\r\n\r\n--b" +
-                          number + "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
-                    : "Content-Type: text/plain; charset=utf-8\r\n\r\n";
-  for (std::size_t line = 0; line < 20 + n % 40; ++line) {
-    for (std::size_t w = 0; w < 10; ++w) text += word(n + line * 7 + w) + " ";
-    text += "\r\n";
-  }
-  if (multipart) text += "--b" + number + "--\r\n";
-  return text;
-}
-
 // Dovecot's own five mailboxes (INBOX, Drafts, Sent, Trash, Junk) and fifteen more, the
 // messages spread evenly over all of them.
 void fill_account(const test::DovecotPeer& peer, std::size_t messages) {
@@ -94,13 +60,11 @@ void fill_account(const test::DovecotPeer& peer, std::size_t messages) {
   for (std::size_t i = names.size(); i < kMailboxes; ++i) {
     names.push_back("Folder" + std::to_string(i));
   }
-  const std::size_t per_mailbox = messages / kMailboxes;
-  std::size_t n = 0;
+  // Every mailbox holds the same generated messages.
+  const std::vector<std::string> texts = bench_messages(messages / kMailboxes);
   for (const std::string& name : names) {
     // Also for the special-use ones, whose folders Dovecot makes only when they are opened.
     doveadm({"mailbox", "create", "-u", peer.user(), name});
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < per_mailbox; ++i) texts.push_back(make_message(n++));
     if (!peer.write_maildir_messages(name, texts)) throw std::runtime_error("cannot fill " + name);
   }
   doveadm({"move", "-u", peer.user(), "INBOX", "mailbox", "Incoming", "all"});

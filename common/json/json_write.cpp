@@ -25,6 +25,38 @@ constexpr std::array<char, 256> escape_table = [] {
   return table;
 }();
 
+bool needs_escape(char c) {
+  return escape_table[static_cast<unsigned char>(c)] != 0;
+}
+
+// Whether any of the eight bytes of word needs an escape: a byte below 0x20, a quotation mark
+// or a backslash sets the high bit of its byte in the answer. (Bytes after such a byte may set
+// theirs too through the borrow, which does not matter: the word holds one either way.)
+bool holds_escape(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t high_bits = 0x8080808080808080;
+  const std::uint64_t quote = word ^ (ones * '"');
+  const std::uint64_t backslash = word ^ (ones * '\\');
+  const std::uint64_t below_space = (word - ones * 0x20) & ~word;
+  const std::uint64_t zero_quote = (quote - ones) & ~quote;
+  const std::uint64_t zero_backslash = (backslash - ones) & ~backslash;
+  return ((below_space | zero_quote | zero_backslash) & high_bits) != 0;
+}
+
+// The position of the first byte from i on that needs an escape, or text.size(). Most strings
+// need none, so whole words of eight bytes are passed over before single bytes are looked at.
+std::size_t next_escape(std::string_view text, std::size_t i) {
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (holds_escape(word)) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (needs_escape(text[i])) return i;
+  }
+  return text.size();
+}
+
 // Writes "e" followed by the exponent as serde_json (ryu) does: a minus sign when negative, no
 // plus sign, no leading zeros.
 char* write_exponent(char* out, int exponent) {
@@ -119,10 +151,9 @@ void append_string_literal(std::string& out, std::string_view text) {
   // grow one string at a time; append() grows geometrically.
   out.push_back('"');
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, start)) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const char escape = escape_table[byte];
-    if (escape == 0) continue;
     out.append(text.data() + start, i - start);
     if (escape == 'u') {
       const char sequence[6] = {'\\', 'u', '0', '0', hex_digits[byte >> 4], hex_digits[byte & 15]};

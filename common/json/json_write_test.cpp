@@ -30,6 +30,43 @@ TEST(Write, escapes_only_the_quotation_mark_the_backslash_and_control_characters
             "\"\x7f \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"");
 }
 
+// The writer passes over clean stretches several bytes at a time: every byte value, at every
+// position across those stretches, must still be written as a byte-by-byte escaper writes it.
+TEST(Write, escapes_every_byte_wherever_it_stands) {
+  const auto escaped = [](unsigned char byte) -> std::string {
+    switch (byte) {
+      case '"':
+        return "\\\"";
+      case '\\':
+        return "\\\\";
+      case '\b':
+        return "\\b";
+      case '\t':
+        return "\\t";
+      case '\n':
+        return "\\n";
+      case '\f':
+        return "\\f";
+      case '\r':
+        return "\\r";
+      default:
+        break;
+    }
+    if (byte >= 0x20) return std::string(1, static_cast<char>(byte));
+    const char hex[] = "0123456789abcdef";
+    return std::string("\\u00") + hex[byte >> 4] + hex[byte & 15];
+  };
+  const std::string filler = "abcdefgh\xc3\xa9ijklmno~ \x7f\xff";
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+      const std::string text = filler.substr(0, at) + static_cast<char>(byte) + filler.substr(at);
+      EXPECT_EQ(literal(text), '"' + filler.substr(0, at) + escaped(byte) + filler.substr(at) + '"')
+          << "byte " << value << " at " << at;
+    }
+  }
+}
+
 TEST(Write, appends_to_what_the_buffer_holds) {
   std::string out = "[";
   append_string_literal(out, "x");

@@ -14,6 +14,22 @@ const encoder = new TextEncoder();
 // ignoreBOM keeps a leading byte-order mark in the text instead of swallowing it.
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true, fatal: true });
 
+// Under Node, TextDecoder is slow for a result of megabytes: V8 converts the UTF-8 into a new
+// string on freshly mapped heap pages. Decoding to UTF-16 units here and letting Node's Buffer
+// make the string (which it keeps in ordinary allocated memory at that size) takes about half
+// the time, as long as the C allocator can reuse memory for both the units and the string's
+// copy; above 16 MiB of text it maps fresh memory for them too, and TextDecoder is faster again.
+// The text is the same code units either way, and where there is no Buffer (the page)
+// TextDecoder does all decoding.
+const LARGE_TEXT_BYTES = 1 << 20;
+const HUGE_TEXT_BYTES = 16 << 20;
+const nodeBuffer =
+  typeof globalThis.Buffer === 'function' &&
+  typeof globalThis.Buffer.from === 'function' &&
+  new Uint8Array(new Uint16Array([1]).buffer)[0] === 1 // UTF-16 units in little-endian order
+    ? globalThis.Buffer
+    : null;
+
 // Views over the module's memory. Growing the memory detaches the old buffer, which then
 // reads as zero length, so each access checks and renews.
 function bytes() {
@@ -31,30 +47,96 @@ function view() {
 }
 
 function readText(ptr, len) {
-  return decoder.decode(bytes().subarray(ptr, ptr + len));
+  const source = bytes().subarray(ptr, ptr + len);
+  if (nodeBuffer !== null && len >= LARGE_TEXT_BYTES && len < HUGE_TEXT_BYTES) return decodeLarge(source);
+  return decoder.decode(source);
+}
+
+function decodeLarge(source) {
+  let ascii = 0;
+  while (ascii < source.length && source[ascii] < 0x80) ascii++;
+  if (ascii === source.length) {
+    return nodeBuffer.from(source.buffer, source.byteOffset, source.length).toString('latin1');
+  }
+  const units = new Uint16Array(source.length);
+  units.set(source.subarray(0, ascii));
+  const count = utf8ToUnits(source, ascii, units);
+  // The strict decoder raises for the bad sequence, with its own message.
+  if (count < 0) return decoder.decode(source);
+  return nodeBuffer.from(units.buffer, 0, count * 2).toString('utf16le');
+}
+
+// Decodes source from byte `start` into units from index `start` (the bytes before it are
+// ASCII, one unit each) and answers the number of units, or -1 at the first sequence that
+// strict UTF-8 refuses: a stray or missing continuation byte, an overlong form, a surrogate, or
+// a character above U+10FFFF.
+function utf8ToUnits(source, start, units) {
+  const end = source.length;
+  let n = start;
+  for (let i = start; i < end; ) {
+    const lead = source[i];
+    if (lead < 0x80) {
+      // A long run of ASCII is widened to units natively; a short one costs less here.
+      let runEnd = i + 1;
+      while (runEnd < end && source[runEnd] < 0x80) runEnd++;
+      if (runEnd - i > 16) {
+        units.set(source.subarray(i, runEnd), n);
+        n += runEnd - i;
+        i = runEnd;
+      } else {
+        while (i < runEnd) units[n++] = source[i++];
+      }
+      continue;
+    }
+    // A byte read past the end is undefined, which fails every continuation test.
+    const b1 = source[i + 1];
+    if ((b1 & 0xc0) !== 0x80) return -1;
+    if (lead < 0xe0) {
+      if (lead < 0xc2) return -1;
+      units[n++] = ((lead & 0x1f) << 6) | (b1 & 0x3f);
+      i += 2;
+      continue;
+    }
+    const b2 = source[i + 2];
+    if ((b2 & 0xc0) !== 0x80) return -1;
+    if (lead < 0xf0) {
+      const unit = ((lead & 0x0f) << 12) | ((b1 & 0x3f) << 6) | (b2 & 0x3f);
+      if (unit < 0x800 || (unit >= 0xd800 && unit <= 0xdfff)) return -1;
+      units[n++] = unit;
+      i += 3;
+      continue;
+    }
+    const b3 = source[i + 3];
+    if ((b3 & 0xc0) !== 0x80 || lead > 0xf4) return -1;
+    const code = ((lead & 0x07) << 18) | ((b1 & 0x3f) << 12) | ((b2 & 0x3f) << 6) | (b3 & 0x3f);
+    if (code < 0x10000 || code > 0x10ffff) return -1;
+    units[n++] = 0xd800 + ((code - 0x10000) >> 10);
+    units[n++] = 0xdc00 + ((code - 0x10000) & 0x3ff);
+    i += 4;
+  }
+  return n;
 }
 
 // Copies a string into module memory as UTF-8 and answers [pointer, length]. The export
-// owns the buffer from then on. ASCII is copied unit by unit; at the first other unit the
-// buffer grows to the worst case for the rest and shrinks to what was written.
+// owns the buffer from then on. The buffer starts with one byte per UTF-16 unit, which holds
+// all of an ASCII text; the platform's encoder fills it (a native copy, far faster than a
+// loop here for long texts) and stops before the first character that no longer fits. Only
+// then does the buffer grow to the worst case for the rest, three bytes per unit, and shrink
+// to what was written. Encoding as much as fits before growing keeps that worst case to the
+// unencoded tail, so a long text with a few accented letters never needs three times its size.
 function passText(text) {
+  // The encoder would turn anything else into some text and hide the caller's mistake.
+  if (typeof text !== 'string') throw new TypeError(`engine: expected a string argument, got ${typeof text}`);
   const units = text.length;
   let ptr = wasm.tervalo_allocate(units, 1);
-  let mem = bytes();
-  let offset = 0;
-  for (; offset < units; offset++) {
-    const unit = text.charCodeAt(offset);
-    if (unit > 0x7f) break;
-    mem[ptr + offset] = unit;
-  }
-  if (offset === units) return [ptr, units];
+  // encodeInto writes U+FFFD for a lone surrogate and never splits a character.
+  const head = encoder.encodeInto(text, bytes().subarray(ptr, ptr + units));
+  if (head.read === units) return [ptr, units];
 
-  const rest = text.slice(offset);
-  const capacity = offset + rest.length * 3;
+  const capacity = head.written + (units - head.read) * 3;
   ptr = wasm.tervalo_reallocate(ptr, units, capacity, 1);
-  // encodeInto writes U+FFFD for a lone surrogate.
-  const written = encoder.encodeInto(rest, bytes().subarray(ptr + offset, ptr + capacity)).written;
-  const length = offset + written;
+  const rest = text.slice(head.read);
+  const length = head.written + encoder.encodeInto(rest, bytes().subarray(ptr + head.written, ptr + capacity)).written;
   ptr = wasm.tervalo_reallocate(ptr, capacity, length, 1);
   return [ptr, length];
 }

@@ -22,6 +22,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, UnicodeCase,
     testing::Values(CaseConversion{"", "", ""},
                     CaseConversion{"Re: Hello", "re: hello", "RE: HELLO"},
+                    // Of ASCII only the letters change: the neighbours of A-Z and a-z stay.
+                    CaseConversion{"@AZ[`az{ 09~", "@az[`az{ 09~", "@AZ[`AZ{ 09~"},
                     // One character may become several, and the byte length changes.
                     CaseConversion{"Straße", "straße", "STRASSE"},
                     CaseConversion{"İstanbul", "i̇stanbul", "İSTANBUL"},

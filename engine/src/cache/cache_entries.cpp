@@ -12,8 +12,10 @@ namespace tervalo::engine {
 
 namespace {
 
-using cache::EmailIndex;
+using cache::EntryTable;
+using cache::EntryView;
 using cache::FolderStore;
+using cache::StoredEntry;
 
 FolderStore* find_folder(std::string_view folder) {
   cache::CacheStore* store = cache::current_store();
@@ -22,34 +24,34 @@ FolderStore* find_folder(std::string_view folder) {
   return found == store->folders.end() ? nullptr : &found->second;
 }
 
-// The whole array is read before anything is stored, so a bad record stores none.
-json::Result<std::vector<EmailIndex>> read_entries(std::string_view text) {
+// The whole array is read into a table of its own before anything is stored, so a bad record
+// stores none.
+json::Result<void> read_entries(std::string_view text, EntryTable& staged, cache::TextPool& pool) {
   json::Reader reader(text);
-  std::vector<EmailIndex> entries;
-  if (auto ok = reader.begin_array(); !ok) return std::unexpected(ok.error());
+  cache::EntryReadBuffers buffers;
+  EntryView entry;
+  if (auto ok = reader.begin_array(); !ok) return ok;
   for (;;) {
     auto more = reader.next_element();
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    auto entry = cache::read_email_index(reader);
-    if (!entry) return std::unexpected(entry.error());
-    entries.push_back(std::move(*entry));
+    if (auto ok = cache::read_entry(reader, buffers, entry); !ok) return ok;
+    staged.put(entry[cache::Text::uid], entry, pool);
   }
-  if (auto ok = reader.finish(); !ok) return std::unexpected(ok.error());
-  return entries;
+  return reader.finish();
 }
 
 }  // namespace
 
 bool cacheEmails(std::string_view folder, std::string_view emails_json) {
-  auto entries = read_entries(emails_json);
+  EntryTable staged;
+  cache::TextPool staged_texts;
+  const auto read = read_entries(emails_json, staged, staged_texts);
   cache::CacheStore* store = cache::current_store();
-  if (!entries || store == nullptr) return false;
-  FolderStore& target = store->folders[std::string(folder)];
-  for (EmailIndex& entry : *entries) {
-    std::string uid = entry.uid;
-    target.emails.insert_or_assign(std::move(uid), std::move(entry));
-  }
+  if (!read || store == nullptr) return false;
+  EntryTable& target = store->folders[std::string(folder)].emails;
+  staged.for_each(
+      [&](const StoredEntry& entry) { target.put(entry.key(), entry.view(), store->pool); });
   cache::mark_dirty();
   return true;
 }
@@ -60,17 +62,24 @@ bool cacheUpdateFlags(std::string_view folder, std::string_view uid, std::string
   if (!cache::read_string_list(reader, flags) || !reader.finish()) return false;
   FolderStore* found = find_folder(folder);
   if (found == nullptr) return false;
-  const auto entry = found->emails.find(std::string(uid));
-  if (entry == found->emails.end()) return false;
-  entry->second.flags = std::move(flags);
-  cache::derive_flag_fields(entry->second);
+  const StoredEntry* stored = found->emails.find(uid);
+  if (stored == nullptr) return false;
+  EntryView entry = stored->view();
+  std::string flags_text;
+  cache::write_string_list(flags_text, flags);
+  std::string labels_text;
+  cache::write_string_list(labels_text, cache::entryLabels(flags));
+  entry[cache::Text::flags] = flags_text;
+  entry[cache::Text::labels] = labels_text;
+  entry.marks = (entry.marks & ~cache::flag_mark_bits) | cache::flag_marks(flags);
+  found->emails.put(uid, entry, cache::current_store()->pool);
   cache::mark_dirty();
   return true;
 }
 
 bool cacheRemoveEmail(std::string_view folder, std::string_view uid) {
   FolderStore* found = find_folder(folder);
-  if (found == nullptr || found->emails.erase(std::string(uid)) == 0) return false;
+  if (found == nullptr || !found->emails.remove(uid)) return false;
   cache::mark_dirty();
   return true;
 }
@@ -79,10 +88,12 @@ std::string cacheGetEmails(std::string_view folder) {
   const FolderStore* found = find_folder(folder);
   if (found == nullptr) return "[]";
   std::string out = "[";
-  for (const auto& [uid, entry] : found->emails) {
-    if (out.size() > 1) out += ',';
-    cache::write_email_index(out, entry);
-  }
+  cache::append_entries_json(
+      out,
+      [&](auto visit) {
+        found->emails.for_each([&](const StoredEntry& entry) { visit(entry.view()); });
+      },
+      1);
   out += ']';
   return out;
 }
@@ -96,8 +107,13 @@ std::string cacheGetAllLabels(std::string_view folder) {
   const cache::CacheStore* store = cache::current_store();
   if (store == nullptr) return "[]";
   std::set<std::string> labels;
+  std::vector<std::string> listed;
   auto gather = [&](const FolderStore& from) {
-    for (const auto& [uid, entry] : from.emails) labels.insert(entry.labels.begin(), entry.labels.end());
+    from.emails.for_each([&](const StoredEntry& entry) {
+      // The stored list is compact JSON the cache wrote itself, so it reads.
+      json::Reader reader(entry.text(cache::Text::labels));
+      if (cache::read_string_list(reader, listed)) labels.insert(listed.begin(), listed.end());
+    });
   };
   if (folder.empty()) {
     for (const auto& [name, each] : store->folders) gather(each);

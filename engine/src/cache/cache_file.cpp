@@ -1,7 +1,10 @@
 #include "cache/cache_file.hpp"
 
 #include <array>
+#include <cstring>
+#include <vector>
 
+#include "cache/email_index_record.hpp"
 #include "cache/record_fields.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
@@ -27,13 +30,26 @@ json::Result<void> read_map(json::Reader& reader, ReadMember read_member) {
   }
 }
 
-json::Result<void> read_emails(json::Reader& reader, FolderStore& folder) {
-  return read_map(reader, [&](std::string uid) -> json::Result<void> {
-    auto entry = read_email_index(reader);
-    if (!entry) return std::unexpected(entry.error());
-    folder.emails.insert_or_assign(std::move(uid), std::move(*entry));
-    return {};
-  });
+json::Result<void> read_emails(json::Reader& reader, FolderStore& folder, TextPool& pool) {
+  if (auto ok = reader.begin_object(); !ok) return ok;
+  EntryReadBuffers buffers;
+  EntryView entry;
+  std::string escaped_key;
+  std::string_view key;
+  for (;;) {
+    auto more = reader.next_key(key);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+    // A key decoded from escapes lives in the reader's scratch space, which reading the entry
+    // reuses.
+    if (key.data() < reader.text().data() ||
+        key.data() > reader.text().data() + reader.text().size()) {
+      escaped_key.assign(key);
+      key = escaped_key;
+    }
+    if (auto ok = read_entry(reader, buffers, entry); !ok) return ok;
+    folder.emails.put(key, entry, pool);
+  }
 }
 
 json::Result<void> read_meta(json::Reader& reader, FolderStore& folder) {
@@ -49,7 +65,7 @@ json::Result<void> read_meta(json::Reader& reader, FolderStore& folder) {
   return {};
 }
 
-json::Result<FolderStore> read_folder(json::Reader& reader) {
+json::Result<FolderStore> read_folder(json::Reader& reader, TextPool& pool) {
   FolderStore folder;
   FieldTracker fields(folder_fields);
   if (auto ok = reader.begin_object("struct FolderStore"); !ok) return std::unexpected(ok.error());
@@ -60,7 +76,7 @@ json::Result<FolderStore> read_folder(json::Reader& reader) {
     if (!*more) break;
     const int index = fields.index_of(key);
     json::Result<void> ok = index < 0 ? reader.skip_value() : fields.mark(reader, index);
-    if (ok && index == 0) ok = read_emails(reader, folder);
+    if (ok && index == 0) ok = read_emails(reader, folder, pool);
     if (ok && index == 1) ok = read_meta(reader, folder);
     if (!ok) return std::unexpected(ok.error());
   }
@@ -78,10 +94,11 @@ json::Result<void> read_store_field(json::Reader& reader, CacheStore& store, int
       store.version = *version;
       return {};
     }
-    case 1: return reader.read_string_into(store.username);
+    case 1:
+      return reader.read_string_into(store.username);
     case 2:
       return read_map(reader, [&](std::string name) -> json::Result<void> {
-        auto folder = read_folder(reader);
+        auto folder = read_folder(reader, store.pool);
         if (!folder) return std::unexpected(folder.error());
         store.folders.insert_or_assign(std::move(name), std::move(*folder));
         return {};
@@ -122,35 +139,70 @@ json::Result<CacheStore> read_cache_file(std::string_view text) {
 }
 
 std::string write_cache_file(const CacheStore& store) {
-  std::string out = "{\"version\":";
-  json::append_unsigned(out, store.version);
-  write_key(out, "username");
-  json::append_string_literal(out, store.username);
-  write_key(out, "folders");
-  out += '{';
-  bool first_folder = true;
+  // The text of a desktop-sized cache is about as large as the cache itself, so it is written
+  // into one allocation of a bound measured first, never copied while it grows.
+  std::string head = "{\"version\":";
+  json::append_unsigned(head, store.version);
+  write_key(head, "username");
+  json::append_string_literal(head, store.username);
+  write_key(head, "folders");
+  head += '{';
+  std::string tail = "}";
+  write_key(tail, "settings");
+  json::write_to(tail, json::Value(store.settings));
+  tail += '}';
+
+  struct FolderParts {
+    std::string open;
+    std::string close;
+    const EntryTable* emails;
+  };
+  std::vector<FolderParts> folders;
+  std::size_t bound = head.size() + tail.size();
   for (const auto& [name, folder] : store.folders) {
-    write_key(out, name, first_folder);
-    first_folder = false;
-    out += "{\"emails\":{";
-    bool first_entry = true;
-    for (const auto& [uid, entry] : folder.emails) {
-      write_key(out, uid, first_entry);
-      first_entry = false;
-      write_email_index(out, entry);
-    }
-    out += "},\"meta\":";
+    FolderParts parts{"", "},\"meta\":", &folder.emails};
+    write_key(parts.open, name, folders.empty());
+    parts.open += "{\"emails\":{";
     if (folder.meta) {
-      write_folder_meta(out, *folder.meta);
+      write_folder_meta(parts.close, *folder.meta);
     } else {
-      out += "null";
+      parts.close += "null";
     }
-    out += '}';
+    parts.close += '}';
+    bound += parts.open.size() + parts.close.size();
+    folder.emails.for_each([&](const StoredEntry& entry) {
+      const std::string_view key = entry.key();
+      bound +=
+          (needs_escaping(key) ? key.size() * 6 : key.size()) + 4 + entry_json_bound(entry.view());
+    });
+    folders.push_back(std::move(parts));
   }
-  out += '}';
-  write_key(out, "settings");
-  json::write_to(out, json::Value(store.settings));
-  out += '}';
+
+  std::string out;
+  out.resize_and_overwrite(bound, [&](char* text, std::size_t) {
+    char* at = text;
+    auto put = [&](std::string_view part) {
+      std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    };
+    std::string key_text;
+    put(head);
+    for (const FolderParts& parts : folders) {
+      put(parts.open);
+      bool first = true;
+      parts.emails->for_each([&](const StoredEntry& entry) {
+        const std::string_view key = entry.key();
+        key_text.clear();
+        write_key(key_text, key, first);
+        first = false;
+        put(key_text);
+        at = write_entry_json(at, entry.view());
+      });
+      put(parts.close);
+    }
+    put(tail);
+    return static_cast<std::size_t>(at - text);
+  });
   return out;
 }
 

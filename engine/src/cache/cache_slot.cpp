@@ -30,12 +30,16 @@ void clear_slot() {
   slot().dirty = false;
 }
 
-bool is_dirty() { return slot().store && slot().dirty; }
+bool is_dirty() {
+  return slot().store && slot().dirty;
+}
 
 void mark_dirty() {
   if (slot().store) slot().dirty = true;
 }
 
-void mark_clean() { slot().dirty = false; }
+void mark_clean() {
+  slot().dirty = false;
+}
 
 }  // namespace tervalo::engine::cache

@@ -1,20 +1,20 @@
 #pragma once
-// The engine's one piece of state between calls: the signed-in user's mail cache, held as
-// structs in hash maps (folder, then UID) so that entries are found without scanning, and the
-// mark saying whether it changed since it was last saved.
+// The engine's one piece of state between calls: the signed-in user's mail cache, by folder
+// and, inside each, by UID (entries are found without scanning), and the mark saying whether
+// it changed since it was last saved.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-#include "cache/email_index_record.hpp"
+#include "cache/entry_table.hpp"
 #include "cache/folder_meta.hpp"
 #include "json/json_value.hpp"
 
 namespace tervalo::engine::cache {
 
 struct FolderStore {
-  std::unordered_map<std::string, EmailIndex> emails;
+  EntryTable emails;
   std::optional<FolderMeta> meta;
 };
 
@@ -22,6 +22,8 @@ struct CacheStore {
   std::uint32_t version = 2;
   std::string username;
   std::unordered_map<std::string, FolderStore> folders;
+  // The texts the entries of every folder share.
+  TextPool pool;
   json::Object settings;
 };
 

@@ -1,5 +1,7 @@
 #include "cache/cache_store.hpp"
 
+#include <cstdlib>
+
 #include "cache/cache_file.hpp"
 #include "cache/cache_slot.hpp"
 #include "json/json_write.hpp"
@@ -18,10 +20,16 @@ bool cacheInit(std::string_view username) {
 }
 
 bool cacheLoadFromJson(std::string_view json) {
+  // The text's buffer is freed after the call; the next save needs a buffer of about its size.
+  // A gap held behind the text while the cache is built joins that buffer's space once both
+  // are free, so an export a little longer than the text still fits there instead of growing
+  // the module's memory by a whole cache file.
+  void* volatile gap = std::malloc(64 * 1024);
   auto store = cache::read_cache_file(json);
+  std::free(gap);
   if (!store) {
-    host::console_error("[WASM] cacheLoadFromJson FAILED: " + store.error() + " | json preview: " +
-                        std::string(prefix_of_whole_characters(json, 200)));
+    host::console_error("[WASM] cacheLoadFromJson FAILED: " + store.error() +
+                        " | json preview: " + std::string(prefix_of_whole_characters(json, 200)));
     return false;
   }
   cache::replace_store(std::move(*store));
@@ -43,7 +51,9 @@ std::string cacheGetStats() {
     if (names.size() > 1) names += ',';
     json::append_string_literal(names, name);
     entries += folder.emails.size();
-    for (const auto& [uid, entry] : folder.emails) indexed += entry.bodyIndexed ? 1 : 0;
+    folder.emails.for_each([&](const cache::StoredEntry& entry) {
+      indexed += entry.has(cache::Mark::bodyIndexed) ? 1 : 0;
+    });
   }
   names += ']';
   std::string out = "{\"folderCount\":";
@@ -62,8 +72,8 @@ bool cacheSetFolderMeta(std::string_view folder, std::string_view meta_json) {
   json::Result<void> finished = meta ? reader.finish() : json::Result<void>();
   if (!meta || !finished) {
     host::console_error("[WASM] cacheSetFolderMeta json FAILED for '" + std::string(folder) +
-                        "': " + (meta ? finished.error() : meta.error()) + " | json: " +
-                        std::string(prefix_of_whole_characters(meta_json, 300)));
+                        "': " + (meta ? finished.error() : meta.error()) +
+                        " | json: " + std::string(prefix_of_whole_characters(meta_json, 300)));
     return false;
   }
   CacheStore* store = cache::current_store();
@@ -83,9 +93,13 @@ std::string cacheGetFolderMeta(std::string_view folder) {
   return out;
 }
 
-bool cacheIsDirty() { return cache::is_dirty(); }
+bool cacheIsDirty() {
+  return cache::is_dirty();
+}
 
-void cacheClearDirty() { cache::mark_clean(); }
+void cacheClearDirty() {
+  cache::mark_clean();
+}
 
 void cacheClearFolder(std::string_view folder) {
   CacheStore* store = cache::current_store();
@@ -102,6 +116,8 @@ void cacheClearAll() {
   cache::mark_dirty();
 }
 
-void cacheShutdown() { cache::clear_slot(); }
+void cacheShutdown() {
+  cache::clear_slot();
+}
 
 }  // namespace tervalo::engine

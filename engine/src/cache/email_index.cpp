@@ -138,12 +138,15 @@ ItemFields read_element(const json::Value& item) {
   fields.references = value_of(item, "References");
   if (const json::Value* date = first_child(item, "INTERNALDATE")) {
     const json::Value* local = date->find("localTime");
-    const std::string_view text =
-        local != nullptr && local->is_string() ? std::string_view(local->as_string()) : string_member(*date, "_text");
+    const std::string_view text = local != nullptr && local->is_string()
+                                      ? std::string_view(local->as_string())
+                                      : string_member(*date, "_text");
     std::tie(fields.date, fields.dateStr) = readIndexDate(text);
   }
-  if (const json::Value* size = first_child(item, "SIZE")) fields.size = read_unsigned(string_member(*size, "_text"));
-  if (const json::Value* flags = first_child(item, "FLAGS")) fields.flags = element_flags(string_member(*flags, "_text"));
+  if (const json::Value* size = first_child(item, "SIZE"))
+    fields.size = read_unsigned(string_member(*size, "_text"));
+  if (const json::Value* flags = first_child(item, "FLAGS"))
+    fields.flags = element_flags(string_member(*flags, "_text"));
   return fields;
 }
 
@@ -156,12 +159,14 @@ ItemFields read_summary(const json::Value& item) {
   fields.subject = std::string(string_member(item, "subject"));
   if (const json::Value* size = item.find("size")) {
     if (size->kind() == json::Kind::unsigned_integer) fields.size = size->as_big_uint();
-    if (size->kind() == json::Kind::integer && size->as_int() >= 0) fields.size = static_cast<std::uint64_t>(size->as_int());
+    if (size->kind() == json::Kind::integer && size->as_int() >= 0)
+      fields.size = static_cast<std::uint64_t>(size->as_int());
   }
   if (const json::Value* date = item.find("date")) {
     if (date->is_string()) std::tie(fields.date, fields.dateStr) = readIndexDate(date->as_string());
     if (date->kind() == json::Kind::integer) fields.date = static_cast<double>(date->as_int());
-    if (date->kind() == json::Kind::unsigned_integer) fields.date = static_cast<double>(date->as_big_uint());
+    if (date->kind() == json::Kind::unsigned_integer)
+      fields.date = static_cast<double>(date->as_big_uint());
     if (date->is_float()) fields.date = date->as_double();
   }
   if (const json::Value* flags = item.find("flags"); flags != nullptr && flags->is_array()) {
@@ -177,26 +182,31 @@ ItemFields read_summary(const json::Value& item) {
   return fields;
 }
 
-bool has_any_flag(const std::vector<std::string>& flags, std::initializer_list<std::string_view> wanted) {
+bool has_any_flag(const std::vector<std::string>& flags,
+                  std::initializer_list<std::string_view> wanted) {
   return std::ranges::any_of(flags, [&](const std::string& flag) {
     return std::ranges::find(wanted, std::string_view(flag)) != wanted.end();
   });
 }
 
 // A date field at fixed bytes; fallback when it does not read as a whole number.
-std::int64_t date_field(std::string_view text, std::size_t at, std::size_t length, std::int64_t fallback) {
+std::int64_t date_field(std::string_view text, std::size_t at, std::size_t length,
+                        std::int64_t fallback) {
   return parse_int64(text.substr(at, length)).value_or(fallback);
 }
 
-bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 }  // namespace
 
 std::pair<double, std::string> readIndexDate(std::string_view text) {
   if (text.empty()) return {0, std::string()};
   std::string date_text(text);
-  const bool compact = text.size() >= 15 && text[8] == 'T' &&
-                       std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || c == 'T'; });
+  const bool compact = text.size() >= 15 && text[8] == 'T' && std::ranges::all_of(text, [](char c) {
+                         return (c >= '0' && c <= '9') || c == 'T';
+                       });
   if (compact) {
     date_text = std::string(text.substr(0, 4)) + "-" + std::string(text.substr(4, 2)) + "-" +
                 std::string(text.substr(6, 2)) + "T" + std::string(text.substr(9, 2)) + ":" +
@@ -209,14 +219,16 @@ std::pair<double, std::string> readIndexDate(std::string_view text) {
   const std::int64_t hour = date_field(date_text, 11, 2, 0);
   const std::int64_t minute = date_field(date_text, 14, 2, 0);
   const std::int64_t second = date_field(date_text, 17, 2, 0);
-  constexpr std::array<std::int64_t, 12> month_days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr std::array<std::int64_t, 12> month_days = {31, 28, 31, 30, 31, 30,
+                                                       31, 31, 30, 31, 30, 31};
   std::int64_t days = 365 * year + (year - 1) / 4 - (year - 1) / 100 + (year - 1) / 400 - 719527;
   // Months past the year's end count as the whole year, so that any text gives a finite date.
   const std::int64_t last_month = std::min<std::int64_t>(month, 13);
   for (std::int64_t m = 1; m < last_month; ++m) days += month_days[static_cast<std::size_t>(m - 1)];
   if (month >= 3 && is_leap(year)) days += 1;
   days += day - 1;
-  const double date = static_cast<double>(((days * 24 + hour) * 60 + minute) * 60000 + second * 1000);
+  const double date =
+      static_cast<double>(((days * 24 + hour) * 60 + minute) * 60000 + second * 1000);
   return {date, date_text};
 }
 
@@ -224,7 +236,8 @@ std::string mailAddressOf(std::string_view text) {
   const auto open = text.find('<');
   if (open != std::string_view::npos) {
     const auto close = text.find('>', open + 1);
-    if (close != std::string_view::npos) return to_lower_case(text.substr(open + 1, close - open - 1));
+    if (close != std::string_view::npos)
+      return to_lower_case(text.substr(open + 1, close - open - 1));
   }
   return to_lower_case(trim(text));
 }
@@ -282,15 +295,15 @@ EmailIndex buildEmailIndex(const json::Value& item, std::string_view folder,
   entry.priority = entryPriority(fields.priority);
   entry.color = std::move(fields.color);
   const std::string& type = fields.contentType;
-  entry.hasAttachment = has_any_flag(entry.flags, {"$HasAttachment", "Attachment", "$Attachment"}) ||
-                        type.find("multipart/mixed") != std::string::npos;
+  entry.hasAttachment =
+      has_any_flag(entry.flags, {"$HasAttachment", "Attachment", "$Attachment"}) ||
+      type.find("multipart/mixed") != std::string::npos;
   entry.isCalendarEvent = type.find("text/calendar") != std::string::npos;
   entry.isSigned = type.find("multipart/signed") != std::string::npos;
   entry.messageId = std::move(fields.messageId);
   entry.references = std::move(fields.references);
   entry.contentType = std::move(fields.contentType);
   entry.cachedAt = now;
-  fill_search_fields(entry);
   return entry;
 }
 
@@ -300,8 +313,10 @@ std::string createEmailIndex(std::string_view item_json, std::string_view folder
                              std::string_view username) {
   const auto item = json::parse(item_json);
   if (!item) return "{}";
+  cache::EntryReadBuffers lists;
   std::string out;
-  cache::write_email_index(out, cache::buildEmailIndex(*item, folder, username, host::now_ms()));
+  cache::append_entry_json(
+      out, cache::view_of(cache::buildEmailIndex(*item, folder, username, host::now_ms()), lists));
   return out;
 }
 
@@ -310,11 +325,17 @@ std::string createEmailIndexBatch(std::string_view items_json, std::string_view 
   const auto items = json::parse(items_json);
   if (!items || !items->is_array()) return "[]";
   const double now = host::now_ms();
+  std::vector<cache::EmailIndex> entries;
+  for (const json::Value& item : items->as_array())
+    entries.push_back(cache::buildEmailIndex(item, folder, username, now));
+  cache::EntryReadBuffers lists;
   std::string out = "[";
-  for (const json::Value& item : items->as_array()) {
-    if (out.size() > 1) out += ',';
-    cache::write_email_index(out, cache::buildEmailIndex(item, folder, username, now));
-  }
+  cache::append_entries_json(
+      out,
+      [&](auto visit) {
+        for (const cache::EmailIndex& entry : entries) visit(cache::view_of(entry, lists));
+      },
+      1);
   out += ']';
   return out;
 }
@@ -325,11 +346,11 @@ std::uint32_t cacheIndexAndStore(std::string_view items_json, std::string_view f
   cache::CacheStore* store = cache::current_store();
   if (!items || !items->is_array() || store == nullptr) return 0;
   const double now = host::now_ms();
-  cache::FolderStore& target = store->folders[std::string(folder)];
+  cache::EntryTable& target = store->folders[std::string(folder)].emails;
+  cache::EntryReadBuffers lists;
   for (const json::Value& item : items->as_array()) {
-    cache::EmailIndex entry = cache::buildEmailIndex(item, folder, username, now);
-    std::string uid = entry.uid;
-    target.emails.insert_or_assign(std::move(uid), std::move(entry));
+    const cache::EmailIndex entry = cache::buildEmailIndex(item, folder, username, now);
+    target.put(entry.uid, cache::view_of(entry, lists), store->pool);
   }
   cache::mark_dirty();
   return static_cast<std::uint32_t>(items->as_array().size());

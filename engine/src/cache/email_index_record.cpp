@@ -1,34 +1,132 @@
 #include "cache/email_index_record.hpp"
 
-#include <array>
-#include <string_view>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include "cache/record_fields.hpp"
 #include "json/json_write.hpp"
-#include "utils/unicode_case.hpp"
 
 namespace tervalo::engine::cache {
 
 namespace {
 
-constexpr std::array<std::string_view, 36> field_names = {
-    "id",        "folder",        "uid",         "username",   "from",         "fromEmail",
-    "to",        "toEmails",      "cc",          "ccEmails",   "replyTo",      "subject",
-    "subjectLower", "date",       "dateStr",     "size",       "flags",        "read",
-    "flagged",   "answered",      "forwarded",   "draft",      "junk",         "deleted",
-    "labels",    "priority",      "color",       "hasAttachment", "messageId", "references",
-    "contentType", "isCalendarEvent", "isSigned", "bodyText",  "bodyIndexed",  "cachedAt"};
+enum class Kind : std::uint8_t { text, list, mark, date, size, body_text, cached_at };
+
+struct Field {
+  std::string_view name;
+  Kind kind;
+  Text text = Text::count;
+  Mark mark = Mark::read;
+};
+
+// The entry's fields in the order of its JSON form.
+constexpr std::array<Field, 36> fields = {{
+    {"id", Kind::text, Text::id},
+    {"folder", Kind::text, Text::folder},
+    {"uid", Kind::text, Text::uid},
+    {"username", Kind::text, Text::username},
+    {"from", Kind::text, Text::from},
+    {"fromEmail", Kind::text, Text::fromEmail},
+    {"to", Kind::text, Text::to},
+    {"toEmails", Kind::list, Text::toEmails},
+    {"cc", Kind::text, Text::cc},
+    {"ccEmails", Kind::list, Text::ccEmails},
+    {"replyTo", Kind::text, Text::replyTo},
+    {"subject", Kind::text, Text::subject},
+    {"subjectLower", Kind::text, Text::subjectLower},
+    {"date", Kind::date},
+    {"dateStr", Kind::text, Text::dateStr},
+    {"size", Kind::size},
+    {"flags", Kind::list, Text::flags},
+    {"read", Kind::mark, Text::count, Mark::read},
+    {"flagged", Kind::mark, Text::count, Mark::flagged},
+    {"answered", Kind::mark, Text::count, Mark::answered},
+    {"forwarded", Kind::mark, Text::count, Mark::forwarded},
+    {"draft", Kind::mark, Text::count, Mark::draft},
+    {"junk", Kind::mark, Text::count, Mark::junk},
+    {"deleted", Kind::mark, Text::count, Mark::deleted},
+    {"labels", Kind::list, Text::labels},
+    {"priority", Kind::text, Text::priority},
+    {"color", Kind::text, Text::color},
+    {"hasAttachment", Kind::mark, Text::count, Mark::hasAttachment},
+    {"messageId", Kind::text, Text::messageId},
+    {"references", Kind::text, Text::references},
+    {"contentType", Kind::text, Text::contentType},
+    {"isCalendarEvent", Kind::mark, Text::count, Mark::isCalendarEvent},
+    {"isSigned", Kind::mark, Text::count, Mark::isSigned},
+    {"bodyText", Kind::body_text, Text::bodyText},
+    {"bodyIndexed", Kind::mark, Text::count, Mark::bodyIndexed},
+    {"cachedAt", Kind::cached_at},
+}};
 
 constexpr std::size_t body_text_field = 33;
 
-json::Result<void> read_text(json::Reader& reader, std::string& out) {
-  return reader.read_string_into(out);
+constexpr std::array<std::string_view, 36> field_names = [] {
+  std::array<std::string_view, 36> names;
+  for (std::size_t i = 0; i < fields.size(); ++i) names[i] = fields[i].name;
+  return names;
+}();
+
+// What precedes each field's value: `{"id":` for the first, `,"name":` for the others.
+const std::array<std::string, 36>& key_prefixes() {
+  static const std::array<std::string, 36> prefixes = [] {
+    std::array<std::string, 36> made;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      made[i] = i == 0 ? "{" : ",";
+      json::append_string_literal(made[i], fields[i].name);
+      made[i] += ':';
+    }
+    return made;
+  }();
+  return prefixes;
 }
 
-json::Result<void> read_flag(json::Reader& reader, bool& out) {
+bool is_in(std::string_view part, std::string_view whole) {
+  return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+json::Result<void> read_text(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry,
+                             Text text) {
+  auto value = reader.read_string_view();
+  if (!value) return std::unexpected(value.error());
+  if (is_in(*value, reader.text())) {
+    entry[text] = *value;
+    entry.escaped &= ~bit(text);
+  } else {
+    // Decoded from escapes: the reader's scratch space is reused by the next read.
+    std::string& kept = buffers.texts[static_cast<std::size_t>(text)];
+    kept.assign(*value);
+    entry[text] = kept;
+    entry.escaped |= bit(text);
+  }
+  return {};
+}
+
+json::Result<void> read_list(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry,
+                             Text text) {
+  std::string& list = buffers.texts[static_cast<std::size_t>(text)];
+  list = "[";
+  if (auto ok = reader.begin_array(); !ok) return ok;
+  for (;;) {
+    auto more = reader.next_element();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    auto element = reader.read_string_view();
+    if (!element) return std::unexpected(element.error());
+    if (list.size() > 1) list += ',';
+    json::append_string_literal(list, *element);
+  }
+  list += ']';
+  entry[text] = list;
+  return {};
+}
+
+json::Result<void> read_mark(json::Reader& reader, EntryView& entry, Mark mark) {
   auto value = reader.read_bool();
   if (!value) return std::unexpected(value.error());
-  out = *value;
+  entry.set(mark, *value);
   return {};
 }
 
@@ -39,156 +137,269 @@ json::Result<void> read_double(json::Reader& reader, double& out) {
   return {};
 }
 
-json::Result<void> read_body_text(json::Reader& reader, std::optional<std::string>& out) {
-  auto token = reader.peek();
-  if (!token) return std::unexpected(token.error());
-  if (*token == json::Token::null) {
-    out.reset();
-    return reader.read_null();
-  }
-  out.emplace();
-  return reader.read_string_into(*out);
-}
-
-json::Result<void> read_field(json::Reader& reader, EmailIndex& e, int index) {
-  switch (index) {
-    case 0: return read_text(reader, e.id);
-    case 1: return read_text(reader, e.folder);
-    case 2: return read_text(reader, e.uid);
-    case 3: return read_text(reader, e.username);
-    case 4: return read_text(reader, e.from);
-    case 5: return read_text(reader, e.fromEmail);
-    case 6: return read_text(reader, e.to);
-    case 7: return read_string_list(reader, e.toEmails);
-    case 8: return read_text(reader, e.cc);
-    case 9: return read_string_list(reader, e.ccEmails);
-    case 10: return read_text(reader, e.replyTo);
-    case 11: return read_text(reader, e.subject);
-    case 12: return read_text(reader, e.subjectLower);
-    case 13: return read_double(reader, e.date);
-    case 14: return read_text(reader, e.dateStr);
-    case 15: {
+json::Result<void> read_field(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry,
+                              const Field& field) {
+  switch (field.kind) {
+    case Kind::text:
+      return read_text(reader, buffers, entry, field.text);
+    case Kind::list:
+      return read_list(reader, buffers, entry, field.text);
+    case Kind::mark:
+      return read_mark(reader, entry, field.mark);
+    case Kind::date:
+      return read_double(reader, entry.date);
+    case Kind::cached_at:
+      return read_double(reader, entry.cachedAt);
+    case Kind::size: {
       auto size = reader.read_u64();
       if (!size) return std::unexpected(size.error());
-      e.size = *size;
+      entry.size = *size;
       return {};
     }
-    case 16: return read_string_list(reader, e.flags);
-    case 17: return read_flag(reader, e.read);
-    case 18: return read_flag(reader, e.flagged);
-    case 19: return read_flag(reader, e.answered);
-    case 20: return read_flag(reader, e.forwarded);
-    case 21: return read_flag(reader, e.draft);
-    case 22: return read_flag(reader, e.junk);
-    case 23: return read_flag(reader, e.deleted);
-    case 24: return read_string_list(reader, e.labels);
-    case 25: return read_text(reader, e.priority);
-    case 26: return read_text(reader, e.color);
-    case 27: return read_flag(reader, e.hasAttachment);
-    case 28: return read_text(reader, e.messageId);
-    case 29: return read_text(reader, e.references);
-    case 30: return read_text(reader, e.contentType);
-    case 31: return read_flag(reader, e.isCalendarEvent);
-    case 32: return read_flag(reader, e.isSigned);
-    case 33: return read_body_text(reader, e.bodyText);
-    case 34: return read_flag(reader, e.bodyIndexed);
-    default: return read_double(reader, e.cachedAt);
+    case Kind::body_text: {
+      auto token = reader.peek();
+      if (!token) return std::unexpected(token.error());
+      if (*token == json::Token::null) {
+        entry.set(Mark::hasBodyText, false);
+        entry[Text::bodyText] = {};
+        return reader.read_null();
+      }
+      entry.set(Mark::hasBodyText, true);
+      return read_text(reader, buffers, entry, Text::bodyText);
+    }
   }
+  return {};
 }
 
-void write_text(std::string& out, std::string_view key, std::string_view text) {
-  write_key(out, key);
-  json::append_string_literal(out, text);
+// Length of the JSON string literal of text, quotation marks included.
+std::size_t literal_length(std::string_view text, bool escaped) {
+  std::size_t length = text.size() + 2;
+  if (!escaped) return length;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+      length += 1;
+    } else if (byte < 0x20) {
+      length += 5;
+    }
+  }
+  return length;
 }
 
-void write_flag(std::string& out, std::string_view key, bool value) {
-  write_key(out, key);
-  out += value ? "true" : "false";
+char* write_literal(char* out, std::string_view text, bool escaped) {
+  if (escaped) {
+    // Rare: texts read from escapes or holding quotation marks or control characters.
+    static std::string literal;
+    literal.clear();
+    json::append_string_literal(literal, text);
+    std::memcpy(out, literal.data(), literal.size());
+    return out + literal.size();
+  }
+  *out++ = '"';
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  *out++ = '"';
+  return out;
 }
 
-void write_double(std::string& out, std::string_view key, double value) {
-  write_key(out, key);
-  json::append_double(out, value);
+// The longest number text: a sign, 17 digits, a point, an exponent.
+constexpr std::size_t number_bound = 32;
+
+// Whole numbers of milliseconds, the usual dates, are written without the general
+// shortest-digits search: their text is the integer followed by ".0".
+bool is_plain_integer(double value) {
+  constexpr double exact_integers = 9007199254740992.0;  // 2^53
+  return value != 0 && std::abs(value) < exact_integers && std::trunc(value) == value;
 }
 
-void write_list(std::string& out, std::string_view key, const std::vector<std::string>& list) {
-  write_key(out, key);
-  write_string_list(out, list);
+std::size_t decimal_digits(std::uint64_t value) {
+  std::size_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+// The general text of a double, in a buffer reused from call to call.
+std::string_view general_double_text(double value) {
+  static std::string text;
+  text.clear();
+  json::append_double(text, value);
+  return text;
+}
+
+// Exact, so that the text of a whole cache is allocated at its size: the file the page saves
+// is such a text, and an export of the same size then fits where the loaded text was.
+std::size_t double_length(double value) {
+  if (!is_plain_integer(value)) return general_double_text(value).size();
+  return (value < 0 ? 1 : 0) + decimal_digits(static_cast<std::uint64_t>(std::abs(value))) + 2;
+}
+
+char* write_double(char* out, double value) {
+  if (is_plain_integer(value)) {
+    out = std::to_chars(out, out + number_bound, static_cast<std::int64_t>(value)).ptr;
+    *out++ = '.';
+    *out++ = '0';
+    return out;
+  }
+  const std::string_view text = general_double_text(value);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 }  // namespace
 
-void fill_search_fields(EmailIndex& entry) {
-  entry.fromLower = to_lower_case(entry.from);
-  entry.toLower = to_lower_case(entry.to);
-  entry.bodyLower = entry.bodyText ? to_lower_case(*entry.bodyText) : std::string();
+bool needs_escaping(std::string_view text) {
+  return std::ranges::any_of(
+      text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
 }
 
-json::Result<EmailIndex> read_email_index(json::Reader& reader) {
-  EmailIndex entry;
-  FieldTracker fields(field_names);
-  if (auto ok = reader.begin_object("struct EmailIndex"); !ok) return std::unexpected(ok.error());
+json::Result<void> read_entry(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry) {
+  entry = EntryView();
+  FieldTracker tracker(field_names);
+  if (auto ok = reader.begin_object("struct EmailIndex"); !ok) return ok;
   std::string_view key;
   for (;;) {
     auto more = reader.next_key(key);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    const int index = fields.index_of(key);
+    const int index = tracker.index_of(key);
     if (index < 0) {
-      if (auto ok = reader.skip_value(); !ok) return std::unexpected(ok.error());
+      if (auto ok = reader.skip_value(); !ok) return ok;
       continue;
     }
-    if (auto ok = fields.mark(reader, index); !ok) return std::unexpected(ok.error());
-    if (auto ok = read_field(reader, entry, index); !ok) return std::unexpected(ok.error());
+    if (auto ok = tracker.mark(reader, index); !ok) return ok;
+    if (auto ok = read_field(reader, buffers, entry, fields[static_cast<std::size_t>(index)]); !ok)
+      return ok;
   }
   std::bitset<64> optional;
   optional.set(body_text_field);
-  if (auto ok = fields.check_required(reader, optional); !ok) return std::unexpected(ok.error());
-  fill_search_fields(entry);
+  return tracker.check_required(reader, optional);
+}
+
+EntryView view_of(const EmailIndex& e, EntryReadBuffers& lists) {
+  EntryView entry;
+  auto text = [&](Text which, std::string_view value) {
+    entry[which] = value;
+    if (needs_escaping(value)) entry.escaped |= bit(which);
+  };
+  auto list = [&](Text which, const std::vector<std::string>& values) {
+    std::string& written = lists.texts[static_cast<std::size_t>(which)];
+    written.clear();
+    write_string_list(written, values);
+    entry[which] = written;
+  };
+  text(Text::id, e.id);
+  text(Text::folder, e.folder);
+  text(Text::uid, e.uid);
+  text(Text::username, e.username);
+  text(Text::from, e.from);
+  text(Text::fromEmail, e.fromEmail);
+  text(Text::to, e.to);
+  list(Text::toEmails, e.toEmails);
+  text(Text::cc, e.cc);
+  list(Text::ccEmails, e.ccEmails);
+  text(Text::replyTo, e.replyTo);
+  text(Text::subject, e.subject);
+  text(Text::subjectLower, e.subjectLower);
+  text(Text::dateStr, e.dateStr);
+  list(Text::flags, e.flags);
+  list(Text::labels, e.labels);
+  text(Text::priority, e.priority);
+  text(Text::color, e.color);
+  text(Text::messageId, e.messageId);
+  text(Text::references, e.references);
+  text(Text::contentType, e.contentType);
+  if (e.bodyText) text(Text::bodyText, *e.bodyText);
+  entry.set(Mark::hasBodyText, e.bodyText.has_value());
+  entry.set(Mark::read, e.read);
+  entry.set(Mark::flagged, e.flagged);
+  entry.set(Mark::answered, e.answered);
+  entry.set(Mark::forwarded, e.forwarded);
+  entry.set(Mark::draft, e.draft);
+  entry.set(Mark::junk, e.junk);
+  entry.set(Mark::deleted, e.deleted);
+  entry.set(Mark::hasAttachment, e.hasAttachment);
+  entry.set(Mark::isCalendarEvent, e.isCalendarEvent);
+  entry.set(Mark::isSigned, e.isSigned);
+  entry.set(Mark::bodyIndexed, e.bodyIndexed);
+  entry.date = e.date;
+  entry.size = e.size;
+  entry.cachedAt = e.cachedAt;
   return entry;
 }
 
-void write_email_index(std::string& out, const EmailIndex& e) {
-  out += '{';
-  write_key(out, "id", true);
-  json::append_string_literal(out, e.id);
-  write_text(out, "folder", e.folder);
-  write_text(out, "uid", e.uid);
-  write_text(out, "username", e.username);
-  write_text(out, "from", e.from);
-  write_text(out, "fromEmail", e.fromEmail);
-  write_text(out, "to", e.to);
-  write_list(out, "toEmails", e.toEmails);
-  write_text(out, "cc", e.cc);
-  write_list(out, "ccEmails", e.ccEmails);
-  write_text(out, "replyTo", e.replyTo);
-  write_text(out, "subject", e.subject);
-  write_text(out, "subjectLower", e.subjectLower);
-  write_double(out, "date", e.date);
-  write_text(out, "dateStr", e.dateStr);
-  write_key(out, "size");
-  json::append_unsigned(out, e.size);
-  write_list(out, "flags", e.flags);
-  write_flag(out, "read", e.read);
-  write_flag(out, "flagged", e.flagged);
-  write_flag(out, "answered", e.answered);
-  write_flag(out, "forwarded", e.forwarded);
-  write_flag(out, "draft", e.draft);
-  write_flag(out, "junk", e.junk);
-  write_flag(out, "deleted", e.deleted);
-  write_list(out, "labels", e.labels);
-  write_text(out, "priority", e.priority);
-  write_text(out, "color", e.color);
-  write_flag(out, "hasAttachment", e.hasAttachment);
-  write_text(out, "messageId", e.messageId);
-  write_text(out, "references", e.references);
-  write_text(out, "contentType", e.contentType);
-  write_flag(out, "isCalendarEvent", e.isCalendarEvent);
-  write_flag(out, "isSigned", e.isSigned);
-  if (e.bodyText) write_text(out, "bodyText", *e.bodyText);
-  write_flag(out, "bodyIndexed", e.bodyIndexed);
-  write_double(out, "cachedAt", e.cachedAt);
-  out += '}';
+std::size_t entry_json_bound(const EntryView& entry) {
+  const auto& prefixes = key_prefixes();
+  std::size_t bound = 1;  // the closing brace
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    if (field.kind == Kind::body_text && !entry.has(Mark::hasBodyText)) continue;
+    bound += prefixes[i].size();
+    switch (field.kind) {
+      case Kind::text:
+      case Kind::body_text:
+        bound += literal_length(entry[field.text], (entry.escaped & bit(field.text)) != 0);
+        break;
+      case Kind::list:
+        bound += entry[field.text].size();
+        break;
+      case Kind::mark:
+        bound += entry.has(field.mark) ? 4 : 5;
+        break;
+      case Kind::date:
+        bound += double_length(entry.date);
+        break;
+      case Kind::cached_at:
+        bound += double_length(entry.cachedAt);
+        break;
+      case Kind::size:
+        bound += decimal_digits(entry.size);
+        break;
+    }
+  }
+  return bound;
+}
+
+char* write_entry_json(char* out, const EntryView& entry) {
+  const auto& prefixes = key_prefixes();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    if (field.kind == Kind::body_text && !entry.has(Mark::hasBodyText)) continue;
+    std::memcpy(out, prefixes[i].data(), prefixes[i].size());
+    out += prefixes[i].size();
+    switch (field.kind) {
+      case Kind::text:
+      case Kind::body_text:
+        out = write_literal(out, entry[field.text], (entry.escaped & bit(field.text)) != 0);
+        break;
+      case Kind::list: {
+        const std::string_view list = entry[field.text];
+        std::memcpy(out, list.data(), list.size());
+        out += list.size();
+        break;
+      }
+      case Kind::mark: {
+        const std::string_view word = entry.has(field.mark) ? "true" : "false";
+        std::memcpy(out, word.data(), word.size());
+        out += word.size();
+        break;
+      }
+      case Kind::date:
+        out = write_double(out, entry.date);
+        break;
+      case Kind::cached_at:
+        out = write_double(out, entry.cachedAt);
+        break;
+      case Kind::size:
+        out = std::to_chars(out, out + number_bound, entry.size).ptr;
+        break;
+    }
+  }
+  *out++ = '}';
+  return out;
+}
+
+void append_entry_json(std::string& out, const EntryView& entry) {
+  append_entries_json(out, [&](auto visit) { visit(entry); });
 }
 
 }  // namespace tervalo::engine::cache

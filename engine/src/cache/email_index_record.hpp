@@ -1,15 +1,18 @@
 #pragma once
-// One cached message: the entry the cache stores per folder and UID, what the cache search
+// One cached message: the entry the cache stores per folder and key, what the cache search
 // filters and sorts, and its JSON form in the cache file.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cache/entry_view.hpp"
 #include "json/json_reader.hpp"
 
 namespace tervalo::engine::cache {
 
+// An entry as it is built from a raw message item.
 struct EmailIndex {
   std::string id;
   std::string folder;
@@ -47,20 +50,45 @@ struct EmailIndex {
   std::optional<std::string> bodyText;
   bool bodyIndexed = false;
   double cachedAt = 0;
-
-  // Lower-cased copies the text query searches, made once when the entry is stored so that a
-  // search does not lower-case every entry again. Never written to the cache file.
-  std::string fromLower;
-  std::string toLower;
-  std::string bodyLower;
 };
 
-// Reads one entry (every field required but bodyText; unknown keys ignored; a key twice fails)
-// and fills its search copies.
-json::Result<EmailIndex> read_email_index(json::Reader& reader);
-void write_email_index(std::string& out, const EmailIndex& entry);
+// The texts of entries being read whose JSON form differs from their value (escaped texts,
+// lists), kept for the views until the next entry is read.
+struct EntryReadBuffers {
+  std::array<std::string, text_count> texts;
+};
 
-// Makes the lower-cased copies the search reads; call after from, to or bodyText changed.
-void fill_search_fields(EmailIndex& entry);
+// Reads one entry (every field required but bodyText; unknown keys ignored; a key twice fails).
+// Unescaped texts are viewed in the reader's text, the others in buffers.
+json::Result<void> read_entry(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry);
+
+// The view of a built entry; its lists are written into lists as their JSON text.
+EntryView view_of(const EmailIndex& entry, EntryReadBuffers& lists);
+
+// The JSON text of an entry: an upper bound of its length, and the text written at out (which
+// must have room for the bound); answers the end of what was written.
+std::size_t entry_json_bound(const EntryView& entry);
+char* write_entry_json(char* out, const EntryView& entry);
+void append_entry_json(std::string& out, const EntryView& entry);
+
+// Appends the JSON texts of the entries that each_entry(visit) passes to visit, separated by
+// commas, with one allocation that leaves room for room_after more bytes. each_entry is called
+// twice: once to measure, once to write.
+template <class EachEntry>
+void append_entries_json(std::string& out, EachEntry each_entry, std::size_t room_after = 0) {
+  std::size_t bound = room_after;
+  each_entry([&](const EntryView& entry) { bound += entry_json_bound(entry) + 1; });
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + bound, [&](char* text, std::size_t) {
+    char* at = text + start;
+    bool first = true;
+    each_entry([&](const EntryView& entry) {
+      if (!first) *at++ = ',';
+      first = false;
+      at = write_entry_json(at, entry);
+    });
+    return static_cast<std::size_t>(at - text);
+  });
+}
 
 }  // namespace tervalo::engine::cache

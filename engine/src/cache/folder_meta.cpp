@@ -10,8 +10,8 @@ namespace tervalo::engine::cache {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> field_names = {
-    "folder", "uidValidity", "messageCount", "lastSync", "syncID", "clientID"};
+constexpr std::array<std::string_view, 6> field_names = {"folder",   "uidValidity", "messageCount",
+                                                         "lastSync", "syncID",      "clientID"};
 
 json::Result<void> read_u64(json::Reader& reader, std::uint64_t& out) {
   auto value = reader.read_u64();
@@ -33,17 +33,22 @@ json::Result<void> read_optional_text(json::Reader& reader, std::optional<std::s
 
 json::Result<void> read_field(json::Reader& reader, FolderMeta& meta, int index) {
   switch (index) {
-    case 0: return reader.read_string_into(meta.folder);
-    case 1: return read_u64(reader, meta.uidValidity);
-    case 2: return read_u64(reader, meta.messageCount);
+    case 0:
+      return reader.read_string_into(meta.folder);
+    case 1:
+      return read_u64(reader, meta.uidValidity);
+    case 2:
+      return read_u64(reader, meta.messageCount);
     case 3: {
       auto value = reader.read_f64();
       if (!value) return std::unexpected(value.error());
       meta.lastSync = *value;
       return {};
     }
-    case 4: return read_optional_text(reader, meta.syncID);
-    default: return read_optional_text(reader, meta.clientID);
+    case 4:
+      return read_optional_text(reader, meta.syncID);
+    default:
+      return read_optional_text(reader, meta.clientID);
   }
 }
 

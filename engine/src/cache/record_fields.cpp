@@ -45,8 +45,8 @@ int FieldTracker::index_of(std::string_view key) {
 
 json::Result<void> FieldTracker::mark(json::Reader& reader, int index) {
   if (seen_.test(static_cast<std::size_t>(index))) {
-    return std::unexpected(
-        reader.error_here("duplicate field `" + std::string(names_[static_cast<std::size_t>(index)]) + "`"));
+    return std::unexpected(reader.error_here(
+        "duplicate field `" + std::string(names_[static_cast<std::size_t>(index)]) + "`"));
   }
   seen_.set(static_cast<std::size_t>(index));
   return {};

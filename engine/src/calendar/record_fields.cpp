@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "utils/json_record_fields.hpp"
 #include "utils/number_text.hpp"
 
 namespace tervalo::engine::calendar {
@@ -15,12 +16,9 @@ const json::Value* FieldReader::member(std::string_view key, bool null_counts_as
 }
 
 std::string FieldReader::required_text(std::string_view key) {
-  const json::Value* value = member(key, false);
-  if (value == nullptr || !value->is_string()) {
-    ok_ = false;
-    return {};
-  }
-  return value->as_string();
+  std::string text;
+  if (!read_text_field(record_, key, text)) ok_ = false;
+  return text;
 }
 
 std::string FieldReader::text_or(std::string_view key, std::string_view fallback) {
@@ -31,13 +29,9 @@ std::string FieldReader::text_or(std::string_view key, std::string_view fallback
 }
 
 std::optional<std::string> FieldReader::optional_text(std::string_view key) {
-  const json::Value* value = member(key, true);
-  if (value == nullptr) return std::nullopt;
-  if (!value->is_string()) {
-    ok_ = false;
-    return std::nullopt;
-  }
-  return value->as_string();
+  std::optional<std::string> text;
+  if (!read_optional_text_field(record_, key, text)) ok_ = false;
+  return text;
 }
 
 std::int32_t FieldReader::int32_or(std::string_view key, std::int32_t fallback) {

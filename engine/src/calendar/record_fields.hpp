@@ -1,8 +1,8 @@
 #pragma once
 // Reading the calendar records (events, tasks, rules) from the page's JSON by the rules its
 // records follow everywhere: a member of the wrong JSON type makes the whole record unreadable,
-// an optional member may be absent or null, a member with a default may only be absent, and
-// unknown members are ignored. Numbers of the 32-bit fields must be integers in range.
+// an optional member may be absent or null, a member with a default may be absent but not
+// null, and unknown members are ignored. Numbers of the 32-bit fields must be integers in range.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "email/record_writer.hpp"
 #include "json/json_value.hpp"
+#include "utils/json_record_fields.hpp"
 
 namespace tervalo::engine::calendar {
 
@@ -40,11 +41,13 @@ class FieldReader {
   // absent or null.
   const json::Value* optional_member(std::string_view key);
 
+  const json::Value& record() const { return record_; }
+
   // Marks the record unreadable, for a nested record that failed.
   void fail() { ok_ = false; }
 
  private:
-  // The member when present and not null; a required member that is absent fails the record.
+  // The member when present; nullptr also for null when null counts as absent.
   const json::Value* member(std::string_view key, bool null_counts_as_absent);
 
   const json::Value& record_;
@@ -52,25 +55,12 @@ class FieldReader {
 };
 
 // A list member of nested records: absent or null leaves it out, anything but an array of
-// readable records fails the event.
+// readable records fails the record.
 template <typename Entry, typename ReadEntry>
 std::optional<std::vector<Entry>> read_list(FieldReader& fields, std::string_view key,
                                             ReadEntry read_entry) {
-  const json::Value* value = fields.optional_member(key);
-  if (value == nullptr) return std::nullopt;
-  if (!value->is_array()) {
-    fields.fail();
-    return std::nullopt;
-  }
-  std::vector<Entry> entries;
-  for (const json::Value& entry : value->as_array()) {
-    auto read = read_entry(entry);
-    if (!read) {
-      fields.fail();
-      return std::nullopt;
-    }
-    entries.push_back(std::move(*read));
-  }
+  std::optional<std::vector<Entry>> entries;
+  if (!read_optional_list_field(fields.record(), key, entries, read_entry)) fields.fail();
   return entries;
 }
 

@@ -15,7 +15,9 @@ struct ReturnArea {
 // Frees an argument buffer the glue allocated with the module's allocate function.
 void release_argument(char* ptr);
 
-// Copies the result into a buffer of its exact length, which the glue reads and releases.
+// Hands the result to the glue, which reads it and releases it with release_result.
 void return_text(ReturnArea* area, std::string result);
+// Frees a result buffer (or any other the glue allocated) once the glue has read it.
+void release_result(char* ptr);
 
 }  // namespace tervalo::engine

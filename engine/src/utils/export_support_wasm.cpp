@@ -40,6 +40,16 @@ void claim_room_after(std::size_t extra) {
   std::free(room);
 }
 
+// The result the glue is reading: handed over in place, because copying a result of many
+// megabytes (an exported mail cache) would hold it twice at the module's memory peak. The glue
+// releases each result before the next call, so one slot is enough; should one still be held,
+// the next result is copied as before.
+std::string& held_result() {
+  static std::string held;
+  return held;
+}
+bool result_held = false;
+
 }  // namespace
 
 void release_argument(char* ptr) {
@@ -47,10 +57,26 @@ void release_argument(char* ptr) {
 }
 
 void return_text(ReturnArea* area, std::string result) {
+  if (!result_held) {
+    held_result() = std::move(result);
+    result_held = true;
+    area->ptr = held_result().data();
+    area->len = held_result().size();
+    return;
+  }
   char* buffer = static_cast<char*>(allocate_or_raise(result.size(), 1));
   std::memcpy(buffer, result.data(), result.size());
   area->ptr = buffer;
   area->len = result.size();
+}
+
+void release_result(char* ptr) {
+  if (result_held && ptr == held_result().data()) {
+    held_result() = std::string();
+    result_held = false;
+    return;
+  }
+  std::free(ptr);
 }
 
 }  // namespace tervalo::engine
@@ -83,6 +109,6 @@ __attribute__((export_name("tervalo_reallocate"))) void* tervalo_reallocate(void
 
 __attribute__((export_name("tervalo_release"))) void tervalo_release(void* ptr, std::size_t,
                                                                      std::size_t) {
-  std::free(ptr);
+  tervalo::engine::release_result(static_cast<char*>(ptr));
 }
 }

@@ -27,7 +27,20 @@ bool is_case_ignorable(char32_t c) {
   return in_ranges(unicode::case_ignorable_ranges, c);
 }
 
-void append_mapped(std::string& out, std::span<const unicode::CaseMapping> table, char32_t c) {
+enum class Case { lower, upper };
+
+void append_mapped(std::string& out, Case to, char32_t c) {
+  // Of ASCII only the letters change, and only into ASCII; most text is ASCII, so it need not
+  // search the tables.
+  if (c < 0x80) {
+    const char first = to == Case::lower ? 'A' : 'a';
+    const bool changes =
+        c >= static_cast<char32_t>(first) && c <= static_cast<char32_t>(first + 25);
+    out += static_cast<char>(changes ? c ^ 0x20 : c);
+    return;
+  }
+  const std::span<const unicode::CaseMapping> table =
+      to == Case::lower ? unicode::lower_case_mappings : unicode::upper_case_mappings;
   const auto it = std::lower_bound(
       table.begin(), table.end(), c,
       [](const unicode::CaseMapping& m, char32_t value) { return m.from < value; });
@@ -57,9 +70,14 @@ std::vector<char32_t> decode(std::string_view text) {
 }  // namespace
 
 std::string to_lower_case(std::string_view text) {
-  const std::vector<char32_t> characters = decode(text);
   std::string out;
   out.reserve(text.size());
+  // Only a capital sigma looks at its neighbours; without one each character maps alone.
+  if (text.find("\u03A3") == std::string_view::npos) {
+    for (Utf8Reader reader(text); !reader.done();) append_mapped(out, Case::lower, reader.next());
+    return out;
+  }
+  const std::vector<char32_t> characters = decode(text);
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const char32_t c = characters[i];
     if (c == capital_sigma) {
@@ -73,7 +91,7 @@ std::string to_lower_case(std::string_view text) {
         continue;
       }
     }
-    append_mapped(out, unicode::lower_case_mappings, c);
+    append_mapped(out, Case::lower, c);
   }
   return out;
 }
@@ -81,8 +99,7 @@ std::string to_lower_case(std::string_view text) {
 std::string to_upper_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (Utf8Reader reader(text); !reader.done();)
-    append_mapped(out, unicode::upper_case_mappings, reader.next());
+  for (Utf8Reader reader(text); !reader.done();) append_mapped(out, Case::upper, reader.next());
   return out;
 }
 

@@ -43,7 +43,7 @@ std::size_t sequence_length(std::string_view text, char32_t& decoded) {
 
 }  // namespace
 
-char32_t Utf8Reader::next() {
+char32_t Utf8Reader::next_sequence() {
   char32_t decoded = 0;
   const std::size_t length = sequence_length(text_.substr(position_), decoded);
   if (length == 0) {

@@ -15,9 +15,17 @@ class Utf8Reader {
   // The byte offset of the next character.
   std::size_t position() const { return position_; }
   // The next character; an invalid or cut sequence gives U+FFFD and skips one byte.
-  char32_t next();
+  char32_t next() {
+    // Most text is ASCII, a byte that is a character of its own.
+    if (position_ < text_.size() && static_cast<unsigned char>(text_[position_]) < 0x80) {
+      return static_cast<unsigned char>(text_[position_++]);
+    }
+    return next_sequence();
+  }
 
  private:
+  char32_t next_sequence();
+
   std::string_view text_;
   std::size_t position_ = 0;
 };

@@ -88,6 +88,23 @@ test('text crosses the boundary as UTF-8', async (t) => {
     assert.equal(glue.escapeXml('abc&é'), 'abc&amp;é');
     assert.equal(glue.escapeXml(''), '');
   });
+  await t.test('every character arrives whole wherever the one-byte-per-unit buffer runs out', () => {
+    // The first buffer holds one byte per UTF-16 unit; these put the first character that does
+    // not fit at the start, in the middle, at the very end, and straddling the end.
+    const long = 'x'.repeat(100000);
+    for (const [name, text, expected = text] of [
+      ['ASCII only', long],
+      ['an accent first', 'é' + long],
+      ['an accent last', long + 'é'],
+      ['a three-byte character last', long + '€'],
+      ['a pair of surrogates last', long + '😀'],
+      ['a lone surrogate last', long + '\uD800', long + '\uFFFD'],
+      ['non-ASCII throughout', 'ü€😀'.repeat(30000) + long],
+      ['a few accents among much ASCII', (long + 'ß').repeat(5)],
+    ]) {
+      assert.equal(glue.escapeXml(text), expected, name);
+    }
+  });
   await t.test('memory views are renewed when the memory grows during a call', () => {
     const exports = glue.initSync(moduleBytes());
     const before = exports.memory.buffer.byteLength;
@@ -112,8 +129,11 @@ test('a wrapper whose call throws leaves the stack pointer where it was', async 
   const glue = await importGlue('stack');
   const exports = glue.initSync(moduleBytes());
   const before = exports.tervalo_stack_move(0);
-  const poisoned = { get length() { throw new Error('poisoned argument'); } };
-  assert.throws(() => glue.escapeXml(poisoned), { message: 'poisoned argument' });
+  // Anything but a string is refused rather than passed as whatever text it converts to.
+  for (const notText of [42, null, { length: 3 }]) {
+    assert.throws(() => glue.escapeXml(notText), TypeError);
+  }
+  assert.throws(() => glue.sanitizeFilename(undefined), { message: 'engine: expected a string argument, got undefined' });
   assert.throws(() => glue.formatTARNELDate({ valueOf() { throw new Error('bad number'); } }, 1, 1, 0, 0, 0),
     { message: 'bad number' });
   assert.equal(exports.tervalo_stack_move(0), before);

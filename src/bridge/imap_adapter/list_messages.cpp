@@ -5,6 +5,13 @@
 // response by response as they arrive and stored in bounded batches, so the memory a listing
 // needs grows with the batch and the page, not with the mailbox.
 #include <algorithm>
+#include <asio/executor_work_guard.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <memory>
 
 #include "bridge/imap_adapter/connect_imap.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
@@ -58,17 +65,57 @@ void note_stored(StoredBatches& stored, const std::vector<MessageSummary>& batch
   stored.newest.resize(limit);
 }
 
+// One store job at a time on the blocking pool, running while the listing reads on: the
+// server's answer keeps flowing during the writes, and no more than two batches are held (the
+// one being stored and the one being filled). Jobs run in the order started.
+class BackgroundStore {
+ public:
+  explicit BackgroundStore(Runtime& runtime) : runtime_(runtime) {}
+
+  // Waits for the running job, if there is one.
+  asio::awaitable<void> finish() {
+    if (!done_) co_return;
+    co_await done_->async_receive(asio::use_awaitable);
+    done_.reset();
+  }
+
+  // Waits for the running job, then starts `job`.
+  template <class Job>
+  asio::awaitable<void> start(Job job) {
+    co_await finish();
+    auto executor = co_await asio::this_coro::executor;
+    done_ = std::make_shared<DoneSignal>(executor, 1);
+    // The job keeps the signal alive, so it may end after the listing stopped waiting for it,
+    // and keeps the listing's executor from running out of work until it has let go of the
+    // signal, which belongs to that executor's context.
+    asio::post(runtime_.blocking_executor(), [job = std::move(job), done = done_,
+                                              work = asio::make_work_guard(executor)]() mutable {
+      job();
+      done->try_send(asio::error_code(), true);
+      done.reset();
+      work.reset();
+    });
+  }
+
+ private:
+  using DoneSignal = asio::experimental::concurrent_channel<void(asio::error_code, bool)>;
+  Runtime& runtime_;
+  std::shared_ptr<DoneSignal> done_;
+};
+
 }  // namespace
 
 asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messages(
     std::string_view mailbox_view, std::optional<std::string_view> since, std::uint32_t limit) {
+  using namespace asio::experimental::awaitable_operators;
   const std::string account_id = id;
   const std::string mailbox(mailbox_view);
 
+  // The cached state is read while the connection is made: both wait on something else (the
+  // disk, the server), and neither needs the other.
   auto load_state = [account_id, mailbox] { return load_mailbox_state(account_id, mailbox); };
-  const MailboxState cached = co_await runtime->run_blocking(std::move(load_state));
-
-  auto session = co_await connect_imap(*this);
+  auto reading_state = runtime->run_blocking(std::move(load_state));
+  auto [cached, session] = co_await (std::move(reading_state) && connect_imap(*this));
   if (!session) co_return std::unexpected(std::move(session.error()));
   auto selected = co_await session->select(mailbox);
   if (!selected) co_return std::unexpected("SELECT: " + selected.error().text);
@@ -88,16 +135,22 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   update.uid_validity = uid_validity;
   update.previous_highest_uid = highest_uid;
   update.limit = limit;
+  update.connection = std::make_shared<ListingConnection>(account_id);
 
   // Full batches are stored while the answer is read; the mailbox state is written only at the
   // end, with the last batch, so a listing cut short is fetched again from the same place.
+  BackgroundStore background(*runtime);
   auto started = co_await session->uid_fetch_start(fetch_range(highest_uid, since),
                                                    std::string(kSummaryItems));
-  if (!started)
+  if (!started) {
     co_return std::unexpected(step_error(started.error(), "FETCH: ", "FETCH collect: "));
+  }
   while (true) {
     auto step = co_await session->next_fetched();
-    if (!step) co_return std::unexpected(step_error(step.error(), "FETCH: ", "FETCH collect: "));
+    if (!step) {
+      co_await background.finish();
+      co_return std::unexpected(step_error(step.error(), "FETCH: ", "FETCH collect: "));
+    }
     const auto* response = std::get_if<imap::FetchData>(&*step);
     if (!response) break;
     // For a range N:* above every UID the server answers its newest message, which the UID
@@ -109,10 +162,10 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
     auto batch = std::exchange(update.new_summaries, {});
     note_stored(update.stored_before ? *update.stored_before : update.stored_before.emplace(),
                 batch, limit);
-    auto store = [account_id, mailbox, batch = std::move(batch)] {
-      store_summary_batch(account_id, mailbox, batch);
+    auto store = [connection = update.connection, mailbox, batch = std::move(batch)] {
+      store_summary_batch(*connection, mailbox, batch);
     };
-    co_await runtime->run_blocking(std::move(store));
+    co_await background.start(std::move(store));
   }
 
   // Flags change elsewhere too; a failed refresh only means no (further) flag news this time.
@@ -126,10 +179,11 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
                                                            ? flag_names(*response->flags)
                                                            : std::vector<std::string>());
       if (update.flag_updates.size() < kListingBatchSize) continue;
-      auto store = [account_id, mailbox, batch = std::exchange(update.flag_updates, {})] {
-        store_flag_batch(account_id, mailbox, batch);
+      auto store = [connection = update.connection, mailbox,
+                    batch = std::exchange(update.flag_updates, {})] {
+        store_flag_batch(*connection, mailbox, batch);
       };
-      co_await runtime->run_blocking(std::move(store));
+      co_await background.start(std::move(store));
     }
   }
   // Only a search that completed with OK lists every UID; anything else must not be taken for
@@ -137,6 +191,7 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   auto searched = co_await session->uid_search("ALL");
   if (searched && searched->completion.status == imap::Status::ok) update.server_uids = std::move(searched->uids);
   co_await session->logout();
+  co_await background.finish();
 
   auto store = [update = std::move(update)] { return store_and_page_summaries(update); };
   co_return co_await runtime->run_blocking(std::move(store));

@@ -80,6 +80,7 @@ std::optional<MessageCache> open_cache_db(std::string_view account_id) {
     MessageCache cache{SQLite::Database(message_cache_file(account_id),
                                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs)};
     run_ignoring_failure(cache, cache_sql::kJournal);
+    run_ignoring_failure(cache, cache_sql::kSynchronous);
     run_ignoring_failure(cache, cache_sql::kSchema);
     return cache;
   } catch (const SQLite::Exception&) {

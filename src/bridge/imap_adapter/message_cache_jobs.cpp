@@ -74,18 +74,32 @@ void clear_cached_mailbox(const std::string& account_id, const std::string& mail
   run_for_mailbox(*cache, cache_sql::kClearState, mailbox);
 }
 
-void store_summary_batch(const std::string& account_id, const std::string& mailbox,
-                         const std::vector<MessageSummary>& summaries) {
-  if (auto cache = open_cache_db(account_id)) cache_insert_messages(*cache, mailbox, summaries);
+MessageCache* ListingConnection::cache() {
+  if (!tried_) {
+    tried_ = true;
+    cache_ = open_cache_db(account_id_);
+  }
+  return cache_ ? &*cache_ : nullptr;
 }
 
-void store_flag_batch(const std::string& account_id, const std::string& mailbox,
+void store_summary_batch(ListingConnection& connection, const std::string& mailbox,
+                         const std::vector<MessageSummary>& summaries) {
+  if (auto* cache = connection.cache()) cache_insert_messages(*cache, mailbox, summaries);
+}
+
+void store_flag_batch(ListingConnection& connection, const std::string& mailbox,
                       const std::vector<FlagUpdate>& updates) {
-  if (auto cache = open_cache_db(account_id)) cache_update_flags(*cache, mailbox, updates);
+  if (auto* cache = connection.cache()) cache_update_flags(*cache, mailbox, updates);
 }
 
 std::vector<MessageSummary> store_and_page_summaries(const ListingUpdate& update) {
-  auto cache = open_cache_db(update.account_id);
+  std::optional<MessageCache> own;
+  MessageCache* cache = nullptr;
+  if (update.connection) {
+    cache = update.connection->cache();
+  } else if ((own = open_cache_db(update.account_id))) {
+    cache = &*own;
+  }
   if (!cache) {
     std::vector<MessageSummary> fetched =
         update.stored_before ? update.stored_before->newest : std::vector<MessageSummary>();

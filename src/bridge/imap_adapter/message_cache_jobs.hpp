@@ -3,6 +3,7 @@
 // synchronous and meant for the runtime's blocking pool: it opens its own connection, does its
 // work and closes the connection again. A cache that cannot be opened behaves as an empty one.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,11 +20,27 @@ MailboxState load_mailbox_state(const std::string& account_id, const std::string
 // Forgets the mailbox's summaries, bodies and state (its UIDs were renumbered).
 void clear_cached_mailbox(const std::string& account_id, const std::string& mailbox);
 
+// The cache connection that the jobs of one listing share, one job after the other (never two
+// at once): opened by the first job that needs it and closed when the listing lets go of it.
+// Opening the file and checkpointing its journal for every batch would cost more than writing
+// the batch.
+class ListingConnection {
+ public:
+  explicit ListingConnection(std::string account_id) : account_id_(std::move(account_id)) {}
+  // The open cache, or nothing when it cannot be opened (tried once).
+  MessageCache* cache();
+
+ private:
+  std::string account_id_;
+  bool tried_ = false;
+  std::optional<MessageCache> cache_;
+};
+
 // A listing stores its new summaries and flag updates batch by batch while they arrive, each
 // batch in one transaction of its own, so memory stays bounded whatever the mailbox size.
-void store_summary_batch(const std::string& account_id, const std::string& mailbox,
+void store_summary_batch(ListingConnection& connection, const std::string& mailbox,
                          const std::vector<MessageSummary>& summaries);
-void store_flag_batch(const std::string& account_id, const std::string& mailbox,
+void store_flag_batch(ListingConnection& connection, const std::string& mailbox,
                       const std::vector<FlagUpdate>& updates);
 
 // What the earlier batches of one listing stored already.
@@ -47,6 +64,8 @@ struct ListingUpdate {
   // complete answer may remove cached messages.
   std::optional<std::vector<std::uint32_t>> server_uids;
   std::uint32_t limit = 0;
+  // The connection the listing's batches used; without one the job opens its own.
+  std::shared_ptr<ListingConnection> connection;
 };
 
 // Stores the new summaries and, when this listing found any (here or in earlier batches), the

@@ -6,6 +6,10 @@
 namespace tervalo::cache_sql {
 
 inline constexpr std::string_view kJournal = "PRAGMA journal_mode=WAL;";
+// The cache only saves fetching again, so a commit need not wait for the disk: with the WAL
+// journal the file stays consistent after a crash, and at worst the last commits are fetched
+// again. Waiting for the disk at every batch would cost more than the listing's network time.
+inline constexpr std::string_view kSynchronous = "PRAGMA synchronous=NORMAL;";
 
 inline constexpr std::string_view kSchema =
     "CREATE TABLE IF NOT EXISTS messages (\n"

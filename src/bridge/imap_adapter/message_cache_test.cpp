@@ -199,10 +199,12 @@ TEST_F(MessageCacheTest, WithoutACacheTheNewSummariesAreAnsweredNewestFirst) {
 
 TEST_F(MessageCacheTest, AListingStoredInBatchesEndsWithTheStateAndPageOfAWholeOne) {
   // Earlier batches stored 1 to 3; the last one brings nothing, yet the state moves on.
-  store_summary_batch(kAccount, kInbox, {summary("1"), summary("3"), summary("2")});
+  auto connection = std::make_shared<ListingConnection>(kAccount);
+  store_summary_batch(*connection, kInbox, {summary("1"), summary("3"), summary("2")});
   auto last = update({});
   last.stored_before = StoredBatches{3, {summary("3"), summary("2")}};
-  store_flag_batch(kAccount, kInbox, {{1, {"Seen"}}, {3, {"Seen", "Flagged"}}});
+  last.connection = connection;
+  store_flag_batch(*connection, kInbox, {{1, {"Seen"}}, {3, {"Seen", "Flagged"}}});
   last.flag_updates = {{2, {"Answered"}}};
   const auto page = store_and_page_summaries(last);
   EXPECT_EQ(uids_of(page), (std::vector<std::string>{"3", "2", "1"}));

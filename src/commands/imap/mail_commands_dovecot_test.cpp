@@ -63,21 +63,13 @@ json::Value parsed(const std::string& answer) {
   return value ? std::move(*value) : json::Value();
 }
 
-std::vector<std::string> uids_in(const std::string& summaries) {
-  std::vector<std::string> uids;
+// The text under `key` of every summary in a listing.
+std::vector<std::string> each(std::string_view key, const std::string& summaries) {
+  std::vector<std::string> texts;
   const json::Value list = parsed(summaries);
-  if (!list.is_array()) return uids;
-  for (const auto& summary : list.as_array()) uids.push_back(summary.find("uid")->as_string());
-  return uids;
-}
-
-std::vector<std::string> subjects_in(const std::string& summaries) {
-  std::vector<std::string> subjects;
-  const json::Value list = parsed(summaries);
-  if (!list.is_array()) return subjects;
-  for (const auto& summary : list.as_array())
-    subjects.push_back(summary.find("subject")->as_string());
-  return subjects;
+  if (!list.is_array()) return texts;
+  for (const auto& summary : list.as_array()) texts.push_back(summary.find(key)->as_string());
+  return texts;
 }
 
 std::string message_with_subject(const std::string& subject) {
@@ -136,10 +128,11 @@ class MailCommandsDovecot : public test::DovecotTest {
 };
 
 struct ArgumentFault {
+  const char* name;
   const char* command;
   const char* args;
   const char* answer;
-  friend void PrintTo(const ArgumentFault& fault, std::ostream* out) { *out << fault.command; }
+  friend void PrintTo(const ArgumentFault& fault, std::ostream* out) { *out << fault.name; }
 };
 
 class MailCommandArguments : public MailCommandsDovecot,
@@ -157,32 +150,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MailCommandArguments,
     ::testing::Values(
         ArgumentFault{
-            "imap_get_message", R"({"accountId":"nope","mailbox":"INBOX"})",
+            "get_message_without_uid", "imap_get_message",
+            R"({"accountId":"nope","mailbox":"INBOX"})",
             "error: invalid args `uid` for command `imap_get_message`: command imap_get_message "
             "missing required key uid"},
         ArgumentFault{
-            "imap_get_message", R"({"accountId":"nope","mailbox":"INBOX","uid":42})",
+            "uid_as_number", "imap_get_message",
+            R"({"accountId":"nope","mailbox":"INBOX","uid":42})",
             "error: invalid args `uid` for command `imap_get_message`: invalid type: integer `42`, "
             "expected a string"},
         ArgumentFault{
-            "imap_delete_messages_batch",
+            "uids_holding_a_number", "imap_delete_messages_batch",
             R"({"accountId":"ACCOUNT","mailbox":"INBOX","uids":["1",2]})",
             "error: invalid args `uids` for command `imap_delete_messages_batch`: invalid type: "
             "integer `2`, expected a string"},
         ArgumentFault{
-            "imap_search_messages", R"({"accountId":"ACCOUNT","q":null})",
+            "null_query", "imap_search_messages", R"({"accountId":"ACCOUNT","q":null})",
             "error: invalid args `q` for command `imap_search_messages`: invalid type: null, "
             "expected a string"},
-        ArgumentFault{"imap_send_message", R"({"accountId":"nope","msg":{}})",
-                      "error: account not found"},
+        ArgumentFault{"send_for_an_unknown_account", "imap_send_message",
+                      R"({"accountId":"nope","msg":{}})", "error: account not found"},
         ArgumentFault{
-            "imap_send_message",
+            "send_without_save_to_sent", "imap_send_message",
             R"({"accountId":"ACCOUNT","msg":{"from":{"name":"","email":"a@b"},"to":[],"cc":[],)"
             R"("bcc":[],"subject":"","text_body":"","html_body":""}})",
             "error: invalid send params: missing field `save_to_sent`"},
         ArgumentFault{
-            "imap_send_message", R"({"accountId":"ACCOUNT","msg":null})",
-            "error: invalid send params: invalid type: null, expected struct SendRequest"}));
+            "send_of_null", "imap_send_message", R"({"accountId":"ACCOUNT","msg":null})",
+            "error: invalid send params: invalid type: null, expected struct SendRequest"}),
+    [](const ::testing::TestParamInfo<ArgumentFault>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(MailCommandsDovecot, EveryCommandAnswersAnUnknownAccountAsNotFound) {
   add_tester();
@@ -232,11 +230,11 @@ TEST_F(MailCommandsDovecot, ReadingCommandsAnswerTheirRecordsWithKeysInByteOrder
 
   const std::string summaries = invoke("imap_list_messages", in_reading + R"(,"limit":2})");
   expect_keys_ascending(summaries);
-  EXPECT_EQ(uids_in(summaries), (std::vector<std::string>{"3", "2"}));
+  EXPECT_EQ(each("uid", summaries), (std::vector<std::string>{"3", "2"}));
   EXPECT_EQ(key_orders(summaries).at(0),
             (std::vector<std::string>{"cc", "date", "flags", "from", "has_attachments", "mailbox",
                                       "preview", "size", "subject", "to", "uid"}));
-  EXPECT_EQ(uids_in(invoke("imap_list_messages", in_reading + "}")),
+  EXPECT_EQ(each("uid", invoke("imap_list_messages", in_reading + "}")),
             (std::vector<std::string>{"3", "2", "1"}));
 
   const std::string detail = invoke("imap_get_message", in_reading + R"(,"uid":"2"})");
@@ -256,7 +254,7 @@ TEST_F(MailCommandsDovecot, ReadingCommandsAnswerTheirRecordsWithKeysInByteOrder
       invoke("imap_search_messages", R"({"accountId":")" + account +
                                          R"(","q":"third","field":"subject","mailbox":"Reading"})");
   expect_keys_ascending(hits);
-  EXPECT_EQ(uids_in(hits), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(each("uid", hits), (std::vector<std::string>{"3"}));
   EXPECT_EQ(invoke("imap_search_messages",
                    R"({"accountId":")" + account + R"(","q":"third","field":null,"mailbox":null})"),
             "[]")
@@ -290,6 +288,21 @@ TEST_F(MailCommandsDovecot, AttachmentCommandsAnswerPartsInBase64) {
       invoke("imap_get_attachments_batch",
              R"({"accountId":")" + account + R"(","mailbox":"Parts","uid":"9","partIds":["1"]})"),
       "error: failed to parse message");
+}
+
+// The batch runs its own session and answers the cause alone, where the backend's operations
+// name the step ("IMAP login: ", "IMAP connect: ").
+TEST_F(MailCommandsDovecot, TheBatchAnswersSessionErrorsWithoutTheStep) {
+  const std::string refused = runner_->add_account(account_config(peer().user(), "wrong password"));
+  EXPECT_EQ(
+      invoke("imap_get_attachments_batch",
+             R"({"accountId":")" + refused + R"(","mailbox":"INBOX","uid":"1","partIds":["1"]})"),
+      "error: no response: Authentication failed.");
+  const std::string hostless = runner_->add_account(R"({"username":"u","password":"p"})");
+  EXPECT_EQ(
+      invoke("imap_get_attachments_batch",
+             R"({"accountId":")" + hostless + R"(","mailbox":"INBOX","uid":"1","partIds":["1"]})"),
+      "error: could not resolve to any address");
 }
 
 TEST_F(MailCommandsDovecot, ChangeCommandsAnswerNullAndChangeTheMailboxes) {
@@ -347,10 +360,10 @@ TEST_F(MailCommandsDovecot, ASentMessageLandsInTheRecipientsInboxAndInSent) {
 
   const std::string inbox =
       invoke("imap_list_messages", R"({"accountId":")" + recipient + R"(","mailbox":"INBOX"})");
-  EXPECT_EQ(subjects_in(inbox), (std::vector<std::string>{"Sent through the page"})) << inbox;
+  EXPECT_EQ(each("subject", inbox), (std::vector<std::string>{"Sent through the page"})) << inbox;
   const std::string sent =
       invoke("imap_list_messages", R"({"accountId":")" + sender + R"(","mailbox":"Sent"})");
-  EXPECT_EQ(subjects_in(sent), (std::vector<std::string>{"Sent through the page"})) << sent;
+  EXPECT_EQ(each("subject", sent), (std::vector<std::string>{"Sent through the page"})) << sent;
   const json::Value copy = parsed(sent);
   ASSERT_TRUE(copy.is_array() && !copy.as_array().empty());
   EXPECT_EQ(copy.as_array()[0].find("has_attachments")->as_bool(), true);

@@ -80,11 +80,16 @@ class MailCommandsScripted : public ::testing::Test {
 };
 
 struct CommandAnswer {
+  const char* name;
   const char* command;
   const char* args;  // after the account id
   const char* answer;
-  friend void PrintTo(const CommandAnswer& answer, std::ostream* out) { *out << answer.command; }
+  friend void PrintTo(const CommandAnswer& answer, std::ostream* out) { *out << answer.name; }
 };
+
+std::string case_name(const ::testing::TestParamInfo<CommandAnswer>& info) {
+  return info.param.name;
+}
 
 class PageInputOutsideImapSyntax : public MailCommandsScripted,
                                    public ::testing::WithParamInterface<CommandAnswer> {};
@@ -99,41 +104,44 @@ TEST_P(PageInputOutsideImapSyntax, IsRefusedBeforeConnecting) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageInputOutsideImapSyntax,
     ::testing::Values(
-        CommandAnswer{"imap_get_message", R"("mailbox":"INBOX","uid":"1 OR ALL")",
-                      "error: invalid uid: 1 OR ALL"},
-        CommandAnswer{"imap_get_message", R"("mailbox":"INBOX","uid":"1:*")",
+        CommandAnswer{"uid_with_a_search_key", "imap_get_message",
+                      R"("mailbox":"INBOX","uid":"1 OR ALL")", "error: invalid uid: 1 OR ALL"},
+        CommandAnswer{"uid_range", "imap_get_message", R"("mailbox":"INBOX","uid":"1:*")",
                       "error: invalid uid: 1:*"},
-        CommandAnswer{"imap_set_flags", R"x("mailbox":"INBOX","uid":"1","flags":["Seen)"])x",
+        CommandAnswer{"flag_with_a_parenthesis", "imap_set_flags",
+                      R"x("mailbox":"INBOX","uid":"1","flags":["Seen)"])x",
                       "error: invalid flag: Seen)"},
-        CommandAnswer{"imap_set_flags_batch", R"("mailbox":"INBOX","uids":["1"],"flags":["a b"])",
+        CommandAnswer{"flag_with_a_blank", "imap_set_flags_batch",
+                      R"("mailbox":"INBOX","uids":["1"],"flags":["a b"])",
                       "error: invalid flag: a b"},
-        CommandAnswer{"imap_delete_message", R"("mailbox":"INBOX","uid":"")",
+        CommandAnswer{"empty_uid", "imap_delete_message", R"("mailbox":"INBOX","uid":"")",
                       "error: invalid uid: "},
-        CommandAnswer{"imap_delete_messages_batch", R"("mailbox":"INBOX","uids":["1","2,3"])",
-                      "error: invalid uid: 2,3"},
-        CommandAnswer{"imap_move_message", R"("mailbox":"INBOX","uid":"-1","target":"Trash")",
-                      "error: invalid uid: -1"},
-        CommandAnswer{"imap_move_messages_batch",
+        CommandAnswer{"uid_set_in_a_list", "imap_delete_messages_batch",
+                      R"("mailbox":"INBOX","uids":["1","2,3"])", "error: invalid uid: 2,3"},
+        CommandAnswer{"negative_uid", "imap_move_message",
+                      R"("mailbox":"INBOX","uid":"-1","target":"Trash")", "error: invalid uid: -1"},
+        CommandAnswer{"uid_with_a_line_break", "imap_move_messages_batch",
                       R"("mailbox":"INBOX","uids":["1\r\n"],"target":"Trash")",
                       "error: invalid uid: 1\r\n"},
-        CommandAnswer{"imap_get_attachment", R"("mailbox":"INBOX","uid":"1 2","partId":"1")",
-                      "error: invalid uid: 1 2"},
-        CommandAnswer{"imap_get_attachments_batch",
+        CommandAnswer{"uid_pair", "imap_get_attachment",
+                      R"("mailbox":"INBOX","uid":"1 2","partId":"1")", "error: invalid uid: 1 2"},
+        CommandAnswer{"batch_uid_range", "imap_get_attachments_batch",
                       R"("mailbox":"INBOX","uid":"1:2","partIds":["1"])",
                       "error: invalid uid: 1:2"},
         CommandAnswer{
-            "imap_search_messages", R"("q":"ALL {5}","field":"raw")",
-            R"(error: SEARCH: unsupported search criteria: expected a search key, not "{5}")"}));
+            "raw_search_with_a_literal", "imap_search_messages", R"("q":"ALL {5}","field":"raw")",
+            R"(error: SEARCH: unsupported search criteria: expected a search key, not "{5}")"}),
+    case_name);
 
+// The case's name says where the server stalls.
 class StalledServer : public MailCommandsScripted,
-                      public ::testing::WithParamInterface<std::tuple<const char*, CommandAnswer>> {
-};
+                      public ::testing::WithParamInterface<CommandAnswer> {};
 
 // Every step of a mail operation fails once the server has made no progress for the time
 // limit, with the step's own prefix, so a stalled server holds its command only that long.
 TEST_P(StalledServer, FailsTheStepThatWaits) {
-  const std::string stall_at = std::get<0>(GetParam());
-  const CommandAnswer& command = std::get<1>(GetParam());
+  const std::string stall_at = GetParam().name;
+  const CommandAnswer& command = GetParam();
   test::ScriptedServerOptions options = tls();
   std::vector<ScriptStep> script;
   if (stall_at == "handshake") options.handshake = false;
@@ -155,17 +163,16 @@ TEST_P(StalledServer, FailsTheStepThatWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StalledServer,
-    ::testing::Values(
-        std::tuple("handshake", CommandAnswer{"imap_list_mailboxes", "",
-                                              "error: IMAP TLS: timed out after 500 ms"}),
-        std::tuple("greeting",
-                   CommandAnswer{"imap_delete_message", R"("mailbox":"INBOX","uid":"1")",
-                                 "error: IMAP login: io: timed out: no progress for 500 ms"}),
-        std::tuple("select", CommandAnswer{"imap_list_messages", R"("mailbox":"INBOX")",
-                                           "error: SELECT: io: timed out: no progress for 500 ms"}),
-        std::tuple("fetch",
-                   CommandAnswer{"imap_get_message", R"("mailbox":"INBOX","uid":"1")",
-                                 "error: FETCH collect: io: timed out: no progress for 500 ms"})));
+    ::testing::Values(CommandAnswer{"handshake", "imap_list_mailboxes", "",
+                                    "error: IMAP TLS: timed out after 500 ms"},
+                      CommandAnswer{"greeting", "imap_delete_message",
+                                    R"("mailbox":"INBOX","uid":"1")",
+                                    "error: IMAP login: io: timed out: no progress for 500 ms"},
+                      CommandAnswer{"select", "imap_list_messages", R"("mailbox":"INBOX")",
+                                    "error: SELECT: io: timed out: no progress for 500 ms"},
+                      CommandAnswer{"fetch", "imap_get_message", R"("mailbox":"INBOX","uid":"1")",
+                                    "error: FETCH collect: io: timed out: no progress for 500 ms"}),
+    case_name);
 
 // A mail command holds the account map's reader lock while its server is silent; adding an
 // account needs the writer lock, so it waits, but only until the command's time limit ends it.

@@ -42,10 +42,10 @@ bool means_connection_lost(const std::error_code& error) {
 }  // namespace
 
 struct Transport::Connection {
-  Connection(const asio::any_io_executor& executor, asio::ssl::context tls)
-      : tls_context(std::move(tls)), stream(executor, tls_context), timer(executor) {}
+  Connection(const asio::any_io_executor& executor, std::shared_ptr<asio::ssl::context> tls)
+      : tls_context(std::move(tls)), stream(executor, *tls_context), timer(executor) {}
 
-  asio::ssl::context tls_context;
+  std::shared_ptr<asio::ssl::context> tls_context;
   asio::ssl::stream<asio::ip::tcp::socket> stream;
   asio::steady_timer timer;
   ResponseParser parser;
@@ -72,7 +72,7 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
   // An empty name would make the resolver answer the local host.
   if (host.empty()) co_return std::unexpected(connect_prefix + "could not resolve to any address");
 
-  auto tls = net::make_tls_client_context();
+  auto tls = net::tls_client_context();
   if (!tls) co_return std::unexpected(tls_prefix + tls.error());
   std::unique_ptr<Connection> connection;
   try {

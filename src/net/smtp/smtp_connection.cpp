@@ -31,10 +31,10 @@ std::string timed_out(std::chrono::milliseconds limit) {
 }  // namespace
 
 struct Connection::State {
-  State(const asio::any_io_executor& executor, asio::ssl::context tls)
-      : tls_context(std::move(tls)), stream(executor, tls_context), timer(executor) {}
+  State(const asio::any_io_executor& executor, std::shared_ptr<asio::ssl::context> tls)
+      : tls_context(std::move(tls)), stream(executor, *tls_context), timer(executor) {}
 
-  asio::ssl::context tls_context;
+  std::shared_ptr<asio::ssl::context> tls_context;
   asio::ssl::stream<asio::ip::tcp::socket> stream;
   asio::steady_timer timer;
   bool secured = false;
@@ -96,7 +96,7 @@ asio::awaitable<Outcome<std::unique_ptr<Connection>>> Connection::open(std::stri
   auto executor = co_await asio::this_coro::executor;
   // An empty name would make the resolver answer the local host.
   if (host.empty()) co_return std::unexpected(std::string("could not resolve to any address"));
-  auto tls = net::make_tls_client_context();
+  auto tls = net::tls_client_context();
   if (!tls) co_return std::unexpected(std::move(tls.error()));
   auto state = std::make_unique<State>(executor, std::move(*tls));
   state->limits = limits;

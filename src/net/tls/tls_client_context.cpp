@@ -4,7 +4,9 @@
 #include <openssl/x509_vfy.h>
 
 #include <asio/ip/address.hpp>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 
 namespace tervalo::net {
 namespace {
@@ -14,8 +16,6 @@ bool is_ip_address(const std::string& host) {
   asio::ip::make_address(host, error);
   return !error;
 }
-
-}  // namespace
 
 std::expected<asio::ssl::context, std::string> make_tls_client_context() {
   try {
@@ -31,6 +31,28 @@ std::expected<asio::ssl::context, std::string> make_tls_client_context() {
   } catch (const std::exception& failure) {
     return std::unexpected(std::string(failure.what()));
   }
+}
+
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<asio::ssl::context>, std::string> tls_client_context() {
+  static std::mutex guard;
+  static std::shared_ptr<asio::ssl::context> shared;
+  static std::string built_for;
+  const std::string store =
+      environment_value("SSL_CERT_FILE") + '\0' + environment_value("SSL_CERT_DIR");
+  std::lock_guard lock(guard);
+  if (shared && built_for == store) return shared;
+  auto made = make_tls_client_context();
+  if (!made) return std::unexpected(std::move(made.error()));
+  shared = std::make_shared<asio::ssl::context>(std::move(*made));
+  built_for = store;
+  return shared;
 }
 
 std::optional<std::string> prepare_tls_peer(SSL* ssl, const std::string& host) {

@@ -4,6 +4,7 @@
 // honoured) and against the host name the user configured.
 #include <asio/ssl/context.hpp>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,7 +13,10 @@ typedef struct ssl_st SSL;
 
 namespace tervalo::net {
 
-std::expected<asio::ssl::context, std::string> make_tls_client_context();
+// One context shared by every connection: reading the trust store costs tens of milliseconds,
+// more than the rest of a connection to a nearby server. It is read again when SSL_CERT_FILE or
+// SSL_CERT_DIR name another store than last time.
+std::expected<std::shared_ptr<asio::ssl::context>, std::string> tls_client_context();
 
 // Sets the name to verify and to send as SNI on one connection (an IP address is verified but
 // never sent as SNI). Answers the reason when the name cannot be used.

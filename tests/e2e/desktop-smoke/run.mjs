@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Desktop smoke test: starts the smoke-test host (the program's window code with this folder's
-// page built in) and the program itself in an X server, reads what the page reports through the
-// application log, and writes JUnit XML and a screenshot to <build>/test-results.
+// page and the engine's module built in) and the program itself in an X server, reads what the
+// page reports through the application log, and writes JUnit XML and a screenshot to
+// <build>/test-results.
 // Usage (inside an X server; run-desktop-smoke.sh provides one): node run.mjs BUILD_DIR
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -19,7 +20,7 @@ const WAIT_MS = 90_000;
 const PAGE_CHECKS = [
   'identity', 'acl-refusal', 'unknown-command', 'argument-error-is-plain-text', 'opener-scope',
   'call-without-key-refused', 'call-with-wrong-key-refused', 'missing-asset', 'percent-encoded-path',
-  'wasm-streaming', 'imap-event-payload-is-text', 'framed-page-has-no-bridge',
+  'wasm-streaming', 'engine-module', 'engine-text', 'imap-event-payload-is-text', 'framed-page-has-no-bridge',
   'framed-page-cannot-reach-top-bridge', 'framed-page-call-refused', 'top-frame-stays-on-the-application',
 ];
 

@@ -80,6 +80,22 @@ async function localChecks() {
     await WebAssembly.compileStreaming(fetch('/empty.wasm'));
     return [type === 'application/wasm', String(type)];
   });
+  await check('engine-module', async () => {
+    const type = (await fetch('/tervalo_engine_bg.wasm')).headers.get('Content-Type');
+    const glue = await import('/tervalo_engine.js');
+    // Given a URL the glue fetches the module and compiles it while it streams in.
+    await glue.default(new URL('/tervalo_engine_bg.wasm', location.href));
+    const version = glue.engineVersion();
+    return [type === 'application/wasm' && version === '0.9.1', `${type}, engineVersion() ${version}`];
+  });
+  await check('engine-text', async () => {
+    // Through this web view's own encoder and decoder: a byte-order mark first, a character
+    // outside the BMP, and a result of megabytes.
+    const glue = await import('/tervalo_engine.js');
+    const filler = 'Übersicht '.repeat(300000);
+    const answer = glue.escapeXml(`\uFEFF😀 <${filler}>`);
+    return [answer === `\uFEFF😀 &lt;${filler}&gt;`, `${answer.length} characters, starting ${JSON.stringify(answer.slice(0, 8))}`];
+  });
 }
 
 function onImapEvent(event) {
