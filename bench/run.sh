@@ -21,3 +21,7 @@ if [[ -x "$build/bench/imap_list/imap_list_bench" ]]; then
   echo "=== imap_list"
   "$build/bench/imap_list/imap_list_bench"
 fi
+if [[ -x "$build/bench/imap_sync/imap_sync_bench" ]]; then
+  echo "=== imap_sync"
+  "$build/bench/imap_sync/imap_sync_bench"
+fi

@@ -2,10 +2,11 @@
 // The background sync pass: every mailbox the server lists is brought into the account's
 // message cache on one connection, without the page asking. New messages are those above the
 // mailbox's highest cached UID (all of them after the server renumbered the mailbox); they are
-// fetched and stored in batches, so memory stays bounded whatever the mailbox size, and each
-// stored batch moves the mailbox's state on, so an interrupted pass resumes where it stopped.
-// Cached messages the server no longer has are deleted. Flags of cached messages are left to
-// the listing.
+// fetched with one command, read response by response and stored in batches while the next
+// batch arrives, so memory stays bounded whatever the mailbox size, and each stored batch
+// moves the mailbox's state on, so an interrupted pass resumes where it stopped. Cached
+// messages the server no longer has are deleted. Flags of cached messages are left to the
+// listing.
 #include <asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
@@ -13,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bridge/imap_adapter/message_cache.hpp"
 #include "records/message_records.hpp"
 
 namespace tervalo {
 
 class ImapAdapter;
 
-// New messages fetched and stored per batch.
+// New messages stored per batch.
 inline constexpr std::size_t kSyncBatchSize = 1000;
 
 // The number of new messages found over all mailboxes, or the error that stopped the pass
@@ -42,7 +44,7 @@ struct SyncBatch {
 
 // Stores the summaries in one transaction and, when there are any, the mailbox's state (its
 // UIDVALIDITY and the highest stored UID); then deletes vanished messages. Cache failures are
-// swallowed.
-void store_sync_batch(const SyncBatch& batch);
+// swallowed. A blocking job, on the pass's own connection to the cache.
+void store_sync_batch(MessageCache& cache, const SyncBatch& batch);
 
 }  // namespace tervalo
