@@ -158,11 +158,24 @@ function readSecret() {
 function filesHoldingPassword() {
   const needles = [Buffer.from(PASSWORD, 'utf8'), Buffer.from(PASSWORD, 'utf16le')];
   const found = [];
+  // The running web view removes files as it goes (SQLite's -shm and -wal files): a file or
+  // folder gone between listing and reading held nothing.
+  const readOrNothing = (read) => {
+    try {
+      return read();
+    } catch (error) {
+      if (error.code === 'ENOENT') return null;
+      throw error;
+    }
+  };
   const walk = (dir) => {
-    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    for (const entry of readOrNothing(() => fs.readdirSync(dir, { withFileTypes: true })) ?? []) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) walk(full);
-      else if (entry.isFile() && needles.some((needle) => fs.readFileSync(full).includes(needle))) found.push(full);
+      else if (entry.isFile()) {
+        const bytes = readOrNothing(() => fs.readFileSync(full));
+        if (bytes && needles.some((needle) => bytes.includes(needle))) found.push(full);
+      }
     }
   };
   walk(programHome);
