@@ -11,6 +11,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeJUnit } from '../lib/junit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
@@ -159,28 +160,6 @@ async function newMailReachesThePage(accountId) {
   }
 }
 
-function escapeXml(text) {
-  return String(text).replace(/[<>&"]/g, (c) => ({ '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;' }[c]))
-    .replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f]/g, '');
-}
-
-function writeJUnit(seconds) {
-  const failures = results.filter((r) => !r.ok).length;
-  const cases = results.map((r) => `    <testcase classname="desktop-mail" name="${escapeXml(r.name)}">` +
-    (r.ok ? '' : `<failure message="${escapeXml(r.detail)}"/>`) + '</testcase>');
-  fs.mkdirSync(resultsDir, { recursive: true });
-  fs.writeFileSync(path.join(resultsDir, 'desktop-mail.xml'), [
-    '<?xml version="1.0" encoding="UTF-8"?>',
-    `<testsuites tests="${results.length}" failures="${failures}">`,
-    `  <testsuite name="desktop-mail" tests="${results.length}" failures="${failures}" time="${seconds.toFixed(1)}">`,
-    ...cases,
-    '  </testsuite>',
-    '</testsuites>',
-    '',
-  ].join('\n'));
-  return failures;
-}
-
 const started = Date.now();
 try {
   // The account is saved while its mailboxes are empty, so the first start has exactly the
@@ -195,6 +174,6 @@ try {
 } catch (error) {
   record('desktop-mail-driver', false, error.stack ?? String(error));
 }
-const failures = writeJUnit((Date.now() - started) / 1000);
+const failures = writeJUnit(resultsDir, 'desktop-mail', results, (Date.now() - started) / 1000);
 console.log(`${results.length - failures} passed, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -10,6 +10,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeJUnit } from '../lib/junit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
@@ -162,28 +163,6 @@ async function programChecks() {
   }
 }
 
-function escapeXml(text) {
-  return String(text).replace(/[<>&"]/g, (c) => ({ '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;' }[c]))
-    .replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f]/g, '');
-}
-
-function writeJUnit(seconds) {
-  const failures = results.filter((r) => !r.ok).length;
-  const cases = results.map((r) => `    <testcase classname="desktop-smoke" name="${escapeXml(r.name)}">` +
-    (r.ok ? '' : `<failure message="${escapeXml(r.detail)}"/>`) + '</testcase>');
-  fs.mkdirSync(resultsDir, { recursive: true });
-  fs.writeFileSync(path.join(resultsDir, 'desktop-smoke.xml'), [
-    '<?xml version="1.0" encoding="UTF-8"?>',
-    `<testsuites tests="${results.length}" failures="${failures}">`,
-    `  <testsuite name="desktop-smoke" tests="${results.length}" failures="${failures}" time="${seconds.toFixed(1)}">`,
-    ...cases,
-    '  </testsuite>',
-    '</testsuites>',
-    '',
-  ].join('\n'));
-  return failures;
-}
-
 const started = Date.now();
 const server = await startRemoteServer();
 try {
@@ -194,6 +173,6 @@ try {
 } finally {
   server.close();
 }
-const failures = writeJUnit((Date.now() - started) / 1000);
+const failures = writeJUnit(resultsDir, 'desktop-smoke', results, (Date.now() - started) / 1000);
 console.log(`${results.length - failures} passed, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
