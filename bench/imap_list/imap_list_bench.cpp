@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_messages.hpp"
+#include "bench_stats.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "floor_client.hpp"
 #include "peers/dovecot_fixture.hpp"
@@ -84,19 +85,6 @@ double seconds_of(const std::function<void()>& work) {
   const auto start = Clock::now();
   work();
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // The high-water mark of this process's resident memory, in KiB. Unlike getrusage's maxrss it

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_messages.hpp"
+#include "bench_stats.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/sync_pass.hpp"
 #include "peers/dovecot_fixture.hpp"
@@ -110,19 +111,6 @@ Cost cost_of(const std::function<void()>& work) {
   const double cpu_start = cpu_seconds();
   work();
   return {std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds() - cpu_start};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 struct Account {
