@@ -90,11 +90,14 @@ constexpr FieldName field_names[] = {
     {Field::read, "read", true},        {Field::flagged, "flagged", true},
 };
 
-Field field_of(std::string_view key) {
+// Records the engine wrote itself, most of those it reads, list their fields in declared
+// order: the one after the previous field (at guess) is tried before all the others.
+const FieldName* field_named(std::string_view key, std::size_t guess) {
+  if (guess < std::size(field_names) && field_names[guess].name == key) return &field_names[guess];
   for (const FieldName& name : field_names) {
-    if (name.name == key) return name.field;
+    if (name.name == key) return &name;
   }
-  return Field::other;
+  return nullptr;
 }
 
 json::Result<void> read_bool_into(json::Reader& reader, bool& field) {
@@ -212,12 +215,15 @@ json::Result<void> readEmailInto(json::Reader& reader, Email& email) {
   if (auto ok = reader.begin_object(record_name); !ok) return ok;
   std::uint32_t seen = 0;
   std::string_view key;
+  std::size_t guess = 0;
   for (;;) {
     const auto more = reader.next_key(key);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    const Field field = field_of(key);
-    if (field != Field::other) {
+    const FieldName* named = field_named(key, guess);
+    const Field field = named == nullptr ? Field::other : named->field;
+    if (named != nullptr) {
+      guess = static_cast<std::size_t>(named - field_names) + 1;
       const std::uint32_t bit = 1u << static_cast<unsigned>(field);
       if ((seen & bit) != 0) return std::unexpected(reader.error_here(json::duplicate_field(key)));
       seen |= bit;

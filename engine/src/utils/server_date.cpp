@@ -71,6 +71,18 @@ struct FirstNumbers {
   std::int64_t operator[](std::size_t i) const { return i < count ? values[i] : 0; }
 };
 
+// Plain digits, all that a real date holds, read directly; anything else as parse_int64 reads it.
+std::optional<std::int64_t> read_number(std::string_view piece) {
+  constexpr std::size_t safe_digits = 18;  // never beyond the 64-bit range
+  if (piece.empty() || piece.size() > safe_digits) return parse_int64(piece);
+  std::int64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return parse_int64(piece);
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 FirstNumbers first_numbers(std::string_view text, char separator, bool cut_at_dot) {
   FirstNumbers numbers;
   for (std::size_t start = 0; numbers.count < std::size(numbers.values);) {
@@ -78,7 +90,7 @@ FirstNumbers first_numbers(std::string_view text, char separator, bool cut_at_do
     std::string_view piece =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (cut_at_dot) piece = piece.substr(0, piece.find('.'));
-    if (const auto number = parse_int64(piece)) numbers.values[numbers.count++] = *number;
+    if (const auto number = read_number(piece)) numbers.values[numbers.count++] = *number;
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
