@@ -2,14 +2,14 @@
 // The loopback HTTP/HTTPS peer of the HTTP tests (http-peer.py), started for a test and stopped
 // with it. Its HTTPS certificate comes from the tests' authority, which SSL_CERT_FILE can trust;
 // a second HTTPS port shows a self-signed certificate.
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "peers/peer_process.hpp"
 
 namespace tervalo::testing {
 
@@ -49,7 +49,7 @@ class HttpPeer {
 
  private:
   std::filesystem::path folder_;
-  pid_t pid_ = -1;
+  std::optional<test::PeerProcess> process_;
   int http_port_ = 0;
   int https_port_ = 0;
   int self_signed_port_ = 0;
