@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Builds the engine fuzz target with libFuzzer, ASan and UBSan and runs it for a bounded time.
+# Builds the engine fuzz target and runs it for a bounded time.
 # Usage: run.sh OUT_DIR [SECONDS]   (SECONDS defaults to 20)
 # Seeds are the arguments of the fixture tables (written to OUT_DIR/seeds); new inputs go to
 # OUT_DIR/corpus and crashes to OUT_DIR/crash-*. Exits non-zero when the build fails or an input
 # crashes or leaks.
-#
-# clang-16 with libstdc++ 12 has no std::expected, so the target builds against libc++; Debian's
-# libFuzzer runtime itself uses libstdc++, hence -lstdc++ as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 engine=$(cd "$here/.." && pwd)
 root=$(cd "$engine/.." && pwd)
 out=${1:?usage: run.sh OUT_DIR [SECONDS]}
 seconds=${2:-20}
-cxx=${CXX_FUZZ:-clang++-16}
+. "$root/tools/fuzz-target.sh"
 
 mkdir -p "$out/corpus" "$out/seeds" "$out/generated"
 out=$(cd "$out" && pwd)
@@ -46,22 +43,9 @@ for (const file of readdirSync(fixtures).filter((f) => f.endsWith('.json'))) {
 SEEDS
 
 binary="$out/engine_fuzz"
-# Rebuild only when an input is newer than the binary.
-stale=1
-if [[ -x "$binary" ]]; then
-  newer=$(find "$engine/src" "$engine/glue" "$here" "$root/common/json" "$out/generated" -maxdepth 3 \
-    -newer "$binary" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.sh' \) -print -quit)
-  [[ -z "$newer" ]] && stale=0
-fi
-if ((stale)); then
-  "$cxx" -std=c++2b -stdlib=libc++ -O1 -g -fno-omit-frame-pointer -fno-exceptions \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Wall -Wextra -Werror -I "$engine/src" -I "$engine/glue" -I "$root/common" \
-    "$here/engine_fuzz.cpp" "${engine_sources[@]}" "${json_sources[@]}" \
-    "$out/generated/unicode_case_tables.cpp" "$out/generated/export_dispatch.cpp" -o "$binary.tmp" -Wl,-lstdc++
-  mv "$binary.tmp" "$binary"
-fi
-
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
-  "$binary" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "$out/seeds"
+mapfile -t inputs < <(find "$engine/src" "$engine/glue" "$here" "$root/common/json" "$out/generated" -maxdepth 3 \
+  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.sh' \))
+build_fuzz_target "$binary" "${inputs[@]}" -- -fno-exceptions -I "$engine/src" -I "$engine/glue" -I "$root/common" \
+  "$here/engine_fuzz.cpp" "${engine_sources[@]}" "${json_sources[@]}" \
+  "$out/generated/unicode_case_tables.cpp" "$out/generated/export_dispatch.cpp"
+ASAN_OPTIONS=detect_leaks=1 run_fuzz_target "$binary" "$out" "$seconds" -max_len=8192 "$out/corpus" "$out/seeds"

@@ -15,12 +15,13 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true, fatal: true });
 
 // Under Node, TextDecoder is slow for a result of megabytes: V8 converts the UTF-8 into a new
-// string on freshly mapped heap pages. Decoding to UTF-16 units here and letting Node's Buffer
-// make the string (which it keeps in ordinary allocated memory at that size) takes about half
-// the time, as long as the C allocator can reuse memory for both the units and the string's
-// copy; above 16 MiB of text it maps fresh memory for them too, and TextDecoder is faster again.
-// The text is the same code units either way, and where there is no Buffer (the page)
-// TextDecoder does all decoding.
+// string on freshly mapped heap pages. Letting Node's Buffer make the string from UTF-16 units
+// instead (it keeps the string in ordinary allocated memory at that size) takes a small part of
+// that time, as long as the C allocator can reuse memory for the string's copy; above 16 MiB of
+// text it maps fresh memory for it too, and TextDecoder is faster again. The module widens the
+// UTF-8 into units (in its own memory, already touched by earlier calls), far faster than a
+// loop here. The text is the same code units either way, and where there is no Buffer (the
+// page) TextDecoder does all decoding.
 const LARGE_TEXT_BYTES = 1 << 20;
 const HUGE_TEXT_BYTES = 16 << 20;
 const nodeBuffer =
@@ -47,74 +48,33 @@ function view() {
 }
 
 function readText(ptr, len) {
-  const source = bytes().subarray(ptr, ptr + len);
-  if (nodeBuffer !== null && len >= LARGE_TEXT_BYTES && len < HUGE_TEXT_BYTES) return decodeLarge(source);
-  return decoder.decode(source);
+  return decoder.decode(bytes().subarray(ptr, ptr + len));
 }
 
-function decodeLarge(source) {
+// A result text: a large one through Buffer (see above), any other through TextDecoder.
+function readResult(ptr, len) {
+  if (nodeBuffer === null || len < LARGE_TEXT_BYTES || len >= HUGE_TEXT_BYTES) return readText(ptr, len);
+  const source = bytes().subarray(ptr, ptr + len);
   let ascii = 0;
   while (ascii < source.length && source[ascii] < 0x80) ascii++;
   if (ascii === source.length) {
     return nodeBuffer.from(source.buffer, source.byteOffset, source.length).toString('latin1');
   }
-  const units = new Uint16Array(source.length);
-  units.set(source.subarray(0, ascii));
-  const count = utf8ToUnits(source, ascii, units);
-  // The strict decoder raises for the bad sequence, with its own message.
-  if (count < 0) return decoder.decode(source);
-  return nodeBuffer.from(units.buffer, 0, count * 2).toString('utf16le');
-}
-
-// Decodes source from byte `start` into units from index `start` (the bytes before it are
-// ASCII, one unit each) and answers the number of units, or -1 at the first sequence that
-// strict UTF-8 refuses: a stray or missing continuation byte, an overlong form, a surrogate, or
-// a character above U+10FFFF.
-function utf8ToUnits(source, start, units) {
-  const end = source.length;
-  let n = start;
-  for (let i = start; i < end; ) {
-    const lead = source[i];
-    if (lead < 0x80) {
-      // A long run of ASCII is widened to units natively; a short one costs less here.
-      let runEnd = i + 1;
-      while (runEnd < end && source[runEnd] < 0x80) runEnd++;
-      if (runEnd - i > 16) {
-        units.set(source.subarray(i, runEnd), n);
-        n += runEnd - i;
-        i = runEnd;
-      } else {
-        while (i < runEnd) units[n++] = source[i++];
-      }
-      continue;
+  const area = reserveReturnArea();
+  try {
+    wasm.tervalo_widen_text(area, ptr, len);
+    const units = view().getUint32(area, true);
+    const count = view().getUint32(area + 4, true);
+    // The strict decoder raises for a bad sequence, with its own message.
+    if (units === 0) return readText(ptr, len);
+    try {
+      return nodeBuffer.from(wasm.memory.buffer, units, count * 2).toString('utf16le');
+    } finally {
+      wasm.tervalo_release(units, count * 2, 2);
     }
-    // A byte read past the end is undefined, which fails every continuation test.
-    const b1 = source[i + 1];
-    if ((b1 & 0xc0) !== 0x80) return -1;
-    if (lead < 0xe0) {
-      if (lead < 0xc2) return -1;
-      units[n++] = ((lead & 0x1f) << 6) | (b1 & 0x3f);
-      i += 2;
-      continue;
-    }
-    const b2 = source[i + 2];
-    if ((b2 & 0xc0) !== 0x80) return -1;
-    if (lead < 0xf0) {
-      const unit = ((lead & 0x0f) << 12) | ((b1 & 0x3f) << 6) | (b2 & 0x3f);
-      if (unit < 0x800 || (unit >= 0xd800 && unit <= 0xdfff)) return -1;
-      units[n++] = unit;
-      i += 3;
-      continue;
-    }
-    const b3 = source[i + 3];
-    if ((b3 & 0xc0) !== 0x80 || lead > 0xf4) return -1;
-    const code = ((lead & 0x07) << 18) | ((b1 & 0x3f) << 12) | ((b2 & 0x3f) << 6) | (b3 & 0x3f);
-    if (code < 0x10000 || code > 0x10ffff) return -1;
-    units[n++] = 0xd800 + ((code - 0x10000) >> 10);
-    units[n++] = 0xdc00 + ((code - 0x10000) & 0x3ff);
-    i += 4;
+  } finally {
+    wasm.tervalo_stack_move(RETURN_AREA_BYTES);
   }
-  return n;
 }
 
 // Copies a string into module memory as UTF-8 and answers [pointer, length]. The export
@@ -157,7 +117,7 @@ function takeText(returnArea) {
   const ptr = view().getUint32(returnArea, true);
   const len = view().getUint32(returnArea + 4, true);
   try {
-    return readText(ptr, len);
+    return readResult(ptr, len);
   } finally {
     wasm.tervalo_stack_move(RETURN_AREA_BYTES);
     wasm.tervalo_release(ptr, len, 1);

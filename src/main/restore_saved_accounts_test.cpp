@@ -11,6 +11,7 @@
 #include "peers/keyring_peer.hpp"
 #include "runtime/runtime.hpp"
 #include "store/account_store.hpp"
+#include "tests/private_data_folder.hpp"
 #include "tests/temp_dir.hpp"
 
 namespace tervalo {
@@ -33,24 +34,11 @@ class RestoreSavedAccounts : public ::testing::Test {
   void SetUp() override {
     const auto& peer = test::KeyringPeer::shared();
     ASSERT_FALSE(peer.bus_address().empty()) << peer.start_failure();
-    setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
-    if (const char* tmpdir = std::getenv("TMPDIR")) previous_tmpdir_ = tmpdir;
-    setenv("TMPDIR", folder_.path().c_str(), 1);
-  }
-
-  // The next test makes its folder in the temporary folder this one found.
-  void TearDown() override {
-    if (previous_tmpdir_) {
-      setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
   }
 
   std::string log() const { return testing::read_file(log_file_path()); }
 
-  testing::TempDir folder_;
-  std::optional<std::string> previous_tmpdir_;
+  testing::PrivateDataFolder folder_;
   Runtime runtime_{1, 1};
 };
 

@@ -1,5 +1,6 @@
 // Translation: the registered string tables, the current language and `$t`.
 import { computed, reactive, ref, type WritableComputedRef } from 'vue'
+import { storageGet, storageSet } from '../services/browserStorage'
 
 export type FlatMessages = Record<string, string>
 export interface NestedMessages {
@@ -48,11 +49,7 @@ export const currentLocale: WritableComputedRef<string> = computed({
 })
 
 export function saveLocale(code: string): void {
-  try {
-    localStorage.setItem(LOCALE_STORAGE_KEY, code)
-  } catch {
-    // the choice then lasts for this page only
-  }
+  storageSet(LOCALE_STORAGE_KEY, code)
 }
 
 export function isSupportedLocale(code: string): boolean {
@@ -97,12 +94,8 @@ export function $t(key: string, ...args: unknown[]): string {
 
 /** The language to start with: the stored choice, else the web view's, else English. */
 export function initialLocale(): string {
-  try {
-    const stored = localStorage.getItem(LOCALE_STORAGE_KEY)
-    if (stored && isSupportedLocale(stored)) return stored
-  } catch {
-    // fall back to the web view's language
-  }
+  const stored = storageGet(LOCALE_STORAGE_KEY)
+  if (stored && isSupportedLocale(stored)) return stored
   const language = (navigator.language || '').split('-')[0] ?? ''
   return isSupportedLocale(language) ? language : 'en'
 }

@@ -6,6 +6,8 @@
 // browser. Every test is evaluated afresh at each call, so objects a host adds
 // later are seen by the next call.
 
+import { storageGet } from '../services/browserStorage'
+
 /** The page-side bridge object of the tervalo desktop program. */
 export interface NativeBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>
@@ -72,11 +74,7 @@ export function isDesktopHost(): boolean {
 }
 
 function readStoredServer(): string {
-  try {
-    return localStorage.getItem(SERVER_STORAGE_KEY) ?? ''
-  } catch {
-    return ''
-  }
+  return storageGet(SERVER_STORAGE_KEY) ?? ''
 }
 
 export function getServerOrigin(): string {

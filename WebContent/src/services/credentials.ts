@@ -4,6 +4,7 @@
 // in the system's credential store, the other desktop host in memory and in
 // its own protected form. In a browser every function here is inert.
 import { getDesktopProxy, invokeNative, isDesktopHost, isNativeShellHost } from '../platform/host'
+import { storageGet, storageRemove, storageSet } from './browserStorage'
 
 export type PasswordMode = 'none' | 'session' | 'persistent'
 
@@ -31,30 +32,6 @@ export function getRememberedPassword(): string | null {
 
 export function setRememberedPassword(password: string | null): void {
   rememberedPassword = password
-}
-
-function storageGet(key: string): string | null {
-  try {
-    return localStorage.getItem(key)
-  } catch {
-    return null
-  }
-}
-
-function storageSet(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value)
-  } catch {
-    // without storage the choice lasts for this page only
-  }
-}
-
-function storageRemove(key: string): void {
-  try {
-    localStorage.removeItem(key)
-  } catch {
-    // nothing to forget
-  }
 }
 
 /** Removes every persisted copy of the password; the credential command is not awaited. */

@@ -3,6 +3,8 @@
 // argument of the native open commands, where "system" means the system's
 // default opener.
 
+import { storageSet } from './browserStorage'
+
 export type FileHandlerChoice = 'system' | 'chrome' | 'edge' | 'firefox' | 'custom'
 
 export interface FileTypeOverride {
@@ -36,11 +38,7 @@ export function loadDesktopSettings(): DesktopSettings {
 }
 
 export function saveDesktopSettings(settings: DesktopSettings): void {
-  try {
-    localStorage.setItem(DESKTOP_SETTINGS_KEY, JSON.stringify(settings))
-  } catch {
-    // the choice then lasts until the page is loaded anew
-  }
+  storageSet(DESKTOP_SETTINGS_KEY, JSON.stringify(settings))
 }
 
 const PROGRAM_NAMES: Partial<Record<string, string>> = { chrome: 'chrome', edge: 'msedge', firefox: 'firefox' }

@@ -12,6 +12,7 @@ import { runResets } from '../services/resetRegistry'
 import { closeStandardFolders } from '../services/standardFolders'
 import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/tarnel'
 import { applyAccountPreferences } from './postLogin'
+import { storageGet, storageRemove, storageSet } from '../services/browserStorage'
 
 declare global {
   interface Window {
@@ -23,20 +24,8 @@ export type X2AuthStep = 'select' | 'code' | 'totp-setup'
 
 const TOTP_NOT_INITIALIZED = 'TOTP is not initialized yet'
 
-function storageGet(key: string): string | null {
-  try {
-    return localStorage.getItem(key)
-  } catch {
-    return null
-  }
-}
-
 function storeServer(url: string): void {
-  try {
-    localStorage.setItem(SERVER_STORAGE_KEY, url)
-  } catch {
-    // the server field then starts from the default next time
-  }
+  storageSet(SERVER_STORAGE_KEY, url)
 }
 
 /** The server to offer: the page's configuration, else the last login's, else this origin. */
@@ -257,11 +246,7 @@ export const useAuthStore = defineStore('auth', () => {
       if (getPasswordMode() !== 'persistent') forgetPersistedPassword()
       await runResets()
       if (!isDesktopHost()) {
-        try {
-          localStorage.removeItem(SERVER_STORAGE_KEY)
-        } catch {
-          // nothing to forget
-        }
+        storageRemove(SERVER_STORAGE_KEY)
       }
     } finally {
       signingOut.value = false

@@ -134,10 +134,10 @@ void writeConversationThread(std::string& out, const ConversationThreadView& thr
   out += ",\"emails\":[";
   for (std::size_t i = 0; i < thread.emails.size(); ++i) {
     if (i > 0) out += ',';
-    writeEmail(out, *thread.emails[i]);
+    out += thread.emails[i];
   }
   out += "],\"latestEmail\":";
-  writeEmail(out, *thread.latestEmail);
+  out += thread.latestEmail;
   out += ",\"unreadCount\":";
   json::append_unsigned(out, thread.unreadCount);
   out += ",\"totalCount\":";
@@ -153,15 +153,27 @@ void writeConversationThread(std::string& out, const ConversationThreadView& thr
 
 void writeConversationThreads(std::string& out, const std::vector<ConversationThread>& threads) {
   out += '[';
-  std::vector<const Email*> emails;
+  std::string texts;
+  std::vector<std::size_t> ends;
+  std::vector<std::string_view> emails;
   for (std::size_t t = 0; t < threads.size(); ++t) {
     const ConversationThread& thread = threads[t];
     if (t > 0) out += ',';
+    texts.clear();
+    ends.clear();
+    for (const Email& email : thread.emails) {
+      writeEmail(texts, email);
+      ends.push_back(texts.size());
+    }
+    writeEmail(texts, thread.latestEmail);
     emails.clear();
-    for (const Email& email : thread.emails) emails.push_back(&email);
+    for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+      emails.push_back(std::string_view(texts).substr(start, ends[i] - start));
+    const std::size_t latest_start = ends.empty() ? 0 : ends.back();
     writeConversationThread(
-        out, {thread.id, thread.normalizedSubject, emails, &thread.latestEmail, thread.unreadCount,
-              thread.totalCount, thread.hasAttachment, thread.participants, thread.folders});
+        out, {thread.id, thread.normalizedSubject, emails,
+              std::string_view(texts).substr(latest_start), thread.unreadCount, thread.totalCount,
+              thread.hasAttachment, thread.participants, thread.folders});
   }
   out += ']';
 }
@@ -184,7 +196,11 @@ json::Result<std::vector<ConversationThread>> readConversationThreads(std::strin
 
 void Participants::add(std::string_view from) {
   const std::string_view name = participant_name(from);
-  if (lower_case_names_.insert(to_lower_case(name)).second) names_.emplace_back(name);
+  lower_case_name_.clear();
+  append_lower_case(lower_case_name_, name);
+  if (lower_case_names_.contains(std::string_view(lower_case_name_))) return;
+  lower_case_names_.emplace(lower_case_name_);
+  names_.emplace_back(name);
 }
 
 std::vector<std::string> participantsOf(const std::vector<Email>& emails) {

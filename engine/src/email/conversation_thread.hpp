@@ -1,6 +1,7 @@
 #pragma once
 // A conversation, `ConversationThread`, with its JSON writer and reader.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,12 +26,13 @@ struct ConversationThread {
   std::vector<std::string> folders;
 };
 
-// What the writer needs of a thread, whoever holds its messages.
+// What the writer needs of a thread, whoever holds its messages. The messages come as their
+// JSON text (writeEmail's), so that one written once can be copied wherever it appears again.
 struct ConversationThreadView {
   std::string_view id;
   std::string_view normalizedSubject;
-  std::span<const Email* const> emails;
-  const Email* latestEmail;
+  std::span<const std::string_view> emails;
+  std::string_view latestEmail;
   std::uint32_t unreadCount;
   std::uint32_t totalCount;
   bool hasAttachment;
@@ -53,8 +55,14 @@ class Participants {
   std::vector<std::string> take() { return std::move(names_); }
 
  private:
+  // Lets the set be searched with a view of the scratch text below.
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
   std::vector<std::string> names_;
-  std::unordered_set<std::string> lower_case_names_;
+  std::unordered_set<std::string, Hash, std::equal_to<>> lower_case_names_;
+  // The lower-case form of the name being added, its capacity kept from one add to the next.
+  std::string lower_case_name_;
 };
 
 std::vector<std::string> participantsOf(const std::vector<Email>& emails);

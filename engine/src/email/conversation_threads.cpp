@@ -24,8 +24,12 @@ bool within_window(double a, double b) {
   return std::fabs(a - b) <= window_ms;
 }
 
-std::string empty_subject_key(const Email& email) {
-  return "_empty_" + email.uid + "_" + email.folder;
+std::string empty_subject_key(std::string_view uid, std::string_view folder) {
+  std::string key = "_empty_";
+  key += uid;
+  key += '_';
+  key += folder;
+  return key;
 }
 
 bool contains(const std::vector<std::string>& values, std::string_view value) {
@@ -75,13 +79,97 @@ std::string written(const std::vector<ConversationThread>& threads) {
   return out;
 }
 
-// A thread as the full build grows it. Its messages stay in the input list, which keeps
-// them in place for the writer; they arrive oldest first.
+// A message as the full build threads it: the texts it is grouped by and its JSON text,
+// written once however often the answer holds it.
+struct ThreadedMessage {
+  std::string_view json;
+  std::string_view uid;
+  std::string_view folder;
+  std::string_view from;
+  std::string_view subject;  // normalised
+  double date_key = 0;
+  bool read = false;
+  bool hasAttachment = false;
+};
+
+// The messages of a list, their texts kept in two buffers for the whole list rather than in
+// texts of their own: every message is read into the same Email and reduced to what threading
+// needs, so a long list costs few allocations.
+// The messages' views point into the list's own buffers, so a list stays where it was read.
+struct MessageList {
+  MessageList() = default;
+  MessageList(const MessageList&) = delete;
+  MessageList& operator=(const MessageList&) = delete;
+
+  // False when emails_json is not a JSON array of Email.
+  bool read(std::string_view emails_json);
+
+  std::vector<ThreadedMessage> messages;
+  std::string written;
+  std::string texts;
+};
+
+bool MessageList::read(std::string_view emails_json) {
+  // Where each message's texts lie, until the buffers stop growing and views can be taken.
+  struct Spans {
+    std::size_t json, uid, folder, from, subject, end;
+  };
+  // The messages as written are usually about as long as the list they were read from.
+  written.reserve(emails_json.size());
+  std::vector<Spans> spans;
+  json::Reader reader(emails_json);
+  if (!reader.begin_array()) return false;
+  Email email;
+  for (;;) {
+    const auto more = reader.next_element();
+    if (!more) return false;
+    if (!*more) break;
+    if (!readEmailInto(reader, email)) return false;
+    Spans& at = spans.emplace_back();
+    at.json = written.size();
+    writeEmail(written, email);
+    at.uid = texts.size();
+    texts += email.uid;
+    at.folder = texts.size();
+    texts += email.folder;
+    at.from = texts.size();
+    texts += email.from;
+    at.subject = texts.size();
+    append_normalized_subject(texts, email.subject);
+    at.end = texts.size();
+    ThreadedMessage& message = messages.emplace_back();
+    message.date_key = dateSortKey(email.date);
+    message.read = email.read;
+    message.hasAttachment = email.hasAttachment;
+  }
+  if (!reader.finish()) return false;
+
+  const std::string_view all_written = written;
+  const std::string_view all_texts = texts;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Spans& at = spans[i];
+    const std::size_t json_end = i + 1 < spans.size() ? spans[i + 1].json : all_written.size();
+    ThreadedMessage& message = messages[i];
+    message.json = all_written.substr(at.json, json_end - at.json);
+    message.uid = all_texts.substr(at.uid, at.folder - at.uid);
+    message.folder = all_texts.substr(at.folder, at.from - at.folder);
+    message.from = all_texts.substr(at.from, at.subject - at.from);
+    message.subject = all_texts.substr(at.subject, at.end - at.subject);
+  }
+  return true;
+}
+
+constexpr std::size_t no_message = static_cast<std::size_t>(-1);
+
+// A thread as the full build grows it. Its messages, which arrive oldest first, are chained
+// through the build's next-message list from first to last.
 struct GrowingThread {
-  std::string id;
-  std::string normalizedSubject;
-  std::vector<const Email*> emails;
-  const Email* latest = nullptr;
+  std::string_view id;  // the key in the build's map of threads, whose nodes stay in place
+  std::string_view normalizedSubject;
+  std::size_t first = no_message;
+  std::size_t last = no_message;
+  std::uint32_t totalCount = 0;
+  std::size_t latest = no_message;
   double latest_key = 0;
   std::uint32_t unreadCount = 0;
   bool hasAttachment = false;
@@ -89,20 +177,126 @@ struct GrowingThread {
   Participants participants;
 };
 
-// The conversations of one normalised subject so far and the newest one's date range.
-// Messages arrive in date order, so a message too far from the newest conversation is also
-// too far from every older one, whose ranges ended before the newest began: only the newest
-// can ever take another message.
+// The conversations of one normalised subject so far and the newest one's date range and
+// thread. Messages arrive in date order, so a message too far from the newest conversation is
+// also too far from every older one, whose ranges ended before the newest began: only the
+// newest can ever take another message.
 struct SubjectConversations {
   std::size_t count = 0;
   double first = 0;
   double last = 0;
-  std::string newest_key;
+  std::size_t newest_thread = 0;
+};
+
+// The full build's threads, grown by adding the messages of a list oldest first.
+class ThreadGrowth {
+ public:
+  explicit ThreadGrowth(const MessageList& list)
+      : list_(list), next_message_(list.messages.size(), no_message) {}
+
+  void add(std::size_t index) {
+    const ThreadedMessage& message = list_.messages[index];
+    GrowingThread& thread = threads_[thread_for(message)];
+    if (thread.totalCount == 0) {
+      thread.normalizedSubject = message.subject;
+      thread.first = index;
+      thread.latest = index;
+      thread.latest_key = message.date_key;
+    } else {
+      next_message_[thread.last] = index;
+      if (message.date_key > thread.latest_key) {
+        thread.latest = index;
+        thread.latest_key = message.date_key;
+      }
+    }
+    thread.last = index;
+    ++thread.totalCount;
+    if (!message.read) ++thread.unreadCount;
+    thread.hasAttachment = thread.hasAttachment || message.hasAttachment;
+    if (!contains(thread.folders, message.folder)) thread.folders.emplace_back(message.folder);
+    thread.participants.add(message.from);
+  }
+
+  // Newest conversation first, conversations of one date in the order they began.
+  std::string write() {
+    std::vector<std::size_t> newest_first(threads_.size());
+    std::iota(newest_first.begin(), newest_first.end(), 0);
+    std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) {
+      return threads_[a].latest_key > threads_[b].latest_key;
+    });
+    std::string out;
+    // Every message once in its thread and the newest of each thread once more, and a little
+    // for each thread's own fields, so the answer is rarely copied while it grows.
+    std::size_t expected_size = list_.written.size() + 2;
+    for (const GrowingThread& thread : threads_)
+      expected_size += list_.messages[thread.latest].json.size() + 256 + 2 * thread.id.size();
+    out.reserve(expected_size);
+    out += '[';
+    std::vector<std::string_view> emails;
+    for (std::size_t index : newest_first) {
+      if (out.size() > 1) out += ',';
+      GrowingThread& thread = threads_[index];
+      emails.clear();
+      // Messages were chained in date order, so each thread's list is already oldest first.
+      for (std::size_t m = thread.first; m != no_message; m = next_message_[m])
+        emails.push_back(list_.messages[m].json);
+      const std::vector<std::string> participants = thread.participants.take();
+      writeConversationThread(
+          out, {thread.id, thread.normalizedSubject, emails, list_.messages[thread.latest].json,
+                thread.unreadCount, thread.totalCount, thread.hasAttachment, participants,
+                thread.folders});
+    }
+    out += ']';
+    return out;
+  }
+
+ private:
+  std::size_t thread_for(const ThreadedMessage& message) {
+    if (message.subject.empty()) {
+      const std::size_t index = thread_for_key(empty_subject_key(message.uid, message.folder));
+      // A second message with the same uid and folder replaces the first one's thread.
+      GrowingThread& replaced = threads_[index];
+      const std::string_view id = replaced.id;
+      replaced = GrowingThread{};
+      replaced.id = id;
+      return index;
+    }
+    SubjectConversations& known = conversations_[message.subject];
+    const double date = message.date_key;
+    if (known.count > 0 && (within_window(known.first, date) || within_window(known.last, date))) {
+      known.first = std::min(known.first, date);
+      known.last = std::max(known.last, date);
+    } else {
+      known.newest_thread =
+          thread_for_key(std::string(message.subject) + ":" + std::to_string(known.count));
+      known.first = known.last = date;
+      ++known.count;
+    }
+    return known.newest_thread;
+  }
+
+  std::size_t thread_for_key(std::string key) {
+    const auto [found, is_new] = thread_of_key_.try_emplace(std::move(key), threads_.size());
+    if (is_new) threads_.emplace_back().id = found->first;
+    return found->second;
+  }
+
+  const MessageList& list_;
+  std::vector<GrowingThread> threads_;
+  std::vector<std::size_t> next_message_;
+  std::unordered_map<std::string, std::size_t> thread_of_key_;
+  std::unordered_map<std::string_view, SubjectConversations> conversations_;
 };
 
 }  // namespace
 
 std::string normalizeSubject(std::string_view subject) {
+  std::string normalized;
+  append_normalized_subject(normalized, subject);
+  return normalized;
+}
+
+void append_normalized_subject(std::string& out, std::string_view subject) {
   std::string_view text = trim_white_space(subject);
   for (bool removed = true; removed;) {
     removed = false;
@@ -114,91 +308,20 @@ std::string normalizeSubject(std::string_view subject) {
       }
     }
   }
-  return to_lower_case(text);
+  append_lower_case(out, text);
 }
 
 std::string buildThreads(std::string_view emails_json) {
-  json::Reader reader(emails_json);
-  auto emails = readEmailArray(reader);
-  if (!emails || !reader.finish()) return "[]";
-
-  std::vector<double> keys(emails->size());
-  std::transform(emails->begin(), emails->end(), keys.begin(),
-                 [](const Email& email) { return dateSortKey(email.date); });
-  std::vector<std::size_t> order(emails->size());
+  MessageList list;
+  if (!list.read(emails_json)) return "[]";
+  std::vector<std::size_t> order(list.messages.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-
-  std::vector<GrowingThread> threads;
-  std::unordered_map<std::string, std::size_t> thread_of_key;
-  std::unordered_map<std::string, SubjectConversations> conversations;
-  for (std::size_t index : order) {
-    const Email& email = (*emails)[index];
-    const double key_date = keys[index];
-    std::string subject = normalizeSubject(email.subject);
-    std::string key;
-    if (subject.empty()) {
-      key = empty_subject_key(email);
-      // A second message with the same uid and folder replaces the first one's thread.
-      if (const auto found = thread_of_key.find(key); found != thread_of_key.end())
-        threads[found->second] = GrowingThread{};
-    } else {
-      SubjectConversations& known = conversations[subject];
-      if (known.count > 0 &&
-          (within_window(known.first, key_date) || within_window(known.last, key_date))) {
-        known.first = std::min(known.first, key_date);
-        known.last = std::max(known.last, key_date);
-      } else {
-        known.newest_key = subject + ":" + std::to_string(known.count);
-        known.first = known.last = key_date;
-        ++known.count;
-      }
-      key = known.newest_key;
-    }
-
-    auto [found, is_new] = thread_of_key.try_emplace(key, threads.size());
-    if (is_new) threads.emplace_back();
-    GrowingThread& thread = threads[found->second];
-    if (thread.emails.empty()) {
-      thread.id = std::move(key);
-      thread.normalizedSubject = std::move(subject);
-      thread.latest = &email;
-      thread.latest_key = key_date;
-    } else if (key_date > thread.latest_key) {
-      thread.latest = &email;
-      thread.latest_key = key_date;
-    }
-    thread.emails.push_back(&email);
-    if (!email.read) ++thread.unreadCount;
-    thread.hasAttachment = thread.hasAttachment || email.hasAttachment;
-    if (!contains(thread.folders, email.folder)) thread.folders.push_back(email.folder);
-    thread.participants.add(email.from);
-  }
-
-  // Newest conversation first, conversations of one date in the order they began.
-  std::vector<std::size_t> newest_first(threads.size());
-  std::iota(newest_first.begin(), newest_first.end(), 0);
-  std::stable_sort(newest_first.begin(), newest_first.end(), [&](std::size_t a, std::size_t b) {
-    return threads[a].latest_key > threads[b].latest_key;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return list.messages[a].date_key < list.messages[b].date_key;
   });
-  std::string out;
-  // Every message is written once in its thread and the newest of each thread once more, so
-  // the answer stays within twice the input and is never copied while it grows.
-  out.reserve(2 * emails_json.size());
-  out += '[';
-  for (std::size_t index : newest_first) {
-    if (out.size() > 1) out += ',';
-    GrowingThread& thread = threads[index];
-    const std::vector<std::string> participants = thread.participants.take();
-    // Messages were added in date order, so each thread's list is already oldest first.
-    writeConversationThread(
-        out, {thread.id, thread.normalizedSubject, thread.emails, thread.latest, thread.unreadCount,
-              static_cast<std::uint32_t>(thread.emails.size()), thread.hasAttachment, participants,
-              thread.folders});
-  }
-  out += ']';
-  return out;
+  ThreadGrowth growth(list);
+  for (std::size_t index : order) growth.add(index);
+  return growth.write();
 }
 
 std::string addEmailToThread(std::string_view threads_json, std::string_view email_json) {
@@ -210,7 +333,7 @@ std::string addEmailToThread(std::string_view threads_json, std::string_view ema
 
   std::string subject = normalizeSubject(email->subject);
   if (subject.empty()) {
-    std::string id = empty_subject_key(*email);
+    std::string id = empty_subject_key(email->uid, email->folder);
     threads->insert(threads->begin(), new_thread(std::move(id), "", std::move(*email)));
     return written(*threads);
   }

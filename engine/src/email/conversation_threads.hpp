@@ -7,6 +7,8 @@
 namespace tervalo::engine {
 
 std::string normalizeSubject(std::string_view subject);
+// The same, appended to out.
+void append_normalized_subject(std::string& out, std::string_view subject);
 std::string buildThreads(std::string_view emails_json);
 std::string addEmailToThread(std::string_view threads_json, std::string_view email_json);
 std::string removeEmailFromThread(std::string_view threads_json, std::string_view uid,

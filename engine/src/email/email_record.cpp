@@ -24,15 +24,19 @@ void write_string_array(std::string& out, const std::vector<std::string>& values
   out += ']';
 }
 
+// Reads into the strings already in values before adding any, so that a record read again
+// and again keeps their capacity.
 json::Result<void> read_string_array(json::Reader& reader, std::vector<std::string>& values) {
   if (auto ok = reader.begin_array(); !ok) return ok;
-  for (;;) {
+  for (std::size_t count = 0;; ++count) {
     const auto more = reader.next_element();
     if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
-    auto value = reader.read_string();
-    if (!value) return std::unexpected(std::move(value.error()));
-    values.push_back(std::move(*value));
+    if (!*more) {
+      values.resize(count);
+      return {};
+    }
+    if (count == values.size()) values.emplace_back();
+    if (auto ok = reader.read_string_into(values[count]); !ok) return ok;
   }
 }
 
@@ -45,7 +49,7 @@ json::Result<void> read_optional(json::Reader& reader, std::optional<T>& field, 
     field.reset();
     return reader.read_null();
   }
-  field.emplace();
+  if (!field) field.emplace();
   return read(*field);
 }
 
@@ -86,11 +90,14 @@ constexpr FieldName field_names[] = {
     {Field::read, "read", true},        {Field::flagged, "flagged", true},
 };
 
-Field field_of(std::string_view key) {
+// Records the engine wrote itself, most of those it reads, list their fields in declared
+// order: the one after the previous field (at guess) is tried before all the others.
+const FieldName* field_named(std::string_view key, std::size_t guess) {
+  if (guess < std::size(field_names) && field_names[guess].name == key) return &field_names[guess];
   for (const FieldName& name : field_names) {
-    if (name.name == key) return name.field;
+    if (name.name == key) return &name;
   }
-  return Field::other;
+  return nullptr;
 }
 
 json::Result<void> read_bool_into(json::Reader& reader, bool& field) {
@@ -204,27 +211,44 @@ void writeEmail(std::string& out, const Email& email) {
   out += '}';
 }
 
-json::Result<Email> readEmail(json::Reader& reader) {
-  if (auto ok = reader.begin_object(record_name); !ok) return std::unexpected(ok.error());
-  Email email;
+json::Result<void> readEmailInto(json::Reader& reader, Email& email) {
+  if (auto ok = reader.begin_object(record_name); !ok) return ok;
   std::uint32_t seen = 0;
   std::string_view key;
+  std::size_t guess = 0;
   for (;;) {
     const auto more = reader.next_key(key);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    const Field field = field_of(key);
-    if (field != Field::other) {
+    const FieldName* named = field_named(key, guess);
+    const Field field = named == nullptr ? Field::other : named->field;
+    if (named != nullptr) {
+      guess = static_cast<std::size_t>(named - field_names) + 1;
       const std::uint32_t bit = 1u << static_cast<unsigned>(field);
       if ((seen & bit) != 0) return std::unexpected(reader.error_here(json::duplicate_field(key)));
       seen |= bit;
     }
-    if (auto ok = read_field(reader, field, email); !ok) return std::unexpected(ok.error());
+    if (auto ok = read_field(reader, field, email); !ok) return ok;
   }
+  const auto was_seen = [&](Field field) {
+    return (seen & (1u << static_cast<unsigned>(field))) != 0;
+  };
   for (const FieldName& name : field_names) {
-    if (name.required && (seen & (1u << static_cast<unsigned>(name.field))) == 0)
+    if (name.required && !was_seen(name.field))
       return std::unexpected(reader.error_here(json::missing_field(name.name)));
   }
+  // What an earlier record left in the optional fields goes where this one has none.
+  if (!was_seen(Field::cc)) email.cc.reset();
+  if (!was_seen(Field::bcc)) email.bcc.reset();
+  if (!was_seen(Field::toList)) email.toList.reset();
+  if (!was_seen(Field::ccList)) email.ccList.reset();
+  if (!was_seen(Field::bccList)) email.bccList.reset();
+  return {};
+}
+
+json::Result<Email> readEmail(json::Reader& reader) {
+  Email email;
+  if (auto ok = readEmailInto(reader, email); !ok) return std::unexpected(std::move(ok.error()));
   return email;
 }
 
@@ -235,9 +259,8 @@ json::Result<std::vector<Email>> readEmailArray(json::Reader& reader) {
     const auto more = reader.next_element();
     if (!more) return std::unexpected(more.error());
     if (!*more) return emails;
-    auto email = readEmail(reader);
-    if (!email) return std::unexpected(std::move(email.error()));
-    emails.push_back(std::move(*email));
+    if (auto ok = readEmailInto(reader, emails.emplace_back()); !ok)
+      return std::unexpected(std::move(ok.error()));
   }
 }
 

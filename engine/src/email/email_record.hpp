@@ -36,6 +36,9 @@ void writeEmail(std::string& out, const Email& email);
 // The next value of the reader as an Email: the eleven plain fields are required, the five
 // optional ones may be absent or null, other keys are skipped.
 json::Result<Email> readEmail(json::Reader& reader);
+// The same into email, reusing the capacity of its texts and lists: a long list of records
+// read one after the other into one Email allocates almost nothing.
+json::Result<void> readEmailInto(json::Reader& reader, Email& email);
 
 // A JSON array of Email.
 json::Result<std::vector<Email>> readEmailArray(json::Reader& reader);

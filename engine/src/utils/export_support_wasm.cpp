@@ -1,9 +1,11 @@
 #include "utils/export_support.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "utils/host.hpp"
+#include "utils/utf8.hpp"
 
 namespace tervalo::engine {
 
@@ -81,8 +83,8 @@ void release_result(char* ptr) {
 
 }  // namespace tervalo::engine
 
-// The four support functions the glue calls (the fourth, moving the stack pointer, is
-// written in wasm assembly beside this file because C++ cannot reach the stack pointer).
+// The support functions the glue calls (moving the stack pointer is written in wasm
+// assembly beside this file because C++ cannot reach the stack pointer).
 extern "C" {
 
 __attribute__((export_name("tervalo_allocate"))) void* tervalo_allocate(std::size_t size,
@@ -105,6 +107,27 @@ __attribute__((export_name("tervalo_reallocate"))) void* tervalo_reallocate(void
   void* moved = std::realloc(ptr, new_size == 0 ? 1 : new_size);
   if (moved == nullptr) tervalo::engine::host::raise("engine: out of memory");
   return moved;
+}
+
+// The UTF-16 code units of a result text, for a host that makes its strings from units far
+// faster than from UTF-8 (Node: decoding megabytes of UTF-8 there is slow, and a loop in
+// script slower still). Leaves the units' pointer and count in the area; a null pointer when
+// the text is not well-formed UTF-8 or memory ran out, and the host decodes the text itself.
+// The host releases the units with tervalo_release.
+__attribute__((export_name("tervalo_widen_text"))) void tervalo_widen_text(
+    tervalo::engine::ReturnArea* area, const char* ptr, std::size_t len) {
+  area->ptr = nullptr;
+  area->len = 0;
+  if (len > SIZE_MAX / sizeof(char16_t)) return;
+  auto* units = static_cast<char16_t*>(std::malloc(len == 0 ? 1 : len * sizeof(char16_t)));
+  if (units == nullptr) return;
+  const auto count = tervalo::engine::utf8_to_utf16(std::string_view(ptr, len), units);
+  if (!count) {
+    std::free(units);
+    return;
+  }
+  area->ptr = reinterpret_cast<char*>(units);
+  area->len = *count;
 }
 
 __attribute__((export_name("tervalo_release"))) void tervalo_release(void* ptr, std::size_t,

@@ -1,8 +1,8 @@
 #include "utils/server_date.hpp"
 
 #include <charconv>
+#include <iterator>
 #include <optional>
-#include <vector>
 
 #include "utils/number_text.hpp"
 
@@ -43,17 +43,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(separator, start);
-    pieces.push_back(
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return pieces;
-    start = end + 1;
-  }
-}
-
 // Days since 1970-01-01 of a proleptic Gregorian date, counting every leap day (H. Hinnant's
 // days_from_civil). Month and day are not validated: day 40 runs on into the next month.
 std::optional<std::int64_t> days_since_epoch(std::int64_t year, std::int64_t month,
@@ -71,12 +60,39 @@ std::optional<std::int64_t> days_since_epoch(std::int64_t year, std::int64_t mon
   return era * 146097 + day_of_era - 719468;
 }
 
-std::vector<std::int64_t> read_numbers(const std::vector<std::string_view>& pieces,
-                                       bool cut_at_dot) {
-  std::vector<std::int64_t> numbers;
-  for (std::string_view piece : pieces) {
+// The first three numbers among the pieces of text between separators, pieces that are no
+// number passed over; the sort key reads no more. It runs once per message of a mailbox, so
+// it keeps the pieces as views and the numbers in place.
+struct FirstNumbers {
+  std::int64_t values[3] = {};
+  std::size_t count = 0;
+
+  // Zero where there were fewer numbers.
+  std::int64_t operator[](std::size_t i) const { return i < count ? values[i] : 0; }
+};
+
+// Plain digits, all that a real date holds, read directly; anything else as parse_int64 reads it.
+std::optional<std::int64_t> read_number(std::string_view piece) {
+  constexpr std::size_t safe_digits = 18;  // never beyond the 64-bit range
+  if (piece.empty() || piece.size() > safe_digits) return parse_int64(piece);
+  std::int64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return parse_int64(piece);
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+FirstNumbers first_numbers(std::string_view text, char separator, bool cut_at_dot) {
+  FirstNumbers numbers;
+  for (std::size_t start = 0; numbers.count < std::size(numbers.values);) {
+    const std::size_t end = text.find(separator, start);
+    std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (cut_at_dot) piece = piece.substr(0, piece.find('.'));
-    if (const auto number = parse_int64(piece)) numbers.push_back(*number);
+    if (const auto number = read_number(piece)) numbers.values[numbers.count++] = *number;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
   return numbers;
 }
@@ -162,24 +178,28 @@ std::string parseDate(std::string_view s) {
 double dateSortKey(std::string_view text) {
   text = trim(text);
   if (text.empty()) return 0;
-  const std::vector<std::string_view> at_t = split(text, 'T');
-  const std::vector<std::int64_t> date = read_numbers(split(at_t[0], '-'), false);
-  if (date.size() < 3) return 0;
-  std::string_view time = at_t.size() > 1 ? at_t[1] : std::string_view("00:00:00");
+  const std::size_t first_t = text.find('T');
+  const FirstNumbers date = first_numbers(text.substr(0, first_t), '-', false);
+  if (date.count < 3) return 0;
+  std::string_view time("00:00:00");
+  if (first_t != std::string_view::npos) {
+    const std::size_t second_t = text.find('T', first_t + 1);
+    time = text.substr(first_t + 1, second_t == std::string_view::npos ? std::string_view::npos
+                                                                       : second_t - first_t - 1);
+  }
   while (!time.empty() && time.back() == 'Z') time.remove_suffix(1);
-  const std::vector<std::int64_t> clock = read_numbers(split(time, ':'), true);
-  const auto clock_part = [&](std::size_t i) { return i < clock.size() ? clock[i] : 0; };
+  const FirstNumbers clock = first_numbers(time, ':', true);
 
   const auto days = days_since_epoch(date[0], date[1], date[2]);
   if (!days) return 0;
   std::int64_t seconds = 0;
   std::int64_t key = 0;
   const bool overflow = __builtin_mul_overflow(*days, 86400, &seconds) ||
-                        __builtin_mul_overflow(clock_part(0), 3600, &key) ||
+                        __builtin_mul_overflow(clock[0], 3600, &key) ||
                         __builtin_add_overflow(seconds, key, &seconds) ||
-                        __builtin_mul_overflow(clock_part(1), 60, &key) ||
+                        __builtin_mul_overflow(clock[1], 60, &key) ||
                         __builtin_add_overflow(seconds, key, &seconds) ||
-                        __builtin_add_overflow(seconds, clock_part(2), &seconds) ||
+                        __builtin_add_overflow(seconds, clock[2], &seconds) ||
                         __builtin_mul_overflow(seconds, 1000, &key);
   return overflow ? 0 : static_cast<double>(key);
 }

@@ -72,10 +72,32 @@ std::vector<char32_t> decode(std::string_view text) {
 std::string to_lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_lower_case(out, text);
+  return out;
+}
+
+// No reserve() here: libc++ reserves exactly what is asked, which would make a long output
+// grow one text at a time; append() grows geometrically.
+void append_lower_case(std::string& out, std::string_view text) {
   // Only a capital sigma looks at its neighbours; without one each character maps alone.
   if (text.find("\u03A3") == std::string_view::npos) {
-    for (Utf8Reader reader(text); !reader.done();) append_mapped(out, Case::lower, reader.next());
-    return out;
+    for (std::size_t i = 0; i < text.size();) {
+      // Runs of ASCII, most of most texts, are lowered without decoding or searching tables.
+      const std::size_t run_start = i;
+      while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+      if (i > run_start) {
+        const std::size_t written = out.size();
+        out.append(text.data() + run_start, i - run_start);
+        for (std::size_t k = written; k < out.size(); ++k) {
+          if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] ^ 0x20);
+        }
+        continue;
+      }
+      Utf8Reader reader(text.substr(i));
+      append_mapped(out, Case::lower, reader.next());
+      i += reader.position();
+    }
+    return;
   }
   const std::vector<char32_t> characters = decode(text);
   for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -93,7 +115,6 @@ std::string to_lower_case(std::string_view text) {
     }
     append_mapped(out, Case::lower, c);
   }
-  return out;
 }
 
 std::string to_upper_case(std::string_view text) {

@@ -8,6 +8,8 @@
 namespace tervalo::engine {
 
 std::string to_lower_case(std::string_view text);
+// The same, appended to out (whose capacity a caller lowering many texts can reuse).
+void append_lower_case(std::string& out, std::string_view text);
 std::string to_upper_case(std::string_view text);
 
 }  // namespace tervalo::engine

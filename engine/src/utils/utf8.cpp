@@ -1,5 +1,8 @@
 #include "utils/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tervalo::engine {
 
 namespace {
@@ -81,6 +84,34 @@ bool is_valid_utf8(std::string_view text) {
     position += length;
   }
   return true;
+}
+
+std::optional<std::size_t> utf8_to_utf16(std::string_view text, char16_t* units) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    // Most of a long text is ASCII: eight bytes of it at a time become eight units.
+    if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        for (std::size_t k = 0; k < sizeof word; ++k)
+          units[count + k] = static_cast<unsigned char>(text[i + k]);
+        count += sizeof word;
+        i += sizeof word;
+        continue;
+      }
+    }
+    char32_t decoded = 0;
+    const std::size_t length = sequence_length(text.substr(i), decoded);
+    if (length == 0) return std::nullopt;
+    i += length;
+    if (decoded < 0x10000) {
+      units[count++] = static_cast<char16_t>(decoded);
+    } else {
+      units[count++] = static_cast<char16_t>(0xD800 + ((decoded - 0x10000) >> 10));
+      units[count++] = static_cast<char16_t>(0xDC00 + ((decoded - 0x10000) & 0x3FF));
+    }
+  }
+  return count;
 }
 
 std::size_t count_characters(std::string_view text) {

@@ -3,6 +3,7 @@
 // Texts reaching the engine through the glue are valid UTF-8; a stray byte still reads as
 // one U+FFFD character so nothing is lost or crashes.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ class Utf8Reader {
 void append_utf8(std::string& out, char32_t c);
 
 bool is_valid_utf8(std::string_view text);
+
+// Writes the UTF-16 code units of text to units, which has room for text.size() of them (never
+// too few), and answers how many it wrote; nullopt when text is not well-formed UTF-8.
+std::optional<std::size_t> utf8_to_utf16(std::string_view text, char16_t* units);
 
 std::size_t count_characters(std::string_view text);
 

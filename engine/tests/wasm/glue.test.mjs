@@ -13,7 +13,7 @@ test('the glue offers exactly the exports the module has, with their names', asy
   const glue = await importGlue('names');
   const exports = glue.initSync(moduleBytes());
   const support = new Set(['memory', '_initialize', 'tervalo_allocate', 'tervalo_reallocate', 'tervalo_release',
-    'tervalo_stack_move']);
+    'tervalo_stack_move', 'tervalo_widen_text']);
   const moduleNames = Object.keys(exports).filter((name) => !support.has(name)).sort();
   const wrapperNames = Object.keys(glue).filter((name) => !NON_WRAPPERS.has(name)).sort();
   assert.deepEqual(wrapperNames, moduleNames);

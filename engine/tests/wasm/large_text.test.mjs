@@ -1,20 +1,21 @@
-// Results of a megabyte or more are decoded by the glue's own UTF-8 decoder under Node. It must
-// give exactly what the strict TextDecoder gives, and refuse exactly what it refuses. The real
-// module only writes valid UTF-8, so a stand-in module answers engineVersion() with whatever
-// bytes the test put into its memory.
+// Results of a megabyte or more reach Node's strings as UTF-16 units that the module widens them
+// into. The widening must give exactly what the strict TextDecoder gives and refuse exactly what
+// it refuses; on a refusal the glue decodes with that decoder, so the error is its own. The real
+// module only writes valid UTF-8, so a stand-in module that refuses every widening answers
+// engineVersion() with whatever bytes the test put into its memory.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { importGlue } from './engine_module.mjs';
+import { importGlue, moduleBytes } from './engine_module.mjs';
 
 const TEXT_AT = 1024;
 const LENGTH_AT = 1020;
 
-// The glue's four support functions over a bump allocator, and engineVersion answering the
-// length at LENGTH_AT and the bytes at TEXT_AT.
+// The glue's support functions over a bump allocator, a widening that always refuses, and
+// engineVersion answering the length at LENGTH_AT and the bytes at TEXT_AT.
 const STAND_IN = `(module
   (memory (export "memory") 64)
   (global $stack (mut i32) (i32.const 0x3f0000))
@@ -27,6 +28,8 @@ const STAND_IN = `(module
     (local.get $at))
   (func (export "tervalo_reallocate") (param i32 i32 i32 i32) (result i32) unreachable)
   (func (export "tervalo_release") (param i32 i32 i32))
+  (func (export "tervalo_widen_text") (param $area i32) (param i32 i32)
+    (i64.store (local.get $area) (i64.const 0)))
   (func (export "tervalo_stack_move") (param $by i32) (result i32)
     (global.set $stack (i32.add (global.get $stack) (local.get $by)))
     (global.get $stack))
@@ -62,7 +65,61 @@ const SEQUENCES = {
     'f09f98', 'f4908080', 'f5808080', 'ff'],
 };
 
-test('large results decode exactly as the strict TextDecoder decodes them', async () => {
+const ascii = Buffer.alloc(600 * 1024, 'ascii text ');
+
+// Each sequence first, in the middle and last, in a text above and one below a megabyte.
+function* placements() {
+  for (const [kind, sequences] of Object.entries(SEQUENCES)) {
+    for (const hex of sequences) {
+      const sequence = Buffer.from(hex, 'hex');
+      for (const parts of [[sequence, ascii, ascii], [ascii, sequence, ascii], [ascii, ascii, sequence],
+        [ascii.subarray(0, 100), sequence], [ascii.subarray(0, 5), sequence, ascii.subarray(0, 7)]]) {
+        const bytes = Buffer.concat(parts);
+        yield { kind, bytes, where: `${hex} at ${parts.indexOf(sequence)} of ${bytes.length} bytes` };
+      }
+    }
+  }
+}
+
+test('the module widens exactly what the strict TextDecoder accepts, into the same units', async () => {
+  const glue = await importGlue('widening');
+  const exports = glue.initSync(moduleBytes());
+  const widen = (bytes) => {
+    const at = exports.tervalo_allocate(bytes.length, 1);
+    new Uint8Array(exports.memory.buffer).set(bytes, at);
+    const area = exports.tervalo_stack_move(-16);
+    try {
+      exports.tervalo_widen_text(area, at, bytes.length);
+      const memory = new DataView(exports.memory.buffer);
+      const [units, count] = [memory.getUint32(area, true), memory.getUint32(area + 4, true)];
+      if (units === 0) return { error: TypeError };
+      const text = Buffer.from(exports.memory.buffer, units, count * 2).toString('utf16le');
+      exports.tervalo_release(units, count * 2, 2);
+      return { text };
+    } finally {
+      exports.tervalo_stack_move(16);
+      exports.tervalo_release(at, bytes.length, 1);
+    }
+  };
+  for (const { kind, bytes, where } of placements()) {
+    const expected = strictOutcome(bytes);
+    assert.equal('error' in expected, kind === 'invalid', `${where}: ${kind} UTF-8`);
+    assert.deepEqual(widen(bytes), expected, where);
+  }
+  const everything = Buffer.concat([ascii, ...SEQUENCES.valid.map((hex) => Buffer.from(hex, 'hex')), ascii]);
+  assert.deepEqual(widen(everything), strictOutcome(everything));
+});
+
+test('a large result with every kind of character comes back exactly', async () => {
+  const glue = await importGlue('large-result');
+  glue.initSync(moduleBytes());
+  const characters = strict.decode(Buffer.concat(SEQUENCES.valid.map((hex) => Buffer.from(hex, 'hex'))));
+  // escapeXml gives back a text without markup characters as it is.
+  const text = `${characters}${ascii}${characters}${ascii}${characters}`;
+  assert.equal(glue.escapeXml(text), text);
+});
+
+test('a large result the module refuses to widen is decoded by the strict TextDecoder', async () => {
   const glue = await importGlue('large-text');
   const exports = glue.initSync(standInModule());
   const answer = (bytes) => {
@@ -75,21 +132,6 @@ test('large results decode exactly as the strict TextDecoder decodes them', asyn
       return { error: error.constructor };
     }
   };
-  const ascii = Buffer.alloc(600 * 1024, 'ascii text ');
-  for (const [kind, sequences] of Object.entries(SEQUENCES)) {
-    for (const hex of sequences) {
-      const sequence = Buffer.from(hex, 'hex');
-      // First, in the middle and last, in a result above and one below a megabyte.
-      for (const parts of [[sequence, ascii, ascii], [ascii, sequence, ascii], [ascii, ascii, sequence],
-        [ascii.subarray(0, 100), sequence]]) {
-        const bytes = Buffer.concat(parts);
-        const expected = strictOutcome(bytes);
-        assert.equal('error' in expected, kind === 'invalid', `${hex} is ${kind} UTF-8`);
-        assert.deepEqual(answer(bytes), expected, `${hex} at ${parts.indexOf(sequence)} of ${bytes.length} bytes`);
-      }
-    }
-  }
-  const everything = Buffer.concat([ascii, ...SEQUENCES.valid.map((hex) => Buffer.from(hex, 'hex')), ascii]);
-  assert.deepEqual(answer(everything), strictOutcome(everything));
+  for (const { bytes, where } of placements()) assert.deepEqual(answer(bytes), strictOutcome(bytes), where);
   assert.deepEqual(answer(Buffer.concat([ascii, ascii])), { text: `${ascii}${ascii}` });
 });

@@ -15,20 +15,11 @@ namespace tervalo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HttpPeer;
 using testing::invoke_command;
 using testing::RecordingDesktop;
 
-class DownloadCommandsTest : public ::testing::Test {
+class DownloadCommandsTest : public testing::HttpPeerSuite {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = new HttpPeer();
-    testing::use_http_peer_environment(*peer_);
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
   void SetUp() override {
     desktop_.reset();
     setenv("XDG_RUNTIME_DIR", runtime_dir_.path().c_str(), 1);
@@ -45,13 +36,10 @@ class DownloadCommandsTest : public ::testing::Test {
                                                                {"program", program}})));
   }
 
-  static HttpPeer* peer_;
   const RecordingDesktop& desktop_ = RecordingDesktop::instance();
   testing::ProgramsFolderAsPath programs_on_path_{desktop_};
   testing::TempDir runtime_dir_;
 };
-
-HttpPeer* DownloadCommandsTest::peer_ = nullptr;
 
 TEST_F(DownloadCommandsTest, DownloadFileBase64SendsNeitherUserAgentNorCookie) {
   const CommandResult result =

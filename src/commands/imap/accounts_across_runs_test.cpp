@@ -12,6 +12,7 @@
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
 #include "platform/random_uuid.hpp"
+#include "tests/private_data_folder.hpp"
 #include "tests/temp_dir.hpp"
 
 namespace tervalo {
@@ -29,18 +30,6 @@ class AccountsAcrossRuns : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(invoker())) << invoker();
     const auto& peer = test::KeyringPeer::shared();
     ASSERT_FALSE(peer.bus_address().empty()) << peer.start_failure();
-    setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
-    if (const char* tmpdir = std::getenv("TMPDIR")) previous_tmpdir_ = tmpdir;
-    setenv("TMPDIR", folder_.path().c_str(), 1);
-  }
-
-  // The next test makes its folder in the temporary folder this one found.
-  void TearDown() override {
-    if (previous_tmpdir_) {
-      setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
   }
 
   static std::string run(const std::string& command, const std::string& args = "{}") {
@@ -51,8 +40,7 @@ class AccountsAcrossRuns : public ::testing::Test {
 
   std::string log() const { return testing::read_file(folder_.path() / "tervalo-all.log"); }
 
-  testing::TempDir folder_;
-  std::optional<std::string> previous_tmpdir_;
+  testing::PrivateDataFolder folder_;
 };
 
 TEST_F(AccountsAcrossRuns, AnAddedAccountIsRestoredByTheNextRunWithoutItsSecretLeaking) {

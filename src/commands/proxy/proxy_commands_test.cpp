@@ -11,21 +11,11 @@ namespace tervalo {
 namespace {
 
 using testing::EchoedRequest;
-using testing::HttpPeer;
 using testing::invoke_command;
 using testing::parse_echo;
 
-class ProxyCommandsTest : public ::testing::Test {
+class ProxyCommandsTest : public testing::HttpPeerSuite {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = new HttpPeer();
-    testing::use_http_peer_environment(*peer_);
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-
   // The command's answer as text; an error fails the test.
   static std::string answer_of(std::string_view command, const json::Object& args) {
     const CommandResult result = invoke_command(command, json::write(json::Value(args)));
@@ -39,11 +29,7 @@ class ProxyCommandsTest : public ::testing::Test {
     EXPECT_FALSE(result.has_value());
     return result ? std::string() : result.error();
   }
-
-  static HttpPeer* peer_;
 };
-
-HttpPeer* ProxyCommandsTest::peer_ = nullptr;
 
 TEST_F(ProxyCommandsTest, ProxyFetchNamesTheProgramAndAcceptsAnything) {
   const EchoedRequest echo = parse_echo(answer_of("proxy_fetch", {{"url", peer_->http_url("/echo")},

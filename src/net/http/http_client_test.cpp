@@ -9,20 +9,10 @@ namespace {
 
 using std::chrono::seconds;
 using testing::EchoedRequest;
-using testing::HttpPeer;
 using testing::parse_echo;
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public testing::HttpPeerSuite {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = new HttpPeer();
-    testing::use_http_peer_environment(*peer_);
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-
   static std::expected<HttpResponse, std::string> send(const HttpRequest& request) {
     auto client = build_http_client(seconds(10), seconds(60));
     EXPECT_TRUE(client.has_value());
@@ -48,11 +38,7 @@ class HttpClientTest : public ::testing::Test {
     }
     return "/redirect?status=" + std::to_string(status) + "&to=" + escaped;
   }
-
-  static HttpPeer* peer_;
 };
-
-HttpPeer* HttpClientTest::peer_ = nullptr;
 
 TEST_F(HttpClientTest, PlainGetCarriesAcceptAndNothingElseOfTheClientsOwn) {
   auto client = build_http_client(seconds(10), seconds(120));

@@ -9,10 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "${1:-$here/../../../build}" && pwd)
 root=$(cd "$here/../../.." && pwd)
 
-# WebKit in a container: no bubblewrap sandbox, software rendering.
-export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
-export LIBGL_ALWAYS_SOFTWARE=1
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
+. "$root/tests/e2e/lib/headless-webkit.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tervalo-desktop-mail-XXXXXX")
 # Dovecot's unprivileged processes must pass through to its folder.

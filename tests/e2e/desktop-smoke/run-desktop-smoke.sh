@@ -5,10 +5,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "${1:-$here/../../../build}" && pwd)
 
-# WebKit in a container: no bubblewrap sandbox, software rendering.
-export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
-export LIBGL_ALWAYS_SOFTWARE=1
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
+. "$here/../lib/headless-webkit.sh"
 # A session bus of its own, as a desktop session has; it ends with the test.
 unset DBUS_SESSION_BUS_ADDRESS
 

@@ -15,6 +15,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../owner-watch.sh"
 # The system interpreter starts faster than a version manager's shim.
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
@@ -153,21 +154,6 @@ wait_until_listening() {
   return 1
 }
 
-# Dovecot runs as a daemon, so a test process that dies without its clean-up would leave it
-# behind; a detached watcher stops it and removes DIR once the owner is gone.
-watch_owner() {
-  local owner=$1 pid=$2 dir=$3
-  (
-    exec </dev/null >/dev/null 2>&1
-    while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
-    if ! kill -0 "$owner" 2>/dev/null; then
-      stop_pid "$pid"
-      rm -rf "$dir"
-    fi
-  ) &
-  disown
-}
-
 start() {
   local dir=$1 owner=${2:-}
   mkdir -p "$dir"
@@ -202,7 +188,7 @@ start() {
     exit 1
   fi
 
-  if [[ -n $owner ]]; then watch_owner "$owner" "$pid" "$dir"; fi
+  if [[ -n $owner ]]; then watch_owner "$owner" "$pid" "$dir" stop_pid "$pid"; fi
 
   {
     echo "port=$port"

@@ -1,11 +1,6 @@
 #include "peers/http/http_peer.hpp"
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -13,29 +8,14 @@
 #include <vector>
 
 #include "json/json_parse.hpp"
+#include "peers/peer_process.hpp"
 #include "peers/run_process.hpp"
 #include "peers/test_certificates.hpp"
 #include "util/ascii.hpp"
 #include "util/base64.hpp"
 
-extern char** environ;
-
 namespace tervalo::testing {
 namespace {
-
-// Reads the peer's ready line ("http=P https=P self_signed=P"), waiting at most 30 s.
-std::string read_ready_line(int fd) {
-  std::string line;
-  char c = 0;
-  while (line.empty() || line.back() != '\n') {
-    pollfd wait_for{fd, POLLIN, 0};
-    if (poll(&wait_for, 1, 30000) <= 0 || read(fd, &c, 1) != 1) {
-      throw std::runtime_error("the HTTP peer did not start: " + line);
-    }
-    line += c;
-  }
-  return line;
-}
 
 int port_of(const std::string& line, const std::string& name) {
   std::istringstream words(line);
@@ -63,32 +43,14 @@ HttpPeer::HttpPeer() {
   }
   const test::TestCertificates& trusted = test::test_certificates();
 
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   // Debian's interpreter, not whatever a PATH puts first.
-  std::vector<std::string> arguments = {
-      "/usr/bin/python3",
-      std::string(TERVALO_SOURCE_DIR) + "/tests/peers/http/http-peer.py",
-      trusted.localhost.string(),
-      trusted.localhost_key.string(),
-      self_signed.string(),
-      self_signed_key.string()};
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    throw std::runtime_error("cannot start the HTTP peer");
-  }
-  const std::string line = read_ready_line(pipe_fds[0]);
-  close(pipe_fds[0]);
+  process_.emplace(
+      std::vector<std::string>{std::string("/usr/bin/python3"),
+                               std::string(TERVALO_SOURCE_DIR) + "/tests/peers/http/http-peer.py",
+                               trusted.localhost.string(), trusted.localhost_key.string(),
+                               self_signed.string(), self_signed_key.string()},
+      "HTTP peer");
+  const std::string& line = process_->ready_line();
   http_port_ = port_of(line, "http");
   https_port_ = port_of(line, "https");
   self_signed_port_ = port_of(line, "self_signed");
@@ -99,10 +61,7 @@ std::filesystem::path HttpPeer::trust_file() const {
 }
 
 HttpPeer::~HttpPeer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  process_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -2,14 +2,17 @@
 // The loopback HTTP/HTTPS peer of the HTTP tests (http-peer.py), started for a test and stopped
 // with it. Its HTTPS certificate comes from the tests' authority, which SSL_CERT_FILE can trust;
 // a second HTTPS port shows a self-signed certificate.
-#include <sys/types.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "peers/peer_process.hpp"
 
 namespace tervalo::testing {
 
@@ -49,7 +52,7 @@ class HttpPeer {
 
  private:
   std::filesystem::path folder_;
-  pid_t pid_ = -1;
+  std::optional<test::PeerProcess> process_;
   int http_port_ = 0;
   int https_port_ = 0;
   int self_signed_port_ = 0;
@@ -57,5 +60,18 @@ class HttpPeer {
 
 // Makes the HTTP client trust the peer and go direct, whatever the environment held.
 void use_http_peer_environment(const HttpPeer& peer);
+
+// A test suite whose tests share one HTTP peer, started before the first test with the
+// process's environment pointing at it (see use_http_peer_environment).
+class HttpPeerSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    peer_ = std::make_unique<HttpPeer>();
+    use_http_peer_environment(*peer_);
+  }
+  static void TearDownTestSuite() { peer_.reset(); }
+
+  static inline std::unique_ptr<HttpPeer> peer_;
+};
 
 }  // namespace tervalo::testing

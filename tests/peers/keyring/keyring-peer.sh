@@ -10,6 +10,7 @@
 #
 # Clients reach it with DBUS_SESSION_BUS_ADDRESS set to the printed address.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../owner-watch.sh"
 
 # A process is gone when /proc has no entry for it or only a zombie is left.
 wait_gone() {
@@ -30,21 +31,6 @@ stop_pids() {
     kill "$pid" 2>/dev/null || true
     wait_gone "$pid"
   done
-}
-
-# Both daemons detach from their starter, so a test process that dies without its clean-up would
-# leave them behind; a detached watcher stops them and removes DIR once the owner is gone.
-watch_owner() {
-  local owner=$1 dir=$2 bus_pid=$3
-  (
-    exec </dev/null >/dev/null 2>&1
-    while kill -0 "$owner" 2>/dev/null && kill -0 "$bus_pid" 2>/dev/null; do sleep 1; done
-    if ! kill -0 "$owner" 2>/dev/null; then
-      stop_pids "$dir"
-      rm -rf "$dir"
-    fi
-  ) &
-  disown
 }
 
 start() {
@@ -72,7 +58,7 @@ start() {
     /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID \
     string:org.freedesktop.secrets | awk '{print $2}')
   printf '%s\n' "$keyring_pid" >"$dir/keyring_pid"
-  if [[ -n $owner ]]; then watch_owner "$owner" "$dir" "$bus_pid"; fi
+  if [[ -n $owner ]]; then watch_owner "$owner" "$bus_pid" "$dir" stop_pids "$dir"; fi
   printf 'address=%s\nbus_pid=%s\nkeyring_pid=%s\n' "$address" "$bus_pid" "$keyring_pid"
 }
 

@@ -1,11 +1,6 @@
 #include "peers/smtp/smtp_peer.hpp"
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stdexcept>
 #include <thread>
@@ -14,24 +9,8 @@
 #include "peers/test_certificates.hpp"
 #include "tests/temp_dir.hpp"
 
-extern char** environ;
-
 namespace tervalo::test {
 namespace {
-
-// Reads the peer's ready line ("port=P"), waiting at most 30 s.
-std::string read_ready_line(int fd) {
-  std::string line;
-  char c = 0;
-  while (line.empty() || line.back() != '\n') {
-    pollfd wait_for{fd, POLLIN, 0};
-    if (poll(&wait_for, 1, 30000) <= 0 || read(fd, &c, 1) != 1) {
-      throw std::runtime_error("the SMTP peer did not start: " + line);
-    }
-    line += c;
-  }
-  return line;
-}
 
 std::vector<std::string> strings_of(const json::Value* array) {
   std::vector<std::string> texts;
@@ -60,33 +39,14 @@ SmtpPeer::SmtpPeer(SmtpPeerOptions options) {
   if (options.login_only) arguments.push_back("--login-only");
   if (options.lmtp) arguments.insert(arguments.end(), {"--lmtp", options.lmtp->string()});
 
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    throw std::runtime_error("cannot start the SMTP peer");
-  }
-  const std::string line = read_ready_line(pipe_fds[0]);
-  close(pipe_fds[0]);
+  process_.emplace(std::move(arguments), "SMTP peer");
+  const std::string& line = process_->ready_line();
   if (!line.starts_with("port=")) throw std::runtime_error("unexpected ready line: " + line);
   port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
 }
 
 SmtpPeer::~SmtpPeer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  process_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -3,14 +3,14 @@
 // started for a test and stopped with it. It requires STARTTLS with a certificate of the tests'
 // authority (see test_certificates()), takes AUTH PLAIN and LOGIN for one user, and spools every
 // accepted message; optionally it delivers each message to a Dovecot LMTP socket as well.
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "peers/peer_process.hpp"
 
 namespace tervalo::test {
 
@@ -55,7 +55,7 @@ class SmtpPeer {
 
  private:
   std::filesystem::path folder_;
-  pid_t pid_ = -1;
+  std::optional<PeerProcess> process_;
   std::uint16_t port_ = 0;
 };
 

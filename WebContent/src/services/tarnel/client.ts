@@ -16,6 +16,7 @@ import {
   type X2AuthStartResult,
 } from './loginAnswer'
 import { childElements, elementToObject, parseXmlDocument, xmlEscape, type TARNELElement } from './xml'
+import { storageGet, storageRemove, storageSet } from '../browserStorage'
 
 export type AsyncHandler = (element: TARNELElement) => void
 
@@ -44,30 +45,6 @@ const LOGIN_TIMEOUT_MS = 15000
 const POLL_REARM_MS = 100
 const POLL_RETRY_MS = 2000
 const POLL_MAX_WAIT_SECONDS = 20
-
-function storageGet(key: string): string | null {
-  try {
-    return localStorage.getItem(key)
-  } catch {
-    return null
-  }
-}
-
-function storageSet(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value)
-  } catch {
-    // the session works without its resume keys
-  }
-}
-
-function storageRemove(key: string): void {
-  try {
-    localStorage.removeItem(key)
-  } catch {
-    // nothing to forget
-  }
-}
 
 /** The value of the first non-empty page cookie of that name. */
 export function readCookie(name: string): string {
