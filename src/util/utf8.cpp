@@ -1,5 +1,6 @@
 #include "util/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tervalo {
@@ -84,6 +85,10 @@ void append_utf8(std::string& out, char32_t code_point) {
 }
 
 std::string to_valid_utf8(std::string_view bytes) {
+  // Protocol text is mostly ASCII, which is valid as it stands.
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  if (ascii) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (char32_t code_point : decode_utf8_lossy(bytes)) append_utf8(out, code_point);

@@ -1,10 +1,11 @@
 #include "net/imap/imap_response_grammar.hpp"
 
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
+
+#include "util/ascii.hpp"
 
 namespace tervalo::imap {
 
@@ -14,9 +15,12 @@ namespace {
 // or hostile, and the recursion must not exhaust the stack.
 constexpr int max_nesting = 64;
 
+// Keywords are ASCII; bytes past it are left as they are.
 std::string to_upper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return upper;
 }
 
@@ -110,7 +114,7 @@ class Reader {
 
   bool next_is_nil() const {
     if (!ok() || position_ + 3 > input_.size()) return false;
-    if (to_upper(input_.substr(position_, 3)) != "NIL") return false;
+    if (!equals_ignoring_ascii_case(input_.substr(position_, 3), "NIL")) return false;
     return position_ + 3 == input_.size() ||
            ends_word(static_cast<unsigned char>(input_[position_ + 3]));
   }
@@ -138,6 +142,9 @@ class Reader {
     expect('"', "a quoted string");
     std::string text;
     while (ok()) {
+      // Plain characters are copied a run at a time.
+      text.append(
+          take_while([](int c) { return c != '"' && c != '\\' && c != '\r' && c != '\n'; }));
       int c = peek();
       if (c < 0 || c == '\r' || c == '\n') {
         fail("unterminated quoted string");
@@ -145,11 +152,9 @@ class Reader {
       }
       ++position_;
       if (c == '"') break;
-      if (c == '\\') {
-        c = peek();
-        if (c < 0) break;
-        ++position_;
-      }
+      c = peek();  // after a backslash
+      if (c < 0) break;
+      ++position_;
       text.push_back(static_cast<char>(c));
     }
     return text;

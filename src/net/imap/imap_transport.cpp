@@ -1,5 +1,7 @@
 #include "net/imap/imap_transport.hpp"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <algorithm>
 #include <array>
 #include <asio/connect.hpp>
@@ -50,6 +52,9 @@ struct Transport::Connection {
   asio::steady_timer timer;
   ResponseParser parser;
   std::array<char, read_chunk> read_buffer{};
+  // A TLS failure met while taking buffered records, reported by the next read so that the
+  // bytes before it are parsed first.
+  std::error_code held_read_error;
 };
 
 Transport::Transport(std::unique_ptr<Connection> connection, Limits limits)
@@ -165,9 +170,40 @@ asio::awaitable<Result<void>> Transport::write(const std::string& bytes, Stage s
   co_return Result<void>{};
 }
 
+std::size_t Transport::take_buffered_records(std::size_t received) {
+  auto& connection = *connection_;
+  SSL* ssl = connection.stream.native_handle();
+  while (received < connection.read_buffer.size()) {
+    ERR_clear_error();
+    const int taken = SSL_read(ssl, connection.read_buffer.data() + received,
+                               static_cast<int>(connection.read_buffer.size() - received));
+    if (taken > 0) {
+      received += static_cast<std::size_t>(taken);
+      continue;
+    }
+    const int reason = SSL_get_error(ssl, taken);
+    if (reason == SSL_ERROR_ZERO_RETURN) {
+      connection.held_read_error = asio::error::eof;
+    } else if (reason == SSL_ERROR_SSL) {
+      connection.held_read_error =
+          std::error_code(static_cast<int>(ERR_get_error()), asio::error::get_ssl_category());
+    }
+    // Anything else means the engine needs more bytes from the socket.
+    ERR_clear_error();
+    break;
+  }
+  return received;
+}
+
 asio::awaitable<Result<bool>> Transport::read_more(Deadline deadline, Stage stage) {
   if (failure_) co_return std::unexpected(*failure_);
   auto& connection = *connection_;
+  if (auto held = std::exchange(connection.held_read_error, {})) {
+    if (means_connection_lost(held)) {
+      co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
+    }
+    co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + held.message()));
+  }
   connection.timer.expires_at(deadline);
   auto [order, read_error, received, timer_error] =
       co_await make_parallel_group(
@@ -178,6 +214,7 @@ asio::awaitable<Result<bool>> Transport::read_more(Deadline deadline, Stage stag
   // Bytes that arrived just as the timer fired still count; dropping them would desynchronise
   // the session.
   if (received > 0) {
+    received = take_buffered_records(received);
     connection.parser.feed(std::string_view(connection.read_buffer.data(), received));
     co_return true;
   }

@@ -51,6 +51,10 @@ class Transport {
 
   // Reads once into the parser: true when bytes came, false when the deadline passed first.
   asio::awaitable<Result<bool>> read_more(Deadline deadline, Stage stage);
+  // Appends to the first `received` bytes of the read buffer the records that the TLS engine
+  // already holds, without waiting: servers write records of a few KiB and a read hands over
+  // one, so this saves a round through the scheduler per record. Answers the new length.
+  std::size_t take_buffered_records(std::size_t received);
   Error fail(ErrorKind kind, Stage stage, std::string text);
 
   std::unique_ptr<Connection> connection_;
