@@ -5,8 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "util/ascii.hpp"
-
 namespace tervalo::imap {
 
 namespace {
@@ -114,7 +112,7 @@ class Reader {
 
   bool next_is_nil() const {
     if (!ok() || position_ + 3 > input_.size()) return false;
-    if (!equals_ignoring_ascii_case(input_.substr(position_, 3), "NIL")) return false;
+    if (to_upper(input_.substr(position_, 3)) != "NIL") return false;
     return position_ + 3 == input_.size() ||
            ends_word(static_cast<unsigned char>(input_[position_ + 3]));
   }
