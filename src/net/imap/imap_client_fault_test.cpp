@@ -5,18 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <asio/awaitable.hpp>
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
-#include <asio/strand.hpp>
-#include <asio/use_future.hpp>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "net/imap/imap_client.hpp"
 #include "peers/run_coroutine.hpp"
@@ -337,34 +330,6 @@ TEST_F(ScriptedServerTest, greeting_of_bye_then_close_is_a_lost_connection) {
     co_return failure_or_ok(co_await client->login("me", "secret"));
   });
   EXPECT_EQ(outcome, "error: connection lost");
-}
-
-TEST_F(ScriptedServerTest, cancelling_the_task_ends_its_wait_for_a_stalled_server) {
-  ScriptedImapServer server(
-      trusted_server(),
-      {{"LOGIN", "$tag OK Logged in\r\n"}, {"SELECT", "* 3 EXISTS\r\n", ScriptStep::Then::stall}});
-  asio::io_context io;
-  auto strand = asio::make_strand(io);
-  asio::cancellation_signal cancel;
-  auto outcome = asio::co_spawn(
-      strand,
-      [&]() -> asio::awaitable<std::string> {
-        auto client = co_await Client::connect("localhost", server.port(), roomy_limits);
-        if (!client) co_return client.error();
-        if (auto login = co_await client->login("me", "secret"); !login) co_return "login failed";
-        auto selected = co_await client->select("INBOX");
-        co_return selected ? "selected" : "error: " + selected.error().text;
-      },
-      asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
-  std::thread worker([&io] { io.run(); });
-  while (server.received().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // By now the client waits for the rest of the SELECT answer, well within the progress limit.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const auto cancelled_at = std::chrono::steady_clock::now();
-  asio::post(strand, [&cancel] { cancel.emit(asio::cancellation_type::terminal); });
-  EXPECT_EQ(outcome.get(), "error: io: Operation aborted.");
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(5));
-  worker.join();
 }
 
 TEST_F(ScriptedServerTest, server_that_only_speaks_tls_1_1_is_refused) {

@@ -4,10 +4,7 @@
 #include <openssl/ssl.h>
 #include <algorithm>
 #include <array>
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
 #include <asio/connect.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
 #include <asio/ip/tcp.hpp>
@@ -20,7 +17,6 @@
 #include <utility>
 
 #include "net/imap/imap_response_parser.hpp"
-#include "net/imap/read_watchdog.hpp"
 #include "net/tls/tls_client_context.hpp"
 
 namespace tervalo::imap {
@@ -59,24 +55,16 @@ struct Transport::Connection {
   // A TLS failure met while taking buffered records, reported by the next read so that the
   // bytes before it are parsed first.
   std::error_code held_read_error;
-  // The progress limit of reads; made once the socket is connected.
-  std::optional<ReadWatchdog> watchdog;
-  // Cancels a read without a timer of its own when the task that waits for it is cancelled.
-  asio::cancellation_signal read_cancellation;
 };
 
 Transport::Transport(std::unique_ptr<Connection> connection, Limits limits)
-    : connection_(std::move(connection)), limits_(limits) {
-  auto& socket = connection_->stream.lowest_layer();
-  connection_->watchdog.emplace(socket.get_executor(), socket.native_handle());
-}
+    : connection_(std::move(connection)), limits_(limits) {}
 
 Transport::~Transport() { close(); }
 
 void Transport::close() {
   if (!connection_) return;
   std::error_code ignored;
-  if (connection_->watchdog) connection_->watchdog->stop();
   connection_->timer.cancel();
   connection_->stream.lowest_layer().close(ignored);
 }
@@ -207,28 +195,14 @@ std::size_t Transport::take_buffered_records(std::size_t received) {
   return received;
 }
 
-Result<bool> Transport::take_read(std::error_code error, std::size_t received, bool timed_out,
-                                  Stage stage) {
-  auto& connection = *connection_;
-  // Bytes that arrived just as the time limit passed still count; dropping them would
-  // desynchronise the session.
-  if (received > 0) {
-    received = take_buffered_records(received);
-    connection.parser.feed(std::string_view(connection.read_buffer.data(), received));
-    return true;
-  }
-  if (timed_out) return false;
-  if (means_connection_lost(error)) {
-    return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
-  }
-  return std::unexpected(fail(ErrorKind::io, stage, "io: " + error.message()));
-}
-
 asio::awaitable<Result<bool>> Transport::read_more(Deadline deadline, Stage stage) {
   if (failure_) co_return std::unexpected(*failure_);
   auto& connection = *connection_;
   if (auto held = std::exchange(connection.held_read_error, {})) {
-    co_return take_read(held, 0, false, stage);
+    if (means_connection_lost(held)) {
+      co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
+    }
+    co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + held.message()));
   }
   connection.timer.expires_at(deadline);
   auto [order, read_error, received, timer_error] =
@@ -237,33 +211,18 @@ asio::awaitable<Result<bool>> Transport::read_more(Deadline deadline, Stage stag
           connection.timer.async_wait(deferred))
           .async_wait(wait_for_one(), asio::use_awaitable);
   (void)timer_error;
-  co_return take_read(read_error, received, order[0] == 1, stage);
-}
-
-asio::awaitable<Result<bool>> Transport::read_with_progress_limit(Stage stage) {
-  if (failure_) co_return std::unexpected(*failure_);
-  auto& connection = *connection_;
-  if (auto held = std::exchange(connection.held_read_error, {})) {
-    co_return take_read(held, 0, false, stage);
+  // Bytes that arrived just as the timer fired still count; dropping them would desynchronise
+  // the session.
+  if (received > 0) {
+    received = take_buffered_records(received);
+    connection.parser.feed(std::string_view(connection.read_buffer.data(), received));
+    co_return true;
   }
-  // The read listens to a signal of the connection's own, and the task's cancellation is passed
-  // on to it only while the read waits: a read bound to the task's slot itself leaves its
-  // handler there, and that was seen to cancel the task's later socket operations.
-  auto task_slot = (co_await asio::this_coro::cancellation_state).slot();
-  if (task_slot.is_connected()) {
-    task_slot.assign([&signal = connection.read_cancellation](asio::cancellation_type type) {
-      signal.emit(type);
-    });
+  if (order[0] == 1) co_return false;
+  if (means_connection_lost(read_error)) {
+    co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
   }
-  // The session ends on a time-out, so the watchdog may shut the socket down.
-  connection.watchdog->read_started(std::chrono::steady_clock::now() + limits_.progress);
-  auto [read_error, received] = co_await connection.stream.async_read_some(
-      asio::buffer(connection.read_buffer),
-      asio::bind_cancellation_slot(connection.read_cancellation.slot(),
-                                   asio::experimental::as_tuple(asio::use_awaitable)));
-  connection.watchdog->read_ended();
-  if (task_slot.is_connected()) task_slot.clear();
-  co_return take_read(read_error, received, connection.watchdog->expired(), stage);
+  co_return std::unexpected(fail(ErrorKind::io, stage, "io: " + read_error.message()));
 }
 
 std::optional<Result<Response>> Transport::buffered_response(Stage stage) {
@@ -277,7 +236,8 @@ asio::awaitable<Result<Response>> Transport::next_response(Stage stage) {
   if (failure_) co_return std::unexpected(*failure_);
   while (true) {
     if (auto response = buffered_response(stage)) co_return std::move(*response);
-    auto progressed = co_await read_with_progress_limit(stage);
+    auto progressed =
+        co_await read_more(std::chrono::steady_clock::now() + limits_.progress, stage);
     if (!progressed) co_return std::unexpected(progressed.error());
     if (!*progressed) {
       co_return std::unexpected(fail(

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "net/imap/imap_error.hpp"
 #include "net/imap/imap_response.hpp"
@@ -52,11 +51,6 @@ class Transport {
 
   // Reads once into the parser: true when bytes came, false when the deadline passed first.
   asio::awaitable<Result<bool>> read_more(Deadline deadline, Stage stage);
-  // The same with the progress limit as the deadline, for waits that end the session when
-  // it passes: the most frequent read, so it runs no timer of its own.
-  asio::awaitable<Result<bool>> read_with_progress_limit(Stage stage);
-  // The outcome of one read: its bytes go to the parser, its failure ends the session.
-  Result<bool> take_read(std::error_code error, std::size_t received, bool timed_out, Stage stage);
   // Appends to the first `received` bytes of the read buffer the records that the TLS engine
   // already holds, without waiting: servers write records of a few KiB and a read hands over
   // one, so this saves a round through the scheduler per record. Answers the new length.
