@@ -3,9 +3,8 @@
 // logs and programs the test starts keep their files there. TMPDIR is put back when the test
 // ends, so the next test makes its own folder where this one found the temporary folder.
 #include <filesystem>
-#include <optional>
-#include <string>
 
+#include "peers/scoped_environment_variable.hpp"
 #include "tests/temp_dir.hpp"
 
 namespace tervalo::testing {
@@ -13,14 +12,11 @@ namespace tervalo::testing {
 class PrivateDataFolder {
  public:
   PrivateDataFolder();
-  ~PrivateDataFolder();
-  PrivateDataFolder(const PrivateDataFolder&) = delete;
-  PrivateDataFolder& operator=(const PrivateDataFolder&) = delete;
   const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
   TempDir folder_;
-  std::optional<std::string> previous_tmpdir_;
+  ScopedEnvironmentVariable tmpdir_{"TMPDIR", folder_.path().string()};
 };
 
 }  // namespace tervalo::testing

@@ -115,17 +115,4 @@ bool RecordingDesktop::never_started(std::string_view program) const {
   return !std::filesystem::exists(records_ / std::string(program));
 }
 
-ProgramsFolderAsPath::ProgramsFolderAsPath(const RecordingDesktop& desktop) {
-  if (const char* path = std::getenv("PATH")) previous_ = path;
-  setenv("PATH", desktop.programs_folder().c_str(), 1);
-}
-
-ProgramsFolderAsPath::~ProgramsFolderAsPath() {
-  if (previous_) {
-    setenv("PATH", previous_->c_str(), 1);
-  } else {
-    unsetenv("PATH");
-  }
-}
-
 }  // namespace tervalo::testing

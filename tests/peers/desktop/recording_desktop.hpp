@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "peers/scoped_environment_variable.hpp"
+
 namespace tervalo::testing {
 
 class RecordingDesktop {
@@ -43,13 +45,11 @@ class RecordingDesktop {
 // the programs a test made (never a browser of the machine).
 class ProgramsFolderAsPath {
  public:
-  explicit ProgramsFolderAsPath(const RecordingDesktop& desktop);
-  ~ProgramsFolderAsPath();
-  ProgramsFolderAsPath(const ProgramsFolderAsPath&) = delete;
-  ProgramsFolderAsPath& operator=(const ProgramsFolderAsPath&) = delete;
+  explicit ProgramsFolderAsPath(const RecordingDesktop& desktop)
+      : path_("PATH", desktop.programs_folder().string()) {}
 
  private:
-  std::optional<std::string> previous_;
+  ScopedEnvironmentVariable path_;
 };
 
 }  // namespace tervalo::testing
