@@ -17,6 +17,7 @@ export interface SimSession {
   authenticated: boolean
   options: Record<string, string>
   closedFolders: string[]
+  openFolders: string[]
   seq: number
   pendingEvents: number
   ended: number | null
@@ -37,6 +38,32 @@ export interface Simulator {
   sessions(): SimSession[]
   session(urlID: string): SimSession | null
   totp(secret: string, timeMs?: number): string
+  addMessages(userName: string, path: string, messages: SimMessage[], options?: { uidValidity?: number }): number[]
+  mailbox(userName: string, path: string): SimMailbox | null
+  redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
+}
+
+/** A message as a test puts it into a mailbox (see tests/groupware-sim/lib/mailboxes.mjs). */
+export interface SimMessage {
+  uid?: number
+  from?: string
+  to?: string[]
+  cc?: string[]
+  bcc?: string[]
+  subject?: string
+  date?: string
+  size?: number
+  flags?: string[]
+  color?: string
+  contentType?: string
+  mime?: string
+  smime?: { subject?: string; commonName?: string; base64?: string }
+}
+
+export interface SimMailbox {
+  path: string
+  uidValidity: number
+  messages: { uid: number; subject: string; flags: string[] }[]
 }
 
 export function useSimulator(): Simulator {

@@ -4,7 +4,10 @@
 //   POST   /__sim/reset                      forget everything
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
-//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?}
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?}
+//   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
+//   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
+//   GET    /__sim/redirects?user=U        the redirects the user asked for
 //   POST   /__sim/sessions/<id>/end {status?}
 //   GET    /__sim/sessions       the sessions as JSON
 //   GET    /__sim/log            every request received, DELETE clears it
@@ -38,6 +41,14 @@ export async function handleControl(sim, req, res, pathname, query) {
       const body = await json()
       return sendJson(req, res, 200, { ok: sim.endSession(end[1], body.status ?? 404) })
     }
+    if (route === 'POST /__sim/messages') {
+      const { user, mailbox, messages, uidValidity } = await json()
+      return sendJson(req, res, 200, { ok: true, uids: sim.addMessages(user, mailbox, messages, { uidValidity }) })
+    }
+    if (route === 'GET /__sim/mailbox') {
+      return sendJson(req, res, 200, sim.mailbox(query.get('user') ?? '', query.get('path') ?? '') ?? {})
+    }
+    if (route === 'GET /__sim/redirects') return sendJson(req, res, 200, sim.redirects(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)
     if (route === 'DELETE /__sim/log') {

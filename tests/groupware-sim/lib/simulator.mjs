@@ -7,6 +7,7 @@ import './areas/index.mjs'
 import { handleControl } from './control.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
+import { addMessage, createMailbox, describeMailbox } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
 import {
   addUser,
@@ -55,12 +56,13 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
       if (pollFaults) state.config.pollFaults.push(...pollFaults)
       if (syncFaults) state.config.syncFaults.push(...syncFaults)
+      if (requestFaults) state.config.requestFaults.push(...requestFaults)
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -74,6 +76,24 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     session(urlID) {
       const session = findSession(state, urlID)
       return session ? describeSession(session) : null
+    },
+    /** Puts messages into a user's mailbox, creating it when missing; answers their UIDs. */
+    addMessages(userName, path, messages = [], { uidValidity } = {}) {
+      const user = state.users.get(userName)
+      if (!user) throw new Error(`no user ${userName}`)
+      if (!user.mailboxes.has(path)) user.mailboxes.set(path, createMailbox(path, { uidValidity }))
+      const mailbox = user.mailboxes.get(path)
+      if (uidValidity !== undefined) mailbox.uidValidity = uidValidity
+      return messages.map((spec) => addMessage(mailbox, spec).uid)
+    },
+    /** A mailbox's state as {path, uidValidity, messages: [{uid, subject, flags}]}, or null. */
+    mailbox(userName, path) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      return mailbox ? describeMailbox(mailbox) : null
+    },
+    /** The redirects a user asked for: [{mailbox, uid, to}]. */
+    redirects(userName) {
+      return state.users.get(userName)?.redirects ?? []
     },
     totp(secret, timeMs) {
       return totpCode(secret, timeMs)

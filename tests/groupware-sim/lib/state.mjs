@@ -1,6 +1,7 @@
 // What the simulated server remembers: accounts, sessions with their queued
 // asynchronous events, the test's configuration and a log of every request.
 import { randomBytes } from 'node:crypto'
+import { createMailboxes } from './mailboxes.mjs'
 import { el, parseXml } from './xml.mjs'
 
 export class SimError extends Error {
@@ -43,6 +44,9 @@ function defaultConfig() {
     pollFaults: [],
     // Faults for the next sync posts, consumed in order: {status, body?} or {drop: true}.
     syncFaults: [],
+    // Refusals of single requests, each consumed by the next request of its name:
+    // {request, errorText, errorNum?}.
+    requestFaults: [],
   }
 }
 
@@ -70,6 +74,10 @@ export function addUser(state, spec) {
     x2authMethods: spec.x2authMethods ?? [{ key: 'totp', humanTag: 'TOTP', humanName: 'Authenticator app' }],
     totpSecret: spec.totpSecret ?? null,
     prefs: new Map(),
+    // Mailbox path → {path, uidValidity, nextUid, messages: Map UID → message} (mailboxes.mjs).
+    mailboxes: createMailboxes(spec.mailboxes),
+    // Every redirect the user asked for: {mailbox, uid, to}.
+    redirects: [],
     status: {
       mailboxSize: 0,
       mailboxQuota: 0,
@@ -98,6 +106,8 @@ export function createSession(state, user) {
     pendingTotpSecret: null,
     pendingCode: null,
     closedFolders: [],
+    // Folder handle → {mailbox, sortField, sortOrder, fields} of every open mailbox.
+    openFolders: new Map(),
     seq: 0,
     events: [],
     waiters: new Set(),
@@ -148,6 +158,7 @@ export function describeSession(session) {
     authenticated: session.authenticated,
     options: session.options,
     closedFolders: session.closedFolders,
+    openFolders: [...session.openFolders.keys()],
     seq: session.seq,
     pendingEvents: session.events.length,
     ended: session.ended,

@@ -25,6 +25,12 @@ function runRequest(ctx, request) {
   if (!ctx.session.authenticated && !beforeSecondFactor.has(request.name)) {
     throw new SimError('Second factor required', 530)
   }
+  const faults = ctx.state.config.requestFaults
+  const fault = faults.findIndex((entry) => entry.request === request.name)
+  if (fault >= 0) {
+    const [{ errorText, errorNum }] = faults.splice(fault, 1)
+    throw new SimError(errorText, errorNum ?? 500)
+  }
   return handler(ctx, request) ?? []
 }
 

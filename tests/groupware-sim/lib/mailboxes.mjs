@@ -1,0 +1,163 @@
+// The messages of a user's mailboxes ({path: [messages]} or {path: {uidValidity,
+// syncID, messages}} in a user's description) and how the server writes them: as the
+// summary items of a folder listing and as the full message of a read.
+//
+// A test describes a message with plain values:
+//   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
+//    mime?, smime?}
+// Addresses are "Name <address>" or a bare address; `date` is the server's date
+// text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
+// part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
+// describes the signer's certificate, reported inside the message and with its
+// Base64 form only when the read asks for it.
+import { el, parseXml } from './xml.mjs'
+
+/** The listing fields a mailbox open may ask for, as the server names them. */
+export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type']
+
+function addressList(value) {
+  if (value === undefined || value === null) return []
+  return Array.isArray(value) ? value.map(String) : [String(value)]
+}
+
+function newMessage(uid, spec) {
+  return {
+    uid,
+    from: spec.from ?? '',
+    to: addressList(spec.to),
+    cc: addressList(spec.cc),
+    bcc: addressList(spec.bcc),
+    subject: spec.subject ?? '',
+    date: spec.date ?? '20260101T120000',
+    size: spec.size ?? 1000,
+    flags: [...(spec.flags ?? [])],
+    color: spec.color ?? '',
+    contentType: spec.contentType ?? 'text/plain',
+    mime: spec.mime ?? '<MIME type="text" subtype="plain" partID="1">(no text)</MIME>',
+    smime: spec.smime ?? null,
+  }
+}
+
+export function createMailbox(path, { uidValidity = 1, syncID, messages = [] } = {}) {
+  const mailbox = { path, uidValidity, syncID, nextUid: 1, messages: new Map() }
+  for (const spec of messages) addMessage(mailbox, spec)
+  return mailbox
+}
+
+/** Adds a message under its own UID (when given) or the next free one; answers it. */
+export function addMessage(mailbox, spec) {
+  const uid = spec.uid !== undefined ? Number(spec.uid) : mailbox.nextUid
+  const message = newMessage(uid, spec)
+  mailbox.messages.set(uid, message)
+  mailbox.nextUid = Math.max(mailbox.nextUid, uid + 1)
+  return message
+}
+
+/**
+ * The user's mailboxes from a test's description: {path: [messages]} or
+ * {path: {uidValidity, messages}}. INBOX always exists.
+ */
+export function createMailboxes(description = {}) {
+  const mailboxes = new Map([['INBOX', createMailbox('INBOX')]])
+  for (const [path, value] of Object.entries(description)) {
+    mailboxes.set(path, createMailbox(path, Array.isArray(value) ? { messages: value } : value))
+  }
+  return mailboxes
+}
+
+export function describeMailbox(mailbox) {
+  return {
+    path: mailbox.path,
+    uidValidity: mailbox.uidValidity,
+    messages: [...mailbox.messages.values()].map((message) => ({
+      uid: message.uid,
+      subject: message.subject,
+      flags: [...message.flags],
+    })),
+  }
+}
+
+/** Splits "Name <address>" into its parts; a bare address has no name. */
+function splitAddress(text) {
+  const match = /^\s*"?([^"<]*?)"?\s*<([^>]*)>\s*$/.exec(text)
+  return match ? { name: match[1], address: match[2] } : { name: '', address: text.trim() }
+}
+
+function addressElement(name, text) {
+  const { name: realName, address } = splitAddress(text)
+  return el(name, { realName: realName || undefined }, address)
+}
+
+const SORT_KEYS = {
+  INTERNALDATE: (message) => message.date,
+  From: (message) => splitAddress(message.from).name || splitAddress(message.from).address,
+  Subject: (message) => message.subject,
+  SIZE: (message) => message.size,
+}
+
+/** The mailbox's messages in the open's sort order; equal keys keep UID order. */
+export function sortedMessages(mailbox, sortField, sortOrder) {
+  const key = SORT_KEYS[sortField] ?? SORT_KEYS.INTERNALDATE
+  const direction = sortOrder === 'asc' ? 1 : -1
+  return [...mailbox.messages.values()].sort((a, b) => {
+    const left = key(a)
+    const right = key(b)
+    if (left < right) return -direction
+    if (left > right) return direction
+    return a.uid - b.uid
+  })
+}
+
+function listingField(message, field) {
+  switch (field) {
+    case 'FLAGS':
+      return [el('FLAGS', {}, message.flags.join(','))]
+    case 'E-From':
+      return message.from ? [addressElement('E-From', message.from)] : []
+    case 'E-To':
+      return message.to.map((address) => addressElement('E-To', address))
+    case 'E-Cc':
+      return message.cc.map((address) => addressElement('E-Cc', address))
+    case 'E-Bcc':
+      return message.bcc.map((address) => addressElement('E-Bcc', address))
+    case 'Subject':
+      return [el('Subject', {}, message.subject)]
+    case 'INTERNALDATE':
+      return [el('INTERNALDATE', {}, message.date)]
+    case 'SIZE':
+      return [el('SIZE', {}, String(message.size))]
+    case 'X-Color':
+      return message.color ? [el('X-Color', {}, message.color)] : []
+    case 'Content-Type':
+      return [el('Content-Type', {}, message.contentType)]
+    default:
+      return []
+  }
+}
+
+/** One summary item of a folder listing, with the fields the open asked for. */
+export function listingItem(handle, index, message, fields) {
+  const children = (fields.length ? fields : LISTING_FIELDS).flatMap((field) => listingField(message, field))
+  return el('folderReport', { folder: handle, index, UID: message.uid }, children)
+}
+
+function signatureElement(smime, withCertificate) {
+  const certificate = [el('subject', {}, [el('cn', {}, smime.commonName ?? '')])]
+  if (withCertificate) certificate.push(el('base64', {}, smime.base64 ?? ''))
+  return el('SMIMESignature', {}, [el('x509', { subject: smime.subject ?? '' }, certificate)])
+}
+
+/** The full message as a read answers it. */
+export function messageElement(handle, message, { withCertificate = false } = {}) {
+  const headers = [
+    addressElement('From', message.from),
+    ...message.to.map((address) => addressElement('To', address)),
+    ...message.cc.map((address) => addressElement('Cc', address)),
+    el('Subject', {}, message.subject),
+    el('Date', {}, message.date),
+    el('Message-ID', {}, `<${message.uid}@sim.example>`),
+  ]
+  const parts = [parseXml(message.mime)]
+  if (message.smime) parts.push(signatureElement(message.smime, withCertificate))
+  return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [...headers, ...parts])])
+}
