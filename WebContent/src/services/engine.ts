@@ -20,6 +20,17 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   cacheClearFolder(folder: string): void
   cacheGetStats(): string
   cacheIndexAndStore(itemsJson: string, folder: string, userName: string): number
+  cacheLoadFromJson(json: string): boolean
+  cacheExportJson(): string
+  cacheIsDirty(): boolean
+  cacheClearDirty(): void
+  cacheClearAll(): void
+  cacheShutdown(): void
+  cacheGetFolderMeta(folder: string): string
+  cacheSetFolderMeta(folder: string, metaJson: string): boolean
+  cacheGetEmails(folder: string): string
+  cacheGetEmailCount(folder: string): number
+  cacheSearch(optionsJson: string): string
   parseEmailSignature(textBody: string, senderName: string, senderEmail: string): string
   escapeXml(text: string): string
   getOwnerFromPath(path: string): string
@@ -124,6 +135,50 @@ export function cacheGetStats<T = Record<string, unknown>>(): T {
 
 export function cacheIndexAndStore(itemsJson: string, folder: string, userName: string): number {
   return getEngine().cacheIndexAndStore(itemsJson, folder, userName)
+}
+
+export function cacheLoadFromJson(json: string): boolean {
+  return Boolean(getEngine().cacheLoadFromJson(json))
+}
+
+export function cacheExportJson(): string {
+  return getEngine().cacheExportJson()
+}
+
+export function cacheIsDirty(): boolean {
+  return Boolean(getEngine().cacheIsDirty())
+}
+
+export function cacheClearDirty(): void {
+  getEngine().cacheClearDirty()
+}
+
+export function cacheClearAll(): void {
+  getEngine().cacheClearAll()
+}
+
+export function cacheShutdown(): void {
+  getEngine().cacheShutdown()
+}
+
+export function cacheGetFolderMeta<T = Record<string, unknown>>(folder: string): T | null {
+  return JSON.parse(getEngine().cacheGetFolderMeta(folder)) as T | null
+}
+
+export function cacheSetFolderMeta(folder: string, metaJson: string): boolean {
+  return Boolean(getEngine().cacheSetFolderMeta(folder, metaJson))
+}
+
+export function cacheGetEmails<T = Record<string, unknown>>(folder: string): T[] {
+  return JSON.parse(getEngine().cacheGetEmails(folder)) as T[]
+}
+
+export function cacheGetEmailCount(folder: string): number {
+  return getEngine().cacheGetEmailCount(folder)
+}
+
+export function cacheSearch<T = Record<string, unknown>>(optionsJson: string): T {
+  return JSON.parse(getEngine().cacheSearch(optionsJson)) as T
 }
 
 export function parseEmailSignature<T = Record<string, unknown>>(textBody: string, senderName: string, senderEmail: string): T {

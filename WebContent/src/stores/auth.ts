@@ -9,6 +9,7 @@ import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRemem
 import { errorText } from '../services/errorText'
 import { startHeartbeat } from '../services/heartbeat'
 import { runResets } from '../services/resetRegistry'
+import { endCacheSession, startCacheSession } from '../services/cache/cacheSession'
 import { closeStandardFolders } from '../services/standardFolders'
 import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/tarnel'
 import { applyAccountPreferences } from './postLogin'
@@ -101,6 +102,7 @@ export const useAuthStore = defineStore('auth', () => {
 
   async function postLoginSteps(client: TARNELClient): Promise<void> {
     await applyAccountPreferences(client)
+    await startCacheSession(userName.value, 'login')
     startHeartbeat()
     sessionGeneration.value += 1
   }
@@ -224,6 +226,7 @@ export const useAuthStore = defineStore('auth', () => {
       if (!record) return false
       session.value = record
       await applyAccountPreferences(client)
+      await startCacheSession(record.userName, 'resume')
       await closeStandardFolders(client)
       startHeartbeat()
       sessionGeneration.value += 1
@@ -244,6 +247,7 @@ export const useAuthStore = defineStore('auth', () => {
       session.value = null
       setRememberedPassword(null)
       if (getPasswordMode() !== 'persistent') forgetPersistedPassword()
+      endCacheSession()
       await runResets()
       if (!isDesktopHost()) {
         storageRemove(SERVER_STORAGE_KEY)

@@ -1,0 +1,34 @@
+// What a login, a session resume and a logout do with the offline cache: the
+// cache follows the signed-in user, so it is named at the start of a session
+// and forgotten at its end.
+import { isDesktopHost } from '../../platform/host'
+import { getPrefs } from '../prefs'
+import { openCacheDb } from './cacheDb'
+import { clearSessionSyncTracking } from './cacheIndex'
+import { getCacheSettings, loadCacheSettings } from './cacheSettings'
+import { loadDesktopCache, shutdownDesktopCache } from './desktopCacheFile'
+import { forgetCacheUser, initCacheEncryption, setCacheUsername } from './recordEncoding'
+
+export type SessionStart = 'login' | 'resume'
+
+/**
+ * Runs once the preferences are read. A cache that cannot be loaded or opened
+ * only means the session works from the server, so nothing here fails.
+ */
+export async function startCacheSession(user: string, start: SessionStart): Promise<void> {
+  loadCacheSettings(getPrefs().CacheSettings)
+  clearSessionSyncTracking()
+  if (!user) return
+  if (start === 'login' && !isDesktopHost()) initCacheEncryption(user)
+  else setCacheUsername(user)
+  if (isDesktopHost()) await loadDesktopCache(user).catch(() => false)
+  // The database opens in the background; every cache operation waits for it anyway.
+  if (getCacheSettings().enabled === true) openCacheDb().catch(() => undefined)
+}
+
+/** Logout: the desktop cache is written and dropped, and the cache user forgotten. */
+export function endCacheSession(): void {
+  if (isDesktopHost()) shutdownDesktopCache()
+  forgetCacheUser()
+  clearSessionSyncTracking()
+}
