@@ -5,7 +5,7 @@ import { afterEach, beforeAll, beforeEach } from 'vitest'
 import { readPrefs } from '../services/prefs'
 import { runResets } from '../services/resetRegistry'
 import { initTARNELClient, type TARNELClient } from '../services/tarnel'
-import { loadPageEngine } from './pageEngine'
+import { installRealEngine } from './engine'
 import { pointPageAt, useSimulator, type Simulator } from './simulator'
 
 export const USER = 'anna@example.test'
@@ -22,7 +22,7 @@ export function useSignedInSimulator(): SignedInSimulator {
   const sim = useSimulator()
   let client: TARNELClient | null = null
 
-  beforeAll(loadPageEngine)
+  beforeAll(installRealEngine)
   beforeEach(() => {
     pointPageAt(sim.url)
     localStorage.clear()

@@ -4,4 +4,5 @@ export { closeFolder, FOLDER_LIST_FIELDS, getFolderHandle, getOpenFolder, getOpe
 export { browseFolder, resolveMessageFlags, type BrowseWindow } from './browse'
 export { extractCalendarRequest, parseFullMessage, readMessage } from './readMessage'
 export { deleteMessages, moveMessages, redirectMessage, uidListBody } from './messageActions'
+export { markMessagesRead, markMessagesUnread, nativeMailboxOf, type NativeMailbox } from './readState'
 export type * from './types'
