@@ -195,6 +195,23 @@ describe('writing the cache file', () => {
     expect(getDesktopCacheStats()).toEqual({ folderCount: 1, emailCount: 1 })
   })
 
+  it('saves the changes of a session that ended without logout before loading the file again', async () => {
+    await loadDesktopCache('anna')
+    await offlineCache.cacheEmails('INBOX', [summary('1', 5)])
+    expect(await loadDesktopCache('anna')).toBe(true)
+    expect(getDesktopCacheStats()).toEqual({ folderCount: 1, emailCount: 1 })
+  })
+
+  it('leaves no earlier user’s cache in place when the next user’s file cannot be read', async () => {
+    await loadDesktopCache('anna')
+    await offlineCache.cacheEmails('INBOX', [summary('1', 5)])
+    failNext.read_cache_file = 'Permission denied (os error 13)'
+    expect(await loadDesktopCache('bert')).toBe(false)
+    expect(isDesktopCacheActive()).toBe(false)
+    expect(cacheGetStats()).toEqual({})
+    expect(Object.keys(JSON.parse(files.get(PATH) ?? '').folders.INBOX.emails)).toEqual(['1'])
+  })
+
   it('empties the cache and writes the empty cache at once', async () => {
     files.set(PATH, cacheFileText('anna', [summary('1', 5)]))
     await loadDesktopCache('anna')
