@@ -78,10 +78,18 @@ describe('mailbox requests', () => {
     assert.deepEqual(sim.mailbox('anna', 'Trash').messages.map((m) => [m.uid, m.subject]), [[1, 'one'], [2, 'two']])
   })
 
-  it('refuses the next request of a name once when a fault is configured for it', async () => {
-    const send = await signedIn(sim)
-    sim.configure({ requestFaults: [{ request: 'folderOpen', errorText: 'Mailbox is locked' }] })
+  it('refuses the next request of a name, with the given attributes, once when a fault is configured for it', async () => {
+    const send = await signedIn(sim, { INBOX: [{ uid: 1 }] })
+    sim.configure({
+      requestFaults: [
+        { request: 'folderOpen', errorText: 'Mailbox is locked' },
+        { request: 'folderRead', attrs: { x509: 'base64' }, errorText: 'No certificate', errorNum: 550 },
+      ],
+    })
     assert.match(await send('<noop id="r1"/><folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r2"/>'), /<response id="r1"\/><response id="r2" errorText="Mailbox is locked" errorNum="500"\/>/)
     assert.match(await send('<folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r3"/>'), /mode="init"/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" id="r4"/>'), /<folderMessage/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" x509="base64" id="r5"/>'), /errorText="No certificate" errorNum="550"/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" x509="base64" id="r6"/>'), /<folderMessage/)
   })
 })

@@ -5,6 +5,7 @@
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
 //   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?}
+//                                 requestFaults: [{request, attrs?, errorText, errorNum?}]
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for

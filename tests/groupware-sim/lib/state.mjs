@@ -44,8 +44,8 @@ function defaultConfig() {
     pollFaults: [],
     // Faults for the next sync posts, consumed in order: {status, body?} or {drop: true}.
     syncFaults: [],
-    // Refusals of single requests, each consumed by the next request of its name:
-    // {request, errorText, errorNum?}.
+    // Refusals of single requests, each consumed by the next request of its name
+    // that carries the given attribute values: {request, attrs?, errorText, errorNum?}.
     requestFaults: [],
   }
 }

@@ -26,7 +26,11 @@ function runRequest(ctx, request) {
     throw new SimError('Second factor required', 530)
   }
   const faults = ctx.state.config.requestFaults
-  const fault = faults.findIndex((entry) => entry.request === request.name)
+  const fault = faults.findIndex(
+    (entry) =>
+      entry.request === request.name &&
+      Object.entries(entry.attrs ?? {}).every(([name, value]) => attr(request, name) === value),
+  )
   if (fault >= 0) {
     const [{ errorText, errorNum }] = faults.splice(fault, 1)
     throw new SimError(errorText, errorNum ?? 500)

@@ -164,9 +164,9 @@ export function requestResult<T>(request: IDBRequest<T>): Promise<T> {
 export function transactionDone(transaction: IDBTransaction): Promise<void> {
   return new Promise<void>((resolve, reject) => {
     transaction.oncomplete = () => resolve()
-    const fail = () => reject(transaction.error ?? new Error('Transaction aborted'))
-    transaction.onerror = fail
-    transaction.onabort = fail
+    // A failed request reaches the transaction first; its own error is set only when the abort follows.
+    transaction.onerror = (event) => reject((event.target as IDBRequest | null)?.error ?? transaction.error ?? new Error('Transaction aborted'))
+    transaction.onabort = () => reject(transaction.error ?? new Error('Transaction aborted'))
   })
 }
 

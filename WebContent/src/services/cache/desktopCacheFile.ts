@@ -45,7 +45,10 @@ function loadIntoEngine(text: string, user: string): void {
  */
 export async function loadDesktopCache(user: string): Promise<boolean> {
   if (!isDesktopHost()) return false
-  // The previous session's last write must land before its file is read again.
+  // A session that ended without logout is saved and closed first, so a failed
+  // load below cannot leave its cache in place for this user; and its last write
+  // must land before the file is read again.
+  shutdownDesktopCache()
   await writeChain
   let path: string
   let text: string
