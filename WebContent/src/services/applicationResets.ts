@@ -3,10 +3,12 @@
 // whatever order the modules happen to be evaluated in. Stores register their
 // own when they are first created.
 import { resetSessionState } from './heartbeat'
+import { closeMailIndex } from './mailIndex'
 import { clearPrefsCache } from './prefs'
 import { registerReset } from './resetRegistry'
 
 export function registerApplicationResets(): void {
   registerReset('session', resetSessionState)
   registerReset('prefs', clearPrefsCache)
+  registerReset('sqliteIndex', closeMailIndex)
 }

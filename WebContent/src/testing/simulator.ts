@@ -41,6 +41,7 @@ export interface Simulator {
   addMessages(userName: string, path: string, messages: SimMessage[], options?: { uidValidity?: number }): number[]
   mailbox(userName: string, path: string): SimMailbox | null
   redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
+  putFile(userName: string, path: string, bytes: Uint8Array | string): void
 }
 
 /** A message as a test puts it into a mailbox (see tests/groupware-sim/lib/mailboxes.mjs). */
@@ -58,6 +59,9 @@ export interface SimMessage {
   contentType?: string
   mime?: string
   smime?: { subject?: string; commonName?: string; base64?: string }
+  /** What the server's mail index holds of the message. */
+  body?: string
+  attachments?: { filename: string; content?: string }[]
 }
 
 export interface SimMailbox {

@@ -6,6 +6,7 @@
 //   POST   /__sim/events         {user | session, xml, seq?}
 //   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?}
 //                                 requestFaults: [{request, attrs?, errorText, errorNum?}]
+//   POST   /__sim/files          {user, path, base64}  a file for downloads
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
@@ -41,6 +42,11 @@ export async function handleControl(sim, req, res, pathname, query) {
     if (end) {
       const body = await json()
       return sendJson(req, res, 200, { ok: sim.endSession(end[1], body.status ?? 404) })
+    }
+    if (route === 'POST /__sim/files') {
+      const { user, path, base64 } = await json()
+      sim.putFile(user, path, Buffer.from(base64 ?? '', 'base64'))
+      return sendJson(req, res, 200, { ok: true })
     }
     if (route === 'POST /__sim/messages') {
       const { user, mailbox, messages, uidValidity } = await json()

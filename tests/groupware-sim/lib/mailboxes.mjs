@@ -4,12 +4,13 @@
 //
 // A test describes a message with plain values:
 //   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
-//    mime?, smime?}
+//    mime?, smime?, body?, attachments?}
 // Addresses are "Name <address>" or a bare address; `date` is the server's date
 // text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
 // part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
 // describes the signer's certificate, reported inside the message and with its
-// Base64 form only when the read asks for it.
+// Base64 form only when the read asks for it. `body` (text) and `attachments`
+// ([{filename, content}]) are what the server's mail index holds of the message.
 import { el, parseXml } from './xml.mjs'
 
 /** The listing fields a mailbox open may ask for, as the server names them. */
@@ -35,6 +36,8 @@ function newMessage(uid, spec) {
     contentType: spec.contentType ?? 'text/plain',
     mime: spec.mime ?? '<MIME type="text" subtype="plain" partID="1">(no text)</MIME>',
     smime: spec.smime ?? null,
+    body: spec.body ?? '',
+    attachments: spec.attachments ?? [],
   }
 }
 

@@ -5,6 +5,7 @@ import { dirname, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import './areas/index.mjs'
 import { handleControl } from './control.mjs'
+import { handleDownload, putFile } from './files.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
 import { addMessage, createMailbox, describeMailbox } from './mailboxes.mjs'
@@ -56,13 +57,14 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
       if (pollFaults) state.config.pollFaults.push(...pollFaults)
       if (syncFaults) state.config.syncFaults.push(...syncFaults)
       if (requestFaults) state.config.requestFaults.push(...requestFaults)
+      if (mailIndex) state.config.mailIndex = { ...mailIndex }
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -90,6 +92,12 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     mailbox(userName, path) {
       const mailbox = state.users.get(userName)?.mailboxes.get(path)
       return mailbox ? describeMailbox(mailbox) : null
+    },
+    /** Puts a file into a user's storage ("private/index/mail.db"), for downloads. */
+    putFile(userName, path, bytes) {
+      const user = state.users.get(userName)
+      if (!user) throw new Error(`no user ${userName}`)
+      putFile(user, path, bytes)
     },
     /** The redirects a user asked for: [{mailbox, uid, to}]. */
     redirects(userName) {
@@ -146,6 +154,7 @@ async function route(sim, req, res, distDir) {
     const [, urlID, rest] = session
     if (req.method === 'POST' && rest === 'sync') return handleSync(sim.state, req, res, urlID, body)
     if (req.method === 'GET' && rest === '') return handlePoll(sim.state, req, res, urlID, searchParams)
+    if (req.method === 'GET' && rest.startsWith('DOWNLOAD/')) return handleDownload(sim.state, req, res, urlID, rest.slice(9))
     return send(req, res, 404, 'Not found', 'text/plain')
   }
   if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)

@@ -44,6 +44,8 @@ function defaultConfig() {
     pollFaults: [],
     // Faults for the next sync posts, consumed in order: {status, body?} or {drop: true}.
     syncFaults: [],
+    // How the search program answers fetchIndex (mailIndex.mjs): {silent?, addedFile?, dataAsText?}.
+    mailIndex: {},
     // Refusals of single requests, each consumed by the next request of its name
     // that carries the given attribute values: {request, attrs?, errorText, errorNum?}.
     requestFaults: [],
@@ -76,6 +78,8 @@ export function addUser(state, spec) {
     prefs: new Map(),
     // Mailbox path → {path, uidValidity, nextUid, messages: Map UID → message} (mailboxes.mjs).
     mailboxes: createMailboxes(spec.mailboxes),
+    // The user's file storage as far as tests put files into it: path → bytes (files.mjs).
+    files: new Map(),
     // Every redirect the user asked for: {mailbox, uid, to}.
     redirects: [],
     status: {

@@ -31,7 +31,7 @@ function click(doc: Document, selector: string, type = 'click', button = 0): boo
 describe('the message frame', () => {
   it('runs no scripts and sends no referrer', () => {
     const { frame } = show('<p>x</p>')
-    expect(frame.getAttribute('sandbox')).toBe('allow-same-origin')
+    expect(frame.getAttribute('sandbox')).toBe('allow-same-origin allow-popups allow-popups-to-escape-sandbox')
     expect(frame.getAttribute('title')).toBe('Email content')
     expect(frame.getAttribute('referrerpolicy')).toBe('no-referrer')
   })
@@ -40,6 +40,7 @@ describe('the message frame', () => {
     const { doc } = show('<p id="m">Hello</p>')
     expect(doc().doctype?.name).toBe('html')
     expect(doc().querySelector('meta[charset]')?.getAttribute('charset')).toBe('utf-8')
+    expect(doc().querySelector('meta[name=referrer]')?.getAttribute('content')).toBe('no-referrer')
     expect(doc().querySelector('base')?.getAttribute('href')).toBe(`${window.location.origin}/`)
     expect(doc().body.innerHTML).toBe('<p id="m">Hello</p>')
     expect(doc().querySelector('style')?.textContent).toContain('padding: 16px;')

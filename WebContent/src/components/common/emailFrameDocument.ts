@@ -50,6 +50,9 @@ export function buildEmailFrameDocument(options: EmailFrameDocumentOptions): str
     '<head>',
     '<meta charset="utf-8">',
     '<meta name="viewport" content="width=device-width, initial-scale=1">',
+    // A written document takes the page's referrer policy, not the frame's: pictures a message
+    // loads would tell their server where the page lives.
+    '<meta name="referrer" content="no-referrer">',
     `<base href="${escapeAttribute(base)}">`,
     `<style>${frameStyles(options.padding)}</style>`,
     '</head>',

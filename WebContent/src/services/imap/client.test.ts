@@ -15,7 +15,6 @@ const MESSAGE = {
 }
 const WITH_DEFAULTS = { ...MESSAGE, bcc: [], attachments: [], save_to_sent: true, sign_message: false, encrypt_message: false }
 
-
 // One row per client function: how it is called, the command it runs, and the
 // HTTP request it makes without the bridge.
 const CASES: [string, (client: ImapClient) => Promise<unknown>, string, Record<string, unknown>, string, string, unknown][] = [

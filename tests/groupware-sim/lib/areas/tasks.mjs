@@ -1,8 +1,20 @@
 // Server-side task programs started by the client. Only programs the test
-// installed start; the search program reports through an asynchronous event.
+// installed start; the search program reports through an asynchronous event,
+// and answers its "fetchIndex" command with the mail index's changes.
+import { fetchIndexEvent } from '../mailIndex.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError, queueEvent } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
+
+/** The JSON parameter object in the request's <param> element, or {}. */
+function taskParam(request) {
+  const param = request.children.find((child) => child.name === 'param')
+  try {
+    return JSON.parse(param?.text ?? '') ?? {}
+  } catch {
+    return {}
+  }
+}
 
 registerRequest('taskStart', ({ state, session }, request) => {
   const program = attr(request, 'programName') ?? ''
@@ -10,7 +22,12 @@ registerRequest('taskStart', ({ state, session }, request) => {
   session.taskCounter += 1
   const taskID = String(session.taskCounter)
   if (program === 'multimailboxsearch') {
-    setImmediate(() => queueEvent(session, el('taskEvent', { taskID, programName: program, event: 'started' })))
+    const param = taskParam(request)
+    const event =
+      param.command === 'fetchIndex'
+        ? fetchIndexEvent(state, session.user, taskID, param)
+        : el('taskEvent', { taskID, programName: program, event: 'started' })
+    if (event) setImmediate(() => queueEvent(session, event))
   }
   return [el('taskStarted', { taskID, programName: program })]
 })

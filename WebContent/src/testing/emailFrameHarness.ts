@@ -1,0 +1,30 @@
+// A page for the browser tests of the message display policy: the real sanitiser and frame,
+// reached from the test through `window.emailFrameHarness`.
+import { createApp, h, ref } from 'vue'
+import SandboxedEmailContent from '../components/common/SandboxedEmailContent.vue'
+import { plainTextToHtml } from '../services/emailDisplay/plainTextToHtml'
+import { sanitizeEmailHtml } from '../services/emailDisplay/sanitizeEmailHtml'
+
+const content = ref('')
+
+createApp({
+  render: () => h('div', { style: 'width: 800px; height: 600px' }, [h(SandboxedEmailContent, { content: content.value })]),
+}).mount('#app')
+
+declare global {
+  interface Window {
+    emailFrameHarness: {
+      sanitizeEmailHtml: typeof sanitizeEmailHtml
+      plainTextToHtml: typeof plainTextToHtml
+      show(html: string): void
+    }
+  }
+}
+
+window.emailFrameHarness = {
+  sanitizeEmailHtml,
+  plainTextToHtml,
+  show(html: string) {
+    content.value = html
+  },
+}
