@@ -153,6 +153,21 @@ describe('hostile mail in the message frame', () => {
   })
 })
 
+describe('the message frame in the page', () => {
+  it('shows the message again after the frame was moved in the page, which empties it', async () => {
+    const { page } = browser
+    await show(page, '<p>Moved message</p>')
+    await page.evaluate(() => {
+      const frame = document.querySelector('iframe')
+      const holder = document.createElement('div')
+      frame.parentElement.before(holder)
+      holder.append(frame)
+    })
+    await page.waitForFunction(() => document.querySelector('iframe').contentDocument?.body?.textContent === 'Moved message')
+    assert.equal(await messageFrame(page).evaluate(() => document.querySelector('meta[name=referrer]')?.content), 'no-referrer')
+  })
+})
+
 describe('links and pictures in the message frame', () => {
   for (const [name, href, opened] of [
     ['a web link', 'https://example.test/offer?id=7', 'https://example.test/offer?id=7'],
