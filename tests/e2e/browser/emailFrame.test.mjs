@@ -125,10 +125,10 @@ describe('hostile mail in the message frame', () => {
         await page.waitForTimeout(100)
         assert.deepEqual(await pageState(page), { pwned: null, stayed: true, sandbox: 'allow-same-origin allow-popups allow-popups-to-escape-sandbox' }, name)
         assert.deepEqual(dialogs, [], name)
-        // A link may open outside, but only to the server's own address that relative links
-        // resolve against; never somewhere a message's own <base> names.
+        // A link may open outside, to the web address it names or, for a relative one, on the
+        // server; never somewhere a message's own <base> names, nor a script or data address.
         for (const popup of popups.splice(0)) {
-          assert.ok(popup.url().startsWith(`${ORIGIN}/`), `${name}: opened ${popup.url()}`)
+          assert.ok([`${ORIGIN}/`, 'https://example.test/'].some((start) => popup.url().startsWith(start)), `${name}: opened ${popup.url()}`)
           await popup.close()
         }
       }
@@ -150,6 +150,21 @@ describe('hostile mail in the message frame', () => {
     await page.waitForTimeout(1500)
     assert.deepEqual(await pageState(page), { pwned: null, stayed: true, sandbox: 'allow-same-origin allow-popups allow-popups-to-escape-sandbox' })
     assert.ok(!requests.some((request) => request.url.startsWith('https://evil.test')))
+  })
+})
+
+describe('the message frame in the page', () => {
+  it('shows the message again after the frame was moved in the page, which empties it', async () => {
+    const { page } = browser
+    await show(page, '<p>Moved message</p>')
+    await page.evaluate(() => {
+      const frame = document.querySelector('iframe')
+      const holder = document.createElement('div')
+      frame.parentElement.before(holder)
+      holder.append(frame)
+    })
+    await page.waitForFunction(() => document.querySelector('iframe').contentDocument?.body?.textContent === 'Moved message')
+    assert.equal(await messageFrame(page).evaluate(() => document.querySelector('meta[name=referrer]')?.content), 'no-referrer')
   })
 })
 

@@ -145,4 +145,13 @@ check "imap_search_messages finds the flagged message" \
   'code == 0 and [m["uid"] for m in answer()] == ["7"] and answer()[0]["flags"] == ["Flagged"]' \
   imap_search_messages "{\"accountId\":\"$account\",\"q\":\"FLAGGED\",\"field\":\"raw\"}"
 
+# The page's IMAP client with this invoker as its command bridge, against the same Dovecot.
+client_out=$(cd "$root/WebContent" && TERVALO_INVOKE=$invoke TERVALO_IMAP_CONFIG=$config \
+  npx vitest run src/services/imap/client.native.test.ts 2>&1)
+if grep -q 'Tests .*2 passed' <<<"$client_out"; then
+  record "the page's IMAP client drives the mail commands" ""
+else
+  record "the page's IMAP client drives the mail commands" "$(tail -40 <<<"$client_out")"
+fi
+
 finish

@@ -85,6 +85,7 @@ describe('the message frame', () => {
 
   it.each([
     ['"#"', '<a href="#">x</a>'],
+    ['fragment', '<a href="#section-2">x</a><p id="section-2">two</p>'],
     ['javascript:', '<a href=" JavaScript:parent.pwned=1">x</a>'],
     ['data:', '<a href="data:text/html,hi">x</a>'],
     ['cid:', '<a href="cid:part1">x</a>'],

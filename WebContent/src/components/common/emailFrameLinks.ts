@@ -22,7 +22,8 @@ export function linkToOpen(target: EventTarget | null): { isLink: boolean; url: 
   const link = enclosingLink(target)
   const href = link?.getAttribute('href')
   if (!link || href == null) return { isLink: false, url: null }
-  if (href === '#' || href.trim().toLowerCase().startsWith('javascript:')) return { isLink: true, url: null }
+  // A fragment would resolve against the document's base, the server, and open its start page.
+  if (href.startsWith('#') || href.trim().toLowerCase().startsWith('javascript:')) return { isLink: true, url: null }
   let scheme: string
   try {
     scheme = new URL(link.href).protocol

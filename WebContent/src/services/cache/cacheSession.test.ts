@@ -5,6 +5,7 @@ import { installNativeBridge, removeNativeBridge } from '../../testing/nativeBri
 import { deleteCacheDb } from './cacheDb'
 import { isFolderSyncedThisSession, markFolderSyncedThisSession } from './cacheIndex'
 import { endCacheSession, startCacheSession } from './cacheSession'
+import { getCacheSettings } from './cacheSettings'
 import { isDesktopCacheActive } from './desktopCacheFile'
 import { cacheEmails, isCacheReady } from './offlineCache'
 import { getCacheUsername } from './recordEncoding'
@@ -33,7 +34,7 @@ describe('the cache across a session', () => {
     expect(isFolderSyncedThisSession('INBOX')).toBe(false)
     endCacheSession()
     expect(getCacheUsername()).toBeNull()
-    expect(isCacheReady()).toBe(false)
+    expect(getCacheSettings().enabled).toBe(false)
   })
 
   it('leaves the database closed when the cache setting is off', async () => {

@@ -26,9 +26,10 @@ export async function startCacheSession(user: string, start: SessionStart): Prom
   if (getCacheSettings().enabled === true) openCacheDb().catch(() => undefined)
 }
 
-/** Logout: the desktop cache is written and dropped, and the cache user forgotten. */
+/** Logout: the desktop cache is written and dropped, and the cache user and their settings forgotten. */
 export function endCacheSession(): void {
   if (isDesktopHost()) shutdownDesktopCache()
   forgetCacheUser()
+  loadCacheSettings(undefined)
   clearSessionSyncTracking()
 }

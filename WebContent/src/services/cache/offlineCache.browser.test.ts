@@ -36,7 +36,8 @@ describe('summaries in the browser cache', () => {
   it('lists a folder newest key first from the offset, with dates revived', async () => {
     const uids = Array.from({ length: 60 }, (_, i) => String(100 + i))
     await offlineCache.cacheEmails('INBOX', uids.map((uid) => summary(uid)))
-    await offlineCache.cacheEmails('INBOX/Sub', [summary('999')])
+    await offlineCache.cacheEmails('INBOX/Sub', [summary('999'), { subject: 'no UID to find it by' }])
+    expect(await offlineCache.getCachedEmailCount('INBOX/Sub')).toBe(1)
     const page = await offlineCache.getCachedEmails('INBOX', 50)
     expect(page.map((s) => s.uid)).toEqual(['109', '108', '107', '106', '105', '104', '103', '102', '101', '100'])
     expect(page[0].date).toEqual(new Date(Date.UTC(2026, 0, 18, 20, 15, 47)))

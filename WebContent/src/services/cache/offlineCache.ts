@@ -4,6 +4,7 @@
 // cache file); everywhere else, and for message contents on every host, they
 // live in the browser database, keyed by the cache user.
 import { cacheGetEmailCount, cacheGetEmails, cacheGetFolderMeta, cacheIndexAndStore, cacheRemoveEmail, cacheClearFolder, cacheSetFolderMeta, cacheUpdateFlags } from '../engine'
+import type { EmailSummary } from '../mail/types'
 import { getCacheSettings } from './cacheSettings'
 import { keyPrefix, openCacheDb, requestResult, STORE, transactionDone } from './cacheDb'
 import { clearFolderIndex, deleteFromIndex, indexEmailBody, recordsJson, updateIndexFlags } from './cacheIndex'
@@ -12,12 +13,11 @@ import { encryptRecord, getCacheUsername, isCacheEncryptionReady, tryDecryptReco
 
 export { setCacheUsername } from './recordEncoding'
 
-/** A message summary as the mail store lists it. */
-export interface CachedSummary {
-  uid: string
-  date?: Date | string | number
-  [field: string]: unknown
-}
+/** A summary read back from the cache: the listing's record, its date a date value again. */
+export type CachedSummary = EmailSummary
+
+/** A summary to store: any record of the listing's shape, found again by its UID. */
+export type SummaryToCache = object
 
 /** A message's content as the mail store passes it. */
 export interface CachedContentFields {
@@ -87,7 +87,11 @@ export function isCacheReady(): boolean {
   return isCacheEncryptionReady() && getCacheSettings().enabled === true
 }
 
-export async function cacheEmails(folder: string, summaries: readonly CachedSummary[]): Promise<void> {
+function uidOf(summary: SummaryToCache): unknown {
+  return (summary as { uid?: unknown }).uid
+}
+
+export async function cacheEmails(folder: string, summaries: readonly SummaryToCache[]): Promise<void> {
   if (isDesktopCacheActive()) {
     // Entries stored here carry no user; indexing names the user when it replaces them.
     cacheIndexAndStore(recordsJson(summaries), folder, '')
@@ -97,7 +101,10 @@ export async function cacheEmails(folder: string, summaries: readonly CachedSumm
   const user = browserUser()
   if (user === null) return
   const cachedAt = Date.now()
-  const records = summaries.map((summary) => ({ username: user, folder, uid: summary.uid, encryptedData: encryptRecord(summary), cachedAt }))
+  // A summary without a UID could never be found again.
+  const records = summaries
+    .filter((summary) => typeof uidOf(summary) === 'string')
+    .map((summary) => ({ username: user, folder, uid: uidOf(summary), encryptedData: encryptRecord(summary), cachedAt }))
   const db = await openCacheDb()
   const transaction = db.transaction(STORE.emails, 'readwrite')
   const store = transaction.objectStore(STORE.emails)

@@ -3,7 +3,7 @@
 // and drop everything that acts (scripts, handlers, forms, frames, SVG and MathML, <base>,
 // <meta>). The frame that shows the result runs no scripts either; this is the first wall.
 import DOMPurify, { type Config, type DOMPurify as Purifier } from 'dompurify'
-import { CSS_COLOR_NAMES, filterInlineStyle, fontColourToCss, styleSetsTextColour } from './emailStyle'
+import { colourNameToHex, CSS_COLOR_NAMES, filterInlineStyle, fontColourToCss, styleSetsTextColour } from './emailStyle'
 
 export const SANITIZE_CONFIG: Config = {
   ALLOWED_TAGS: [
@@ -110,17 +110,16 @@ function quoteFontFamilies(html: string): string {
     .join('')
 }
 
+const COLOUR_WORDS = Object.keys(CSS_COLOR_NAMES).join('|')
+const WORD_END = `(?=[;\\s"'>])`
+const BACKGROUND_COLOUR_WORD = new RegExp(`background(?:-color)?\\s*:\\s*(${COLOUR_WORDS})${WORD_END}`, 'gi')
+const TEXT_COLOUR_WORD = new RegExp(`(^|[;\\s])color\\s*:\\s*(${COLOUR_WORDS})${WORD_END}`, 'gi')
+
 /** Writes the colour words of the table as hex values wherever a colour declaration names one. */
 function colourWordsToHex(html: string): string {
-  let result = html
-  for (const [word, hex] of Object.entries(CSS_COLOR_NAMES)) {
-    const end = `(?=[;\\s"'>])`
-    result = result
-      .replace(new RegExp(`background\\s*:\\s*${word}${end}`, 'gi'), `background-color:${hex}`)
-      .replace(new RegExp(`background-color\\s*:\\s*${word}${end}`, 'gi'), `background-color:${hex}`)
-      .replace(new RegExp(`(^|[;\\s])color\\s*:\\s*${word}${end}`, 'gi'), `$1color:${hex}`)
-  }
-  return result
+  return html
+    .replace(BACKGROUND_COLOUR_WORD, (_match, word: string) => `background-color:${colourNameToHex(word)}`)
+    .replace(TEXT_COLOUR_WORD, (_match, before: string, word: string) => `${before}color:${colourNameToHex(word)}`)
 }
 
 export function sanitizeEmailHtml(html: string): string {
