@@ -163,13 +163,16 @@ describe('links and pictures in the message frame', () => {
     })
   }
 
-  it('does nothing for a "#" link', async () => {
+  it('does nothing for fragment links, which the sanitiser drops and the frame ignores', async () => {
     const { page } = browser
-    await show(page, '<p><a href="#">Top</a></p>')
-    await messageFrame(page).locator('a').click()
-    await page.waitForTimeout(300)
-    assert.deepEqual(popups, [])
-    assert.equal((await pageState(page)).stayed, true)
+    for (const sanitise of [true, false]) {
+      await show(page, '<p><a id="hash" href="#">Top</a> <a id="part" href="#part-2">Part 2</a></p>', { sanitise })
+      await messageFrame(page).locator('a').first().click()
+      await messageFrame(page).locator('a').last().click()
+      await page.waitForTimeout(300)
+      assert.deepEqual(popups, [])
+      assert.equal((await pageState(page)).stayed, true)
+    }
   })
 
   it('loads remote pictures without telling where the page lives, and inline parts not at all', async () => {
