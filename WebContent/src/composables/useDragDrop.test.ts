@@ -101,8 +101,9 @@ describe('a drag', () => {
     expect(element.classList.contains('drag-over')).toBe(false)
   })
 
-  it('leaves no mark anywhere once the page says a drag ended, until the listener is removed', () => {
-    const { setupGlobalListeners, isDragging } = useDragDrop()
+  it('ends the drag once the page says a drag ended, until the listener is removed', () => {
+    const { setupGlobalListeners, isDragging, currentDragItem, handleDragOver } = useDragDrop()
+    currentDragItem.value = messageDragItem(['1'], 'INBOX')
     const marked = [row(), row()]
     marked[0]!.classList.add('dragging')
     marked[1]!.classList.add('drag-over')
@@ -113,7 +114,9 @@ describe('a drag', () => {
     fire(document.body, 'dragend', () => undefined)
     expect(document.querySelectorAll('.dragging, .drag-over')).toHaveLength(0)
     expect(document.body.className).toBe('')
-    expect(isDragging.value).toBe(false)
+    expect([isDragging.value, currentDragItem.value]).toEqual([false, null])
+    // A file dragged in from the desktop afterwards is no message of the page.
+    expect(fire(row(), 'dragover', (event) => handleDragOver(event, ARCHIVE)).event.defaultPrevented).toBe(false)
 
     remove()
     marked[0]!.classList.add('dragging')

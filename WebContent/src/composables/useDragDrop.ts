@@ -137,11 +137,15 @@ function copyItems(item: DragItem, target: DropTarget): Promise<void> {
   return transferItems('messageCopy', item, target)
 }
 
-/** Clears every mark of a drag when the page's drag ends, wherever it ended; returns the remover. */
+/**
+ * Ends the drag when the page's drag ends, wherever it ended: its marks go, and
+ * so does its item, lest a later drag from outside the page (a file) be taken
+ * for it and move its messages. Returns the remover.
+ */
 function setupGlobalListeners(): () => void {
   const onDragEnd = () => {
     clearDragClasses()
-    isDragging.value = false
+    forgetDrag()
   }
   document.addEventListener('dragend', onDragEnd)
   return () => document.removeEventListener('dragend', onDragEnd)
