@@ -3,43 +3,23 @@
 // raw. Nothing a message carries may run, in the frame or in the page, and no click may navigate
 // the frame.
 import assert from 'node:assert/strict'
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { dirname, join, resolve } from 'node:path'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { fileURLToPath } from 'node:url'
-import vue from '../../../WebContent/node_modules/@vitejs/plugin-vue/dist/index.mjs'
-import { build } from '../../../WebContent/node_modules/vite/dist/node/index.js'
+import { buildEmailFrameBundle, harnessPage, hostileMail } from './emailFrameBundle.mjs'
 import { openBrowser } from './harness.mjs'
 
-const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../../WebContent')
-const hostileMail = JSON.parse(readFileSync(join(webDir, 'src/services/emailDisplay/testdata/hostileMail.json'), 'utf8'))
 const ORIGIN = 'http://harness.test'
 const PIXEL = Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64')
 
-let bundleDir
+let bundle
 let browser
 let dialogs
 let popups
 let requests
 
 before(async () => {
-  bundleDir = mkdtempSync(join(tmpdir(), 'tervalo-email-frame-'))
-  await build({
-    root: webDir,
-    configFile: false,
-    logLevel: 'warn',
-    plugins: [vue()],
-    define: { 'process.env.NODE_ENV': '"production"' },
-    build: {
-      outDir: bundleDir,
-      emptyOutDir: true,
-      minify: false,
-      lib: { entry: join(webDir, 'src/testing/emailFrameHarness.ts'), formats: ['es'], fileName: () => 'harness.js' },
-    },
-  })
+  bundle = await buildEmailFrameBundle()
 })
-after(() => rmSync(bundleDir, { recursive: true, force: true }))
+after(() => bundle.remove())
 
 beforeEach(async () => {
   browser = await openBrowser()
@@ -58,13 +38,10 @@ beforeEach(async () => {
     requests.push({ url: request.url(), headers: await request.allHeaders() })
     const url = new URL(request.url())
     if (url.origin === ORIGIN && url.pathname === '/') {
-      return route.fulfill({
-        contentType: 'text/html',
-        body: '<!DOCTYPE html><html><body><div id="app"></div><script type="module" src="harness.js"></script></body></html>',
-      })
+      return route.fulfill({ contentType: 'text/html', body: harnessPage() })
     }
     if (url.origin === ORIGIN && url.pathname === '/harness.js') {
-      return route.fulfill({ contentType: 'text/javascript', body: readFileSync(join(bundleDir, 'harness.js')) })
+      return route.fulfill({ contentType: 'text/javascript', body: bundle.script })
     }
     if (/\.(gif|png)$/.test(url.pathname)) return route.fulfill({ contentType: 'image/gif', body: PIXEL })
     return route.fulfill({ contentType: 'text/html', body: '<p>outside page</p>' })
@@ -153,6 +130,21 @@ describe('hostile mail in the message frame', () => {
   })
 })
 
+describe('the message frame in the page', () => {
+  it('shows the message again after the frame was moved in the page, which empties it', async () => {
+    const { page } = browser
+    await show(page, '<p>Moved message</p>')
+    await page.evaluate(() => {
+      const frame = document.querySelector('iframe')
+      const holder = document.createElement('div')
+      frame.parentElement.before(holder)
+      holder.append(frame)
+    })
+    await page.waitForFunction(() => document.querySelector('iframe').contentDocument?.body?.textContent === 'Moved message')
+    assert.equal(await messageFrame(page).evaluate(() => document.querySelector('meta[name=referrer]')?.content), 'no-referrer')
+  })
+})
+
 describe('links and pictures in the message frame', () => {
   for (const [name, href, opened] of [
     ['a web link', 'https://example.test/offer?id=7', 'https://example.test/offer?id=7'],
@@ -171,13 +163,16 @@ describe('links and pictures in the message frame', () => {
     })
   }
 
-  it('does nothing for a "#" link', async () => {
+  it('does nothing for fragment links, which the sanitiser drops and the frame ignores', async () => {
     const { page } = browser
-    await show(page, '<p><a href="#">Top</a></p>')
-    await messageFrame(page).locator('a').click()
-    await page.waitForTimeout(300)
-    assert.deepEqual(popups, [])
-    assert.equal((await pageState(page)).stayed, true)
+    for (const sanitise of [true, false]) {
+      await show(page, '<p><a id="hash" href="#">Top</a> <a id="part" href="#part-2">Part 2</a></p>', { sanitise })
+      await messageFrame(page).locator('a').first().click()
+      await messageFrame(page).locator('a').last().click()
+      await page.waitForTimeout(300)
+      assert.deepEqual(popups, [])
+      assert.equal((await pageState(page)).stayed, true)
+    }
   })
 
   it('loads remote pictures without telling where the page lives, and inline parts not at all', async () => {

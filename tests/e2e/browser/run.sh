@@ -1,6 +1,7 @@
 #!/bin/sh
 # The browser tests: the built web application (WebContent/dist, with the engine) served by the
-# simulated groupware server, driven in Debian's Chromium. Usage: run.sh [BUILD_DIR]
+# simulated groupware server, driven in Debian's Chromium; the message frame also in WebKitGTK.
+# Usage: run.sh [BUILD_DIR]
 # Results: BUILD_DIR/test-results/e2e-browser.xml and e2e-browser-*.png.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

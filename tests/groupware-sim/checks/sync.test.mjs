@@ -119,6 +119,17 @@ describe('preferences, tasks and server-side HTTP calls', () => {
     )
   })
 
+  it('reads one preference by name, and none when the account lacks it', async () => {
+    const urlID = await signedIn(sim, {
+      prefs: { DraftsBox: 'Entwürfe', MessageTags: '<MessageTags><subKey key="$Label2"><subKey key="title">Clients</subKey></subKey></MessageTags>' },
+    })
+    const { text } = await post(sim, urlID, '<TARNEL><prefsRead name="MessageTags" id="req_1"/><prefsRead name="Nothing" id="req_2"/></TARNEL>')
+    assert.match(
+      text,
+      /<prefs id="req_1"><MessageTags><subKey key="\$Label2"><subKey key="title">Clients<\/subKey><\/subKey><\/MessageTags><\/prefs><response id="req_1"\/><prefs id="req_2"\/>/,
+    )
+  })
+
   it('starts only installed task programs; the search program announces its task and reports its end', async () => {
     const urlID = await signedIn(sim)
     sim.configure({ programs: ['multimailboxsearch'] })

@@ -18,7 +18,7 @@ function enclosingLink(target: EventTarget | null): LinkLike | null {
 }
 
 /** The absolute address a click on this target should open, or null when it opens nothing. */
-export function linkToOpen(target: EventTarget | null): { isLink: boolean; url: string | null } {
+function linkToOpen(target: EventTarget | null): { isLink: boolean; url: string | null } {
   const link = enclosingLink(target)
   const href = link?.getAttribute('href')
   if (!link || href == null) return { isLink: false, url: null }
@@ -33,7 +33,7 @@ export function linkToOpen(target: EventTarget | null): { isLink: boolean; url: 
   return { isLink: true, url: OPENABLE_SCHEMES.has(scheme) ? link.href : null }
 }
 
-export function openOutside(url: string): void {
+function openOutside(url: string): void {
   if (isNativeShellHost()) {
     invokeNative('open_url', { url }).catch(() => undefined)
     return

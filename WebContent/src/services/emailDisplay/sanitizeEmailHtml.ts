@@ -65,6 +65,9 @@ function installSanitizerHooks(): Purifier {
 
     const tag = node.nodeName.toLowerCase()
     if (tag === 'a') {
+      // A fragment would resolve against the frame's base, the server, and open its start page
+      // in a new window; inside the message it cannot scroll either, as the frame runs no script.
+      if (node.getAttribute('href')?.startsWith('#')) node.removeAttribute('href')
       node.setAttribute('target', '_blank')
       node.setAttribute('rel', 'noopener noreferrer')
     }

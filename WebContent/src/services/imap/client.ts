@@ -46,11 +46,10 @@ const mailboxPath = (id: string, mailbox: string) => `${accountPath(id)}/mailbox
 const messagePath = (id: string, mailbox: string, uid: string) => `${mailboxPath(id, mailbox)}/messages/${segment(uid)}`
 
 function searchQuery(query: string, mailbox?: string | null, field?: string | null): string {
-  const params = new URLSearchParams({ q: query })
-  if (field != null) params.set('field', field)
-  if (mailbox != null) params.set('mailbox', mailbox)
-  // URLSearchParams writes a blank as "+"; the API reads percent-encoding.
-  return params.toString().replace(/\+/g, '%20')
+  let text = `q=${segment(query)}`
+  if (field != null) text += `&field=${segment(field)}`
+  if (mailbox != null) text += `&mailbox=${segment(mailbox)}`
+  return text
 }
 
 export function createImapClient(apiBase: string = LOOPBACK_API_BASE) {

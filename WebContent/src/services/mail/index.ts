@@ -6,3 +6,18 @@ export { extractCalendarRequest, parseFullMessage, readMessage } from './readMes
 export { deleteMessages, moveMessages, redirectMessage, uidListBody } from './messageActions'
 export { markMessagesRead, markMessagesUnread, nativeMailboxOf, type NativeMailbox } from './readState'
 export type * from './types'
+export {
+  DEFAULT_LABEL_COLOR,
+  DEFAULT_LABELS,
+  defaultEditableLabels,
+  LABEL_COLORS,
+  labelsForFlags,
+  setMessageFlagged,
+  toggleMessageLabel,
+  toMessageLabel,
+  type DefaultLabel,
+  type EditableLabel,
+  type LabelLike,
+  type MessageLabel,
+} from './labels'
+export { buildConversationThreads, removeFromThreads, type ConversationThread, type ThreadEmail } from './threads'

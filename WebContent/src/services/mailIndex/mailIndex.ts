@@ -67,12 +67,20 @@ function storedCopyUsable(db: SqlDatabase): boolean {
   )
 }
 
+/** The stored copy opened and counted, or null when it is unusable and a fresh download must replace it. */
 function openStoredCopy(SQL: SqlJsStatic, bytes: Uint8Array): SqlDatabase | null {
-  // Bytes that are no SQLite file would pass every check (each query fails), so they are refused first.
-  if (!isSqliteFile(bytes)) return null
-  const db = new SQL.Database(bytes)
-  if (storedCopyUsable(db)) return db
-  db.close()
+  let db: SqlDatabase | null = null
+  try {
+    db = new SQL.Database(bytes)
+    // Bytes that are no database pass every check (each query fails); counting tells.
+    if (storedCopyUsable(db)) {
+      recount(db)
+      return db
+    }
+  } catch {
+    // unreadable: downloaded afresh below
+  }
+  db?.close()
   return null
 }
 
@@ -107,7 +115,6 @@ export async function openMailIndex(): Promise<boolean> {
     if (stale()) return false
     db = stored ? openStoredCopy(SQL, stored) : null
     if (db) {
-      recount(db)
       setIndexDatabase(db)
       indexState.loading = false
       void refreshMailIndex()

@@ -1,9 +1,16 @@
-// Account preferences: prefsRead answers all, prefsStore replaces the ones it carries.
+// Account preferences: prefsRead answers all of them, or the one its `name`
+// attribute asks for (an empty answer when the account has none of that name);
+// prefsStore replaces the ones it carries.
 import { registerRequest } from '../sync.mjs'
 import { setPref } from '../state.mjs'
-import { el } from '../xml.mjs'
+import { attr, el } from '../xml.mjs'
 
-registerRequest('prefsRead', ({ user }) => [el('prefs', {}, [...user.prefs.values()])])
+registerRequest('prefsRead', ({ user }, request) => {
+  const name = attr(request, 'name')
+  if (name === null) return [el('prefs', {}, [...user.prefs.values()])]
+  const pref = user.prefs.get(name)
+  return [el('prefs', {}, pref ? [pref] : [])]
+})
 
 registerRequest('prefsStore', ({ user }, request) => {
   for (const element of request.children) setPref(user, element.name, element)
