@@ -41,8 +41,12 @@ function newMessage(uid, spec) {
   }
 }
 
-export function createMailbox(path, { uidValidity = 1, syncID, messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, nextUid: 1, messages: new Map() }
+/**
+ * `mailboxClass` is the groupware class ("IPF.Appointment", ...; none for mail);
+ * `acl` = {pattern: rights} grants other accounts access (sharing.mjs).
+ */
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map() }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
