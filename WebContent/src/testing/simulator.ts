@@ -22,6 +22,16 @@ export interface SimSession {
   pendingEvents: number
   ended: number | null
   pendingCode: string | null
+  /** Every task started in the session, with its JSON parameter and the events sent to it. */
+  tasks: SimTask[]
+}
+
+export interface SimTask {
+  taskRef: string
+  programName: string
+  param: Record<string, any>
+  killed: boolean
+  received: { eventName: string; keys: Record<string, string> }[]
 }
 
 export interface Simulator {

@@ -4,7 +4,7 @@
 //   POST   /__sim/reset                      forget everything
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
-//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?}
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?}
 //                                 requestFaults: [{request, attrs?, errorText, errorNum?}]
 //   POST   /__sim/files          {user, path, base64}  a file for downloads
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}

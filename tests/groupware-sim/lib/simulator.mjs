@@ -57,7 +57,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
@@ -65,6 +65,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (syncFaults) state.config.syncFaults.push(...syncFaults)
       if (requestFaults) state.config.requestFaults.push(...requestFaults)
       if (mailIndex) state.config.mailIndex = { ...mailIndex }
+      if (search) state.config.search = { ...search }
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
