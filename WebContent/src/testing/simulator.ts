@@ -81,6 +81,8 @@ export interface SimMessage {
 export interface SimMailbox {
   path: string
   uidValidity: number
+  /** "IPF.Appointment" and the like for groupware mailboxes, "" for mail. */
+  mailboxClass: string
   messages: { uid: number; subject: string; flags: string[] }[]
 }
 

@@ -41,14 +41,14 @@ export function holdsRight(resolved, user, right) {
   return resolved.own || rightsOf(resolved.mailbox, user.userName).includes(right)
 }
 
-/** Every mailbox the user may see, with the path under which the user sees it. */
-export function visibleMailboxes(state, user) {
-  const visible = [...user.mailboxes.values()].map((mailbox) => ({ path: mailbox.path, mailbox }))
+/** Other accounts' mailboxes the user may look up, with the paths under which the user sees them. */
+export function sharedMailboxes(state, user) {
+  const shared = []
   for (const owner of state.users.values()) {
     if (owner === user) continue
     for (const mailbox of owner.mailboxes.values()) {
-      if (rightsOf(mailbox, user.userName).includes('l')) visible.push({ path: `~${owner.userName}/${mailbox.path}`, mailbox })
+      if (rightsOf(mailbox, user.userName).includes('l')) shared.push({ path: `~${owner.userName}/${mailbox.path}`, mailbox })
     }
   }
-  return visible
+  return shared
 }

@@ -42,8 +42,8 @@ function newMessage(uid, spec) {
 }
 
 /**
- * `mailboxClass` is the groupware class ("IPF.Appointment", ...; none for mail);
- * `acl` = {pattern: rights} grants other accounts access (sharing.mjs).
+ * `mailboxClass` tells groupware mailboxes apart ("IPF.Appointment", ...); mail has none.
+ * `acl` = {pattern: rights} grants other accounts access (mailboxAccess.mjs).
  */
 export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
   const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map() }
@@ -62,7 +62,7 @@ export function addMessage(mailbox, spec) {
 
 /**
  * The user's mailboxes from a test's description: {path: [messages]} or
- * {path: {uidValidity, messages}}. INBOX always exists.
+ * {path: {uidValidity, mailboxClass, messages}}. INBOX always exists.
  */
 export function createMailboxes(description = {}) {
   const mailboxes = new Map([['INBOX', createMailbox('INBOX')]])
@@ -76,6 +76,7 @@ export function describeMailbox(mailbox) {
   return {
     path: mailbox.path,
     uidValidity: mailbox.uidValidity,
+    mailboxClass: mailbox.mailboxClass,
     messages: [...mailbox.messages.values()].map((message) => ({
       uid: message.uid,
       subject: message.subject,
