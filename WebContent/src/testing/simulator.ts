@@ -52,6 +52,10 @@ export interface Simulator {
   mailbox(userName: string, path: string): SimMailbox | null
   redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
   putFile(userName: string, path: string, bytes: Uint8Array | string): void
+  mailboxAcl(userName: string, path: string): Record<string, string> | null
+  subscriptions(userName: string): { mailboxes: string[]; files: string[] }
+  submitted(userName: string): { to: string[]; subject: string; xml: string }[]
+  hasPassword(userName: string, password: string): boolean
 }
 
 /** A message as a test puts it into a mailbox (see tests/groupware-sim/lib/mailboxes.mjs). */

@@ -104,6 +104,24 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     redirects(userName) {
       return state.users.get(userName)?.redirects ?? []
     },
+    /** A mailbox's access-control list as {pattern: rights}, or null when there is no such mailbox. */
+    mailboxAcl(userName, path) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      return mailbox ? Object.fromEntries(mailbox.acl) : null
+    },
+    /** The paths a user subscribed to: {mailboxes, files}. */
+    subscriptions(userName) {
+      const user = state.users.get(userName)
+      return { mailboxes: [...(user?.mailboxSubscriptions ?? [])], files: [...(user?.fileSubscriptions ?? [])] }
+    },
+    /** The messages a user submitted: [{to, subject, xml}]. */
+    submitted(userName) {
+      return state.users.get(userName)?.submitted ?? []
+    },
+    /** Whether the account's password is now this one. */
+    hasPassword(userName, password) {
+      return state.users.get(userName)?.password === password
+    },
     totp(secret, timeMs) {
       return totpCode(secret, timeMs)
     },
