@@ -51,6 +51,9 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   processDirectoryBooks(inputJson: string): string
   processHttpCallResponse(dataJson: string): string
   processSessionReadStatus(dataJson: string): string
+  parseQVXDictionary(text: string): string
+  processResultMessage(messageJson: string): string
+  parseDate(text: string): string
 }
 
 let loaded: Engine | null = null
@@ -252,4 +255,19 @@ export function processFileDirInfo<T>(dataJson: string): T {
 
 export function processSkinFileRead(dataJson: string): string {
   return getEngine().processSkinFileRead(dataJson)
+}
+
+/** The server's dictionary of search hits: mailbox → UIDs. */
+export function parseQVXDictionary(text: string): Record<string, number[]> {
+  return JSON.parse(getEngine().parseQVXDictionary(text)) as Record<string, number[]>
+}
+
+/** One search hit as the engine's search-result record (its date still the server's text). */
+export function processResultMessage<T = Record<string, unknown>>(messageJson: string): T {
+  return JSON.parse(getEngine().processResultMessage(messageJson)) as T
+}
+
+/** A server date text (YYYYMMDDTHHMMSS) as ISO text; any other text unchanged. */
+export function parseDate(text: string): string {
+  return getEngine().parseDate(text)
 }

@@ -22,8 +22,9 @@ namespace tervalo {
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(TERVALO_SOURCE_DIR) / "src/bridge/imap_adapter/testdata" / name,
-                   std::ios::binary);
+  std::ifstream in(
+      std::filesystem::path(TERVALO_SOURCE_DIR) / "src/bridge/imap_adapter/testdata" / name,
+      std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -60,10 +61,33 @@ class ImapAdapterDovecot : public test::DovecotTest {
     std::filesystem::create_directories(folder);
     test::run_process({"chown", "-R", "nobody:nogroup", (peer().directory() / "rawlog").string()});
     const auto config = peer().directory() / "dovecot.conf";
-    std::ofstream(config, std::ios::app) << "rawlog_dir = " << (peer().directory() / "rawlog").string() << "/%u\n";
+    std::ofstream(config, std::ios::app)
+        << "rawlog_dir = " << (peer().directory() / "rawlog").string() << "/%u\n";
     test::run_process({"doveadm", "-c", config.string(), "reload"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The reload takes effect some time later: sessions log once one started after it does.
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !has_logged_session(folder) && std::chrono::steady_clock::now() < deadline;) {
+      run(adapter_.list_mailboxes());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return folder;
+  }
+
+  static bool has_logged_session(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".in") return true;
+    }
+    return false;
+  }
+
+  // Dovecot may write a session's log a little after answering, so the line is waited for.
+  static bool was_logged(const std::filesystem::path& folder, const std::string& command) {
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+      const auto commands = logged_commands(folder);
+      if (std::find(commands.begin(), commands.end(), command) != commands.end()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   // The command lines of every logged session, in file name (time) order.
@@ -102,12 +126,12 @@ TEST_F(ImapAdapterDovecot, ListingFetchesNewHeadersIncrementallyAndFollowsTheSer
   EXPECT_EQ((*first)[0].subject, "Plain hello");
   EXPECT_EQ((*first)[0].from, (std::vector<Address>{{"Ann Example", "ann@example.org"}}));
   const auto& flags = (*first)[0].flags;  // listing never sets \Seen
-  EXPECT_EQ(std::find(flags.begin(), flags.end(), "Seen"), flags.end()) << ::testing::PrintToString(flags);
-  auto commands = logged_commands(log);
-  EXPECT_NE(std::find(commands.begin(), commands.end(),
-                      "UID FETCH 1:* (UID ENVELOPE FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (Content-Type)])"),
-            commands.end())
-      << ::testing::PrintToString(commands);
+  EXPECT_EQ(std::find(flags.begin(), flags.end(), "Seen"), flags.end())
+      << ::testing::PrintToString(flags);
+  EXPECT_TRUE(was_logged(
+      log,
+      "UID FETCH 1:* (UID ENVELOPE FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (Content-Type)])"))
+      << ::testing::PrintToString(logged_commands(log));
 
   // Elsewhere: one message flagged, one expunged, one arrives.
   ASSERT_TRUE(peer().add_flags("Listing", 2, "\\Flagged"));
@@ -117,12 +141,12 @@ TEST_F(ImapAdapterDovecot, ListingFetchesNewHeadersIncrementallyAndFollowsTheSer
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(uids_of(*second), (std::vector<std::string>{"4", "2", "1"}));
   const auto& flagged = (*second)[1].flags;
-  EXPECT_NE(std::find(flagged.begin(), flagged.end(), "Flagged"), flagged.end()) << ::testing::PrintToString(flagged);
-  commands = logged_commands(log);
-  EXPECT_NE(std::find(commands.begin(), commands.end(),
-                      "UID FETCH 4:* (UID ENVELOPE FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (Content-Type)])"),
-            commands.end())
-      << ::testing::PrintToString(commands);
+  EXPECT_NE(std::find(flagged.begin(), flagged.end(), "Flagged"), flagged.end())
+      << ::testing::PrintToString(flagged);
+  EXPECT_TRUE(was_logged(
+      log,
+      "UID FETCH 4:* (UID ENVELOPE FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (Content-Type)])"))
+      << ::testing::PrintToString(logged_commands(log));
 
   // A renumbered mailbox starts over.
   ASSERT_TRUE(peer().set_uid_validity("Listing", 12345));
@@ -170,7 +194,8 @@ TEST_F(ImapAdapterDovecot, MailboxesListWithDecodedNamesAndTypes) {
   auto mailboxes = run(adapter_.list_mailboxes());
   ASSERT_TRUE(mailboxes.has_value()) << mailboxes.error();
   std::map<std::string, std::pair<std::string, std::string>> by_path;
-  for (const auto& mailbox : *mailboxes) by_path[mailbox.path] = {mailbox.name, mailbox.mailbox_type};
+  for (const auto& mailbox : *mailboxes)
+    by_path[mailbox.path] = {mailbox.name, mailbox.mailbox_type};
   EXPECT_EQ(by_path["Entw&APw-rfe"], (std::pair<std::string, std::string>{"Entwürfe", "drafts"}));
   EXPECT_EQ(by_path["INBOX"].second, "inbox");
   EXPECT_EQ(by_path["Sent"].second, "sent");
@@ -276,7 +301,8 @@ TEST_F(ImapAdapterDovecot, EncodedWordsCharsetsAndAttachedMessagesAreDecoded) {
   auto listed = run(adapter_.list_messages("Mixed", std::nullopt, 50));
   ASSERT_TRUE(listed.has_value()) << listed.error();
   for (const auto& summary : *listed) {
-    EXPECT_NE(std::find(summary.flags.begin(), summary.flags.end(), "Seen"), summary.flags.end()) << summary.uid;
+    EXPECT_NE(std::find(summary.flags.begin(), summary.flags.end(), "Seen"), summary.flags.end())
+        << summary.uid;
   }
 }
 

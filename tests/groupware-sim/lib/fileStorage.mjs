@@ -1,8 +1,8 @@
 // A user's file storage as the file requests see it: folders, files (their
 // bytes live in `user.files`, which downloads read), per-item attributes
-// (public-link key, access list, lock), the subscriptions to other users'
-// shared folders, uploads waiting for fileStore, and the skin files that
-// document templates come from.
+// (public-link key, access list, lock), uploads waiting for fileStore, and the
+// skin files that document templates come from. Subscriptions to other users'
+// folders are the user's `fileSubscriptions` (areas/sharing.mjs).
 //
 // Paths inside one storage are relative ("Documents/a.txt"); a request names
 // its own storage with "/Documents/a.txt" or "Documents/a.txt" and another
@@ -16,7 +16,7 @@ const storages = new WeakMap()
 export function storageOf(user) {
   let storage = storages.get(user)
   if (!storage) {
-    storage = { dirs: new Set(), modified: new Map(), attributes: new Map(), subscriptions: [], uploads: new Map() }
+    storage = { dirs: new Set(), modified: new Map(), attributes: new Map(), uploads: new Map() }
     storages.set(user, storage)
   }
   return storage
@@ -38,9 +38,9 @@ export function skinFile(state, skin, name) {
 /**
  * Sets up a user's storage for a test: `dirs` (folders to create), `quota`
  * (text), `acl` ({path: [[user, rights], ...]}), `accessPwd` ({path: key}),
- * `subscriptions` (["~owner/path"]), `uploads` ({id: bytes}).
+ * `uploads` ({id: bytes}).
  */
-export function configureStorage(user, { dirs = [], quota, acl = {}, accessPwd = {}, subscriptions, uploads = {} } = {}) {
+export function configureStorage(user, { dirs = [], quota, acl = {}, accessPwd = {}, uploads = {} } = {}) {
   const storage = storageOf(user)
   for (const dir of dirs) {
     const segments = dir.split('/').filter(Boolean)
@@ -49,7 +49,6 @@ export function configureStorage(user, { dirs = [], quota, acl = {}, accessPwd =
   if (quota !== undefined) storage.quota = quota
   for (const [path, entries] of Object.entries(acl)) attributesOf(user, path).acl = entries.map(([u, r]) => [u, r])
   for (const [path, key] of Object.entries(accessPwd)) attributesOf(user, path).accessPwd = key
-  if (subscriptions) storage.subscriptions = [...subscriptions]
   for (const [id, bytes] of Object.entries(uploads)) storage.uploads.set(id, Buffer.from(bytes))
 }
 
@@ -170,7 +169,7 @@ export function touch(owner, path) {
   storageOf(owner).modified.set(path, Date.now())
 }
 
-/** A description of a user's storage for tests: {dirs, files: {path: text}, attributes, subscriptions}. */
+/** A description of a user's storage for tests: {dirs, files: {path: text}, attributes}. */
 export function describeStorage(user) {
   const storage = storageOf(user)
   const attributes = {}
@@ -181,6 +180,5 @@ export function describeStorage(user) {
     dirs: [...storage.dirs].sort(),
     files: Object.fromEntries([...user.files].map(([path, bytes]) => [path, bytes.toString('utf8')])),
     attributes,
-    subscriptions: [...storage.subscriptions],
   }
 }

@@ -388,8 +388,7 @@ describe("other users' shared folders", () => {
   it('groups the subscribed folders by owner, leaves out unsafe ones, and unsubscribes', async () => {
     sim.addUser({ userName: BOB, password: 'x' })
     sim.configureStorage(BOB, { dirs: ['Shared'], acl: { Shared: [[USER, 'l']] } })
-    await signIn()
-    sim.configureStorage(USER, { subscriptions: [`~${BOB}/Shared`, `~${BOB}/../anna/x`, '~zed/../../etc'] })
+    await signIn({ fileSubscriptions: [`~${BOB}/Shared`, `~${BOB}/../anna/x`, '~zed/../../etc'] })
 
     const folders = await getSharedFolders()
     await unsubscribe(`~${BOB}/Shared`)
@@ -403,7 +402,7 @@ describe("other users' shared folders", () => {
       }),
     ])
     expect(requests()).toEqual(['<fileSubList/>', `<fileSubUpdate fileName="~${BOB}/Shared" subscription="no"/>`])
-    expect(sim.storage(USER)?.subscriptions).toEqual([`~${BOB}/../anna/x`, '~zed/../../etc'])
+    expect(sim.subscriptions(USER).files).toEqual([`~${BOB}/../anna/x`, '~zed/../../etc'])
   })
 
   it('answers an empty list when the server refuses', async () => {

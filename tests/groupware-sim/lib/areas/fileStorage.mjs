@@ -1,6 +1,6 @@
 // The file storage requests: listing, reading and writing files, folders,
 // copying, renaming and removing, attributes (public-link key, access list,
-// locks), subscriptions to other users' shared folders and skin files.
+// locks), the list of subscribed shared folders and skin files.
 import {
   attributesOf,
   childrenOf,
@@ -261,20 +261,5 @@ registerRequest('fileUnlock', (ctx, request) => {
 
 // ---- subscriptions ------------------------------------------------------------
 
-registerRequest('fileSubList', ({ user }) =>
-  storageOf(user).subscriptions.map((fileName) => el('fileSub', { fileName })),
-)
-
-registerRequest('fileSubUpdate', (ctx, request) => {
-  const fileName = required(request, 'fileName')
-  const folder = resolvePath(ctx.state, ctx.user, fileName)
-  if (!folder.foreign) throw new SimError('Only shared folders of other accounts can be subscribed', 512)
-  const { subscriptions } = storageOf(ctx.user)
-  const at = subscriptions.indexOf(fileName)
-  const subscribe = required(request, 'subscription') === 'yes'
-  if (subscribe && at < 0) {
-    requireRight(folder, ctx.user, 'l')
-    subscriptions.push(fileName)
-  }
-  if (!subscribe && at >= 0) subscriptions.splice(at, 1)
-})
+// Subscribing and unsubscribing is fileSubUpdate of areas/sharing.mjs.
+registerRequest('fileSubList', ({ user }) => [...user.fileSubscriptions].map((fileName) => el('fileSub', { fileName })))
