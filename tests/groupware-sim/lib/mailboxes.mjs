@@ -41,9 +41,12 @@ function newMessage(uid, spec) {
   }
 }
 
-/** `mailboxClass` tells groupware mailboxes apart ("IPF.Appointment", ...); mail has none. */
-export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, mailboxClass, nextUid: 1, messages: new Map() }
+/**
+ * `mailboxClass` tells groupware mailboxes apart ("IPF.Appointment", ...); mail has none.
+ * `acl` = {pattern: rights} grants other accounts access (mailboxAccess.mjs).
+ */
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map() }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }

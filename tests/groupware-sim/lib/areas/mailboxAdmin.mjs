@@ -1,19 +1,13 @@
-// The account's mailboxes as a whole: listing them by a name pattern and a
-// class, creating, renaming, removing and emptying them. Names are taken
-// literally everywhere except in a listing's filter, where "*" stands for any
-// text and "%" for any text within one level of the hierarchy.
+// The account's mailboxes as a whole: listing them (and other accounts' shared
+// ones) by a name pattern and a class, creating, renaming, removing and
+// emptying them. Names are taken literally everywhere except in a listing's
+// filter, where "*" stands for any text and "%" for any text within one level
+// of the hierarchy.
+import { filterMatcher, sharedMailboxes } from '../mailboxAccess.mjs'
 import { createMailbox } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
-
-/** The filter as a pattern over whole paths. */
-function filterPattern(filter) {
-  const source = [...filter]
-    .map((char) => (char === '*' ? '.*' : char === '%' ? '[^/]*' : char.replace(/[.+?^${}()|[\]\\]/g, '\\$&')))
-    .join('')
-  return new RegExp(`^${source}$`, 's')
-}
 
 function requiredAttr(request, name) {
   const value = attr(request, name)
@@ -36,15 +30,22 @@ function unseenCount(mailbox) {
   return [...mailbox.messages.values()].filter((message) => !message.flags.includes('Seen')).length
 }
 
-registerRequest('mailboxList', ({ user }, request) => {
-  const pattern = filterPattern(attr(request, 'filter') ?? '*')
+// Other accounts' mailboxes answer only a filter that begins with "~"; such a
+// filter without wildcards names one mailbox, and naming one the account
+// cannot see fails, as a stale subscription does.
+registerRequest('mailboxList', ({ state, user }, request) => {
+  const filter = attr(request, 'filter') ?? '*'
+  const pattern = filterMatcher(filter)
   const wantedClass = attr(request, 'mailboxClass')
-  return [...user.mailboxes.values()]
-    .filter((mailbox) => pattern.test(mailbox.path))
-    .filter((mailbox) => wantedClass === null || mailbox.mailboxClass === wantedClass)
-    .map((mailbox) =>
+  const foreign = filter.startsWith('~')
+  const candidates = foreign ? sharedMailboxes(state, user) : [...user.mailboxes.values()].map((mailbox) => ({ path: mailbox.path, mailbox }))
+  const found = candidates.filter(({ path }) => pattern.test(path))
+  if (foreign && found.length === 0 && !/[*%]/.test(filter)) throw new SimError(`Mailbox ${filter} does not exist`, 541)
+  return found
+    .filter(({ mailbox }) => wantedClass === null || mailbox.mailboxClass === wantedClass)
+    .map(({ path, mailbox }) =>
       el('mailbox', {
-        mailbox: mailbox.path,
+        mailbox: path,
         Class: mailbox.mailboxClass || undefined,
         Messages: mailbox.messages.size,
         Unseen: unseenCount(mailbox),
