@@ -56,6 +56,25 @@ export interface Simulator {
   subscriptions(userName: string): { mailboxes: string[]; files: string[] }
   submitted(userName: string): { to: string[]; subject: string; xml: string }[]
   hasPassword(userName: string, password: string): boolean
+  configureStorage(userName: string, spec: SimStorageSetup): void
+  storage(userName: string): SimStorage | null
+  putSkinFile(skin: string, name: string, bytes: Uint8Array | string): void
+}
+
+/** How a test sets up a user's file storage (see tests/groupware-sim/lib/fileStorage.mjs). */
+export interface SimStorageSetup {
+  dirs?: string[]
+  quota?: string
+  acl?: Record<string, [string, string][]>
+  accessPwd?: Record<string, string>
+  uploads?: Record<string, Uint8Array | string>
+}
+
+export interface SimStorage {
+  dirs: string[]
+  /** Stored files by path (relative, "Docs/a.txt") with their text. */
+  files: Record<string, string>
+  attributes: Record<string, { accessPwd: string | null; acl: { user: string; rights: string }[]; lock: { user: string } | null }>
 }
 
 /** A message as a test puts it into a mailbox (see tests/groupware-sim/lib/mailboxes.mjs). */

@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url'
 import './areas/index.mjs'
 import { handleControl } from './control.mjs'
 import { handleDownload, putFile } from './files.mjs'
+import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
 import { addMessage, createMailbox, describeMailbox } from './mailboxes.mjs'
@@ -99,6 +100,21 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const user = state.users.get(userName)
       if (!user) throw new Error(`no user ${userName}`)
       putFile(user, path, bytes)
+    },
+    /** Sets up a user's file storage (folders, quota, access lists, public-link keys, uploads; see fileStorage.mjs). */
+    configureStorage(userName, spec) {
+      const user = state.users.get(userName)
+      if (!user) throw new Error(`no user ${userName}`)
+      configureStorage(user, spec)
+    },
+    /** A user's file storage as {dirs, files: {path: text}, attributes}. */
+    storage(userName) {
+      const user = state.users.get(userName)
+      return user ? describeStorage(user) : null
+    },
+    /** Puts a skin file (a document template) where skinFileRead finds it. */
+    putSkinFile(skin, name, bytes) {
+      putSkinFile(state, skin, name, bytes)
     },
     /** The redirects a user asked for: [{mailbox, uid, to}]. */
     redirects(userName) {
