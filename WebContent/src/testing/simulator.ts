@@ -42,6 +42,9 @@ export interface Simulator {
   mailbox(userName: string, path: string): SimMailbox | null
   redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
   putFile(userName: string, path: string, bytes: Uint8Array | string): void
+  /** Adds or changes rows of the user's contacts index (see tests/groupware-sim/lib/contactsIndex.mjs). */
+  putContacts(userName: string, mailbox: string, rows: Record<string, unknown>[]): number[]
+  removeContacts(userName: string, mailbox: string, uids: number[]): void
 }
 
 /** A message as a test puts it into a mailbox (see tests/groupware-sim/lib/mailboxes.mjs). */

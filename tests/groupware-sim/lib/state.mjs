@@ -46,6 +46,8 @@ function defaultConfig() {
     syncFaults: [],
     // How the search program answers fetchIndex (mailIndex.mjs): {silent?, addedFile?, dataAsText?}.
     mailIndex: {},
+    // How the files index program answers fetchFilesIndex (filesIndex.mjs): {addedFile?}.
+    filesIndex: {},
     // Refusals of single requests, each consumed by the next request of its name
     // that carries the given attribute values: {request, attrs?, errorText, errorNum?}.
     requestFaults: [],

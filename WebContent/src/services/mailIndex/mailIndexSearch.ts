@@ -2,8 +2,10 @@
 // attachment type or content, by flag, and by the read/flagged/attachment
 // filters. Searches never fail: they answer what they found before a failure.
 import { placeholders, queryRows, type SqlDatabase, type SqlValue } from '../sqliteIndex/sqlJs'
-import { splitAttachmentNames, toIndexResult, tokenizeQuery, type IndexResult } from './indexValues'
-import { indexState } from './mailIndexState'
+import { tokenizeQuery } from '../sqliteIndex/ftsQuery'
+import { tableSql } from '../sqliteIndex/openIndex'
+import { splitAttachmentNames, toIndexResult, type IndexResult } from './indexValues'
+import { contentSearch, indexState } from './mailIndexState'
 
 export const DEFAULT_SEARCH_LIMIT = 500
 const ALL_MAIL = '$AllMail'
@@ -53,11 +55,6 @@ function messageRow(db: SqlDatabase, mailbox: string, uid: number | string): Rec
   return queryRows(db, `SELECT ${RESULT_COLUMNS} FROM mail WHERE mailbox = ? AND CAST(uid AS INTEGER) = ?`, [mailbox, Number(uid)])[0]
 }
 
-function tableSql(db: SqlDatabase, table: string): string | null {
-  const row = queryRows(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?", [table])[0]
-  return row ? String(row.sql ?? '') : null
-}
-
 const pairKey = (mailbox: unknown, uid: unknown) => `${mailbox}:${uid}`
 
 function searchAttachmentNames(db: SqlDatabase, words: string[], filter: MailboxFilter, limit: number, results: IndexResult[]): void {
@@ -95,7 +92,7 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
 }
 
 function searchAttachmentContent(db: SqlDatabase, query: string, words: string[], filter: MailboxFilter, limit: number, results: IndexResult[]): void {
-  indexState.contentMatches = new Map()
+  contentSearch.matches = new Map()
   if (!(tableSql(db, 'attachments') ?? '').includes('content')) {
     const match = words.map((word) => 'attachment_content:' + word).join(' ')
     for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
@@ -108,10 +105,10 @@ function searchAttachmentContent(db: SqlDatabase, query: string, words: string[]
   ])
   for (const row of rows) {
     const key = pairKey(row.mailbox, row.uid)
-    let names = indexState.contentMatches.get(key)
+    let names = contentSearch.matches.get(key)
     if (!names) {
       names = []
-      indexState.contentMatches.set(key, names)
+      contentSearch.matches.set(key, names)
       messages.push({ mailbox: String(row.mailbox), uid: Number(row.uid) })
     }
     names.push(String(row.filename ?? ''))
@@ -172,5 +169,5 @@ export function filterMailIndex(filters: IndexFilters, mailboxes?: string[]): In
 
 /** The attachment files whose content matched the last content search, by mailbox + ":" + UID. */
 export function getAttachmentContentMatches(): Map<string, string[]> {
-  return indexState.contentMatches
+  return contentSearch.matches
 }

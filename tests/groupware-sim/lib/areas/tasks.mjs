@@ -1,6 +1,9 @@
 // Server-side task programs started by the client. Only programs the test
 // installed start; the search program reports through an asynchronous event,
-// and answers its "fetchIndex" command with the mail index's changes.
+// and answers its "fetchIndex" and "fetchContactsIndex" commands with the mail
+// and contacts indexes' changes, the files index program its "fetchFilesIndex".
+import { fetchContactsIndexEvent } from '../contactsIndex.mjs'
+import { fetchFilesIndexEvent } from '../filesIndex.mjs'
 import { fetchIndexEvent } from '../mailIndex.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError, queueEvent } from '../state.mjs'
@@ -26,8 +29,14 @@ registerRequest('taskStart', ({ state, session }, request) => {
     const event =
       param.command === 'fetchIndex'
         ? fetchIndexEvent(state, session.user, taskID, param)
-        : el('taskEvent', { taskID, programName: program, event: 'started' })
+        : param.command === 'fetchContactsIndex'
+          ? fetchContactsIndexEvent(session.user, taskID, param)
+          : el('taskEvent', { taskID, programName: program, event: 'started' })
     if (event) setImmediate(() => queueEvent(session, event))
+  }
+  if (program === 'filesindex' && taskParam(request).command === 'fetchFilesIndex') {
+    const event = fetchFilesIndexEvent(state, session.user, taskID, taskParam(request))
+    setImmediate(() => queueEvent(session, event))
   }
   return [el('taskStarted', { taskID, programName: program })]
 })
