@@ -48,23 +48,26 @@ describe('files index updates', () => {
     sim.putFile('anna', 'Docs/Plans/q1 report.TXT', 'Quarterly numbers, quarterly plans')
     sim.putFile('anna', 'notes.txt', 'x')
     sim.putFile('anna', 'private/index/files.db', 'SQLite')
+    sim.configureStorage('anna', { dirs: ['Empty'], acl: { Docs: [['bob', 'lrs']] }, accessPwd: { 'notes.txt': 'k1' } })
     const { urlID } = await login(sim, 'anna', 'secret')
     await post(sim, urlID, taskStart('filesindex', { command: 'fetchFilesIndex', knownPaths: 'notes.txt|old.txt' }))
     const [first] = await payloads(sim, urlID)
     assert.equal(first.type, 'filesIndexData')
     assert.deepEqual(first.data.deleted, ['old.txt'])
+    const folder = { extension: '', is_directory: '1', size: '0', date_modified: '', date_created: '', acl: '[]', access_key: '', content_keywords: '' }
     assert.deepEqual(first.data.added, [
       {
         path: 'Docs/Plans/q1 report.TXT', name: 'q1 report.TXT', extension: 'txt', is_directory: '0', size: '34',
         date_modified: '', date_created: '', acl: '[]', access_key: '', content_keywords: 'quarterly numbers plans', parent_path: 'Docs/Plans',
       },
-      { path: 'Docs/Plans', name: 'Plans', extension: '', is_directory: '1', size: '0', date_modified: '', date_created: '', acl: '[]', access_key: '', content_keywords: '', parent_path: 'Docs' },
-      { path: 'Docs', name: 'Docs', extension: '', is_directory: '1', size: '0', date_modified: '', date_created: '', acl: '[]', access_key: '', content_keywords: '', parent_path: '' },
+      { ...folder, path: 'Docs/Plans', name: 'Plans', parent_path: 'Docs' },
+      { ...folder, path: 'Docs', name: 'Docs', acl: '[{"identity":"bob","rights":"lrs"}]', parent_path: '' },
+      { ...folder, path: 'Empty', name: 'Empty', parent_path: '' },
     ])
 
     sim.putFile('anna', 'notes.txt', 'longer now')
     sim.configure({ filesIndex: { addedFile: true } })
-    await post(sim, urlID, taskStart('filesindex', { command: 'fetchFilesIndex', knownPaths: 'notes.txt|Docs|Docs/Plans|Docs/Plans/q1 report.TXT' }))
+    await post(sim, urlID, taskStart('filesindex', { command: 'fetchFilesIndex', knownPaths: 'notes.txt|Docs|Docs/Plans|Docs/Plans/q1 report.TXT|Empty' }))
     const [, second] = await payloads(sim, urlID)
     assert.deepEqual(second.data, { addedFile: 'index/files-added.json' })
     const file = await fetch(`${sim.url}/Session/${urlID}/DOWNLOAD/private/index/files-added.json`)

@@ -1,5 +1,6 @@
 // The files index program "filesindex": its "fetchFilesIndex" command answers
-// the entries of the user's file storage that the client does not know or that
+// the entries of the user's file storage (fileStorage.mjs: folders, files,
+// access lists, public-link keys) that the client does not know or that
 // changed since they were last reported, and the known paths that are gone.
 // The folder "private" holds the server's own files (the indexes) and is left
 // out. A known path that was never reported is taken to be the client's
@@ -8,6 +9,7 @@
 // The test's config.filesIndex shapes the answer: `addedFile` puts the update
 // into a file below "private/" and names it in place of the rows.
 import { putFile } from './files.mjs'
+import { nameOf, parentOf, serverDate, storageOf } from './fileStorage.mjs'
 import { el } from './xml.mjs'
 
 export const FILES_ADDED_FILE = 'index/files-added.json'
@@ -15,9 +17,8 @@ export const FILES_ADDED_FILE = 'index/files-added.json'
 /** user → Map path → the row's JSON as last reported. */
 const reported = new WeakMap()
 
-const parentOf = (path) => (path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '')
-const nameOf = (path) => path.slice(path.lastIndexOf('/') + 1)
 const extensionOf = (name) => (name.includes('.') ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : '')
+const isPrivate = (path) => path === 'private' || path.startsWith('private/')
 
 /** Up to 100 distinct words of a file that reads as text; none for binary content. */
 function contentKeywords(bytes) {
@@ -26,7 +27,16 @@ function contentKeywords(bytes) {
   return [...new Set(text.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean))].slice(0, 100).join(' ')
 }
 
-function entryRow(path, bytes) {
+/** The access list as the index writes it: JSON of [{identity, rights}]. */
+function aclText(attributes) {
+  return JSON.stringify((attributes?.acl ?? []).map(([identity, rights]) => ({ identity, rights })))
+}
+
+/** The index row of a file (its bytes) or a folder (null). */
+function entryRow(user, path, bytes) {
+  const storage = storageOf(user)
+  const attributes = storage.attributes.get(path)
+  const modified = storage.modified.get(path)
   const directory = bytes === null
   const name = nameOf(path)
   return {
@@ -35,25 +45,27 @@ function entryRow(path, bytes) {
     extension: directory ? '' : extensionOf(name),
     is_directory: directory ? '1' : '0',
     size: directory ? '0' : String(bytes.length),
-    date_modified: '',
+    date_modified: modified ? serverDate(modified) : '',
     date_created: '',
-    acl: '[]',
-    access_key: '',
+    acl: aclText(attributes),
+    access_key: attributes?.accessPwd ?? '',
     content_keywords: directory ? '' : contentKeywords(bytes),
     parent_path: parentOf(path),
   }
 }
 
-/** Every indexed entry of the user's storage: path → row (folders implied by the files in them). */
+/** Every indexed entry of the user's storage: path → row (folders, also those implied by the files in them). */
 export function storageEntries(user) {
   const rows = new Map()
-  for (const [path, bytes] of user.files) {
-    if (path === 'private' || path.startsWith('private/')) continue
-    rows.set(path, entryRow(path, bytes))
-    for (let folder = parentOf(path); folder !== '' && !rows.has(folder); folder = parentOf(folder)) {
-      rows.set(folder, entryRow(folder, null))
-    }
+  const addFolders = (folder) => {
+    for (; folder !== '' && !rows.has(folder); folder = parentOf(folder)) rows.set(folder, entryRow(user, folder, null))
   }
+  for (const [path, bytes] of user.files) {
+    if (isPrivate(path)) continue
+    rows.set(path, entryRow(user, path, bytes))
+    addFolders(parentOf(path))
+  }
+  for (const dir of storageOf(user).dirs) if (!isPrivate(dir)) addFolders(dir)
   return rows
 }
 

@@ -2,7 +2,7 @@
 // attachment type or content, by flag, and by the read/flagged/attachment
 // filters. Searches never fail: they answer what they found before a failure.
 import { placeholders, queryRows, type SqlDatabase, type SqlValue } from '../sqliteIndex/sqlJs'
-import { tokenizeQuery } from '../sqliteIndex/ftsQuery'
+import { matchTerms, tokenizeQuery } from '../sqliteIndex/ftsQuery'
 import { tableSql } from '../sqliteIndex/openIndex'
 import { splitAttachmentNames, toIndexResult, type IndexResult } from './indexValues'
 import { contentSearch, indexState } from './mailIndexState'
@@ -30,6 +30,11 @@ interface MailboxFilter {
 function mailboxFilter(mailboxes: string[] | undefined): MailboxFilter {
   if (!mailboxes || mailboxes.length === 0 || mailboxes.includes(ALL_MAIL)) return { sql: '', values: [] }
   return { sql: ` AND mailbox IN (${placeholders(mailboxes.length)})`, values: mailboxes }
+}
+
+/** A LIKE pattern that finds the text itself anywhere, its "%" and "_" taken literally (ESCAPE '\\'). */
+function containing(text: string): string {
+  return '%' + text.replace(/[\\%_]/g, '\\$&') + '%'
 }
 
 /** Collects results from a producer; a failure ends the search with what it had. */
@@ -70,8 +75,8 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
   }
   const pairKeys = new Set(pairs.map((pair) => pairKey(pair.mailbox, pair.uid)))
   const kept = new Set<string>()
-  const match = words.map((word) => 'attachments:' + word).join(' OR ')
-  for (const row of matchRows(db, match, filter, limit)) {
+  const match = matchTerms(words).map((term) => 'attachments:' + term).join(' OR ')
+  for (const row of match ? matchRows(db, match, filter, limit) : []) {
     const key = pairKey(row.mailbox, Number(row.uid))
     if (kept.has(key)) continue
     const names = splitAttachmentNames(String(row.attachments ?? '')).map((name) => name.toLowerCase())
@@ -94,13 +99,13 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
 function searchAttachmentContent(db: SqlDatabase, query: string, words: string[], filter: MailboxFilter, limit: number, results: IndexResult[]): void {
   contentSearch.matches = new Map()
   if (!(tableSql(db, 'attachments') ?? '').includes('content')) {
-    const match = words.map((word) => 'attachment_content:' + word).join(' ')
-    for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
+    const match = matchTerms(words).map((term) => 'attachment_content:' + term).join(' ')
+    if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
     return
   }
   const messages: { mailbox: string; uid: number }[] = []
-  const rows = queryRows(db, `SELECT mailbox, uid, filename FROM attachments WHERE content LIKE ?${filter.sql}`, [
-    `%${query.toLowerCase()}%`,
+  const rows = queryRows(db, `SELECT mailbox, uid, filename FROM attachments WHERE content LIKE ? ESCAPE '\\'${filter.sql}`, [
+    containing(query.toLowerCase()),
     ...filter.values,
   ])
   for (const row of rows) {
@@ -129,8 +134,8 @@ export function searchMailIndex(query: string, options: SearchOptions = {}): Ind
     if (field === 'AttachmentName') return searchAttachmentNames(db, words, filter, limit, results)
     if (field === 'Attachment') return searchAttachmentContent(db, query, words, filter, limit, results)
     const column = FIELD_COLUMNS[field]
-    const match = words.map((word) => (column ? `${column}:${word}` : word)).join(' ')
-    for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
+    const match = matchTerms(words).map((term) => (column ? `${column}:${term}` : term)).join(' ')
+    if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
   })
 }
 
@@ -149,7 +154,7 @@ function filteredRows(condition: string, values: SqlValue[], mailboxes: string[]
 }
 
 export function searchMailIndexByFlag(flag: string, mailboxes?: string[]): IndexResult[] {
-  return filteredRows('flags LIKE ?', [`%${flag}%`], mailboxes)
+  return filteredRows("flags LIKE ? ESCAPE '\\'", [containing(flag)], mailboxes)
 }
 
 export interface IndexFilters {
