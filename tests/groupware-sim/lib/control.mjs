@@ -7,6 +7,9 @@
 //   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?}
 //                                 requestFaults: [{request, attrs?, errorText, errorNum?}]
 //   POST   /__sim/files          {user, path, base64}  a file for downloads
+//   POST   /__sim/storage        {user, dirs?, quota?, acl?, accessPwd?, uploads?: {id: base64}}  a user's file storage
+//   GET    /__sim/storage?user=U          {dirs, files, attributes} of a user's file storage (null when no user)
+//   POST   /__sim/skinFiles      {skin, name, base64}  a skin file (document template)
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
 //   POST   /__sim/contacts       {user, mailbox, contacts?, remove?}  contacts index rows → {uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
@@ -67,6 +70,18 @@ export async function handleControl(sim, req, res, pathname, query) {
     if (route === 'GET /__sim/redirects') return sendJson(req, res, 200, sim.redirects(query.get('user') ?? ''))
     if (route === 'GET /__sim/acl') return sendJson(req, res, 200, sim.mailboxAcl(query.get('user') ?? '', query.get('path') ?? '') ?? {})
     if (route === 'GET /__sim/subscriptions') return sendJson(req, res, 200, sim.subscriptions(query.get('user') ?? ''))
+    if (route === 'POST /__sim/storage') {
+      const { user, uploads = {}, ...spec } = await json()
+      const bytes = Object.fromEntries(Object.entries(uploads).map(([id, base64]) => [id, Buffer.from(base64, 'base64')]))
+      sim.configureStorage(user, { ...spec, uploads: bytes })
+      return sendJson(req, res, 200, { ok: true })
+    }
+    if (route === 'GET /__sim/storage') return sendJson(req, res, 200, sim.storage(query.get('user') ?? ''))
+    if (route === 'POST /__sim/skinFiles') {
+      const { skin, name, base64 } = await json()
+      sim.putSkinFile(skin, name, Buffer.from(base64 ?? '', 'base64'))
+      return sendJson(req, res, 200, { ok: true })
+    }
     if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)
