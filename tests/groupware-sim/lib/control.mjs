@@ -4,10 +4,12 @@
 //   POST   /__sim/reset                      forget everything
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
-//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?}
-//                                 requestFaults: [{request, attrs?, errorText, errorNum?}]
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, mailboxSync?}
+//                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]
 //   POST   /__sim/files          {user, path, base64}  a file for downloads
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
+//   POST   /__sim/flags          {user, mailbox, uid, flags} → {ok: the message exists}
+//   POST   /__sim/expunge        {user, mailbox, uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
 //   POST   /__sim/sessions/<id>/end {status?}
@@ -51,6 +53,15 @@ export async function handleControl(sim, req, res, pathname, query) {
     if (route === 'POST /__sim/messages') {
       const { user, mailbox, messages, uidValidity } = await json()
       return sendJson(req, res, 200, { ok: true, uids: sim.addMessages(user, mailbox, messages, { uidValidity }) })
+    }
+    if (route === 'POST /__sim/flags') {
+      const { user, mailbox, uid, flags } = await json()
+      return sendJson(req, res, 200, { ok: sim.setFlags(user, mailbox, uid, flags ?? []) })
+    }
+    if (route === 'POST /__sim/expunge') {
+      const { user, mailbox, uids } = await json()
+      sim.expunge(user, mailbox, uids ?? [])
+      return sendJson(req, res, 200, { ok: true })
     }
     if (route === 'GET /__sim/mailbox') {
       return sendJson(req, res, 200, sim.mailbox(query.get('user') ?? '', query.get('path') ?? '') ?? {})
