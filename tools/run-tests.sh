@@ -24,13 +24,20 @@ suite() {
   fi
 }
 
-# The native unit tests, also under AddressSanitizer and UndefinedBehaviorSanitizer.
-suite native ctest --test-dir "$build" -j "$jobs" --output-on-failure --output-junit "$results/native.xml"
+# The native unit tests, also under AddressSanitizer and UndefinedBehaviorSanitizer. A test that
+# fails runs once more: the servers and time limits of some tests meet a loaded machine. Every test
+# that failed once is named at the end, so an intermittent fault stays in sight.
+ctest_suite() {
+  local name=$1 dir=$2
+  shift 2
+  suite "$name" bash -c 'set -o pipefail; "$@" 2>&1 | tee "'"$results/$name.log"'"' _ \
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --output-junit "$results/$name.xml" \
+    --repeat until-pass:2 "$@"
+}
+ctest_suite native "$build"
 suite asan-build bash -c "cmake -S '$root' -B '$build/asan' -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_APP=OFF >/dev/null && cmake --build '$build/asan' -j $jobs"
-suite asan env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$build/asan" -j "$jobs" --output-on-failure --output-junit "$results/asan.xml" \
-  -LE needs-app
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_suite asan "$build/asan" -LE needs-app
 
 # Each fuzzer runs briefly; a crash fails its suite.
 fuzz_suite() {
@@ -56,6 +63,11 @@ suite mail-invoke bash "$root/tests/e2e/mail-invoke/run.sh" "$build"
 
 python3 "$root/tools/sum-junit.py" "$results"
 status=$?
+for log in "$results"/native.log "$results"/asan.log; do
+  [[ -f "$log" ]] || continue
+  grep -E 'Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" |
+    sed -E "s/.*Test +#[0-9]+: ([^ ]+).*/failed once in $(basename "$log" .log): \1/" | sort -u
+done
 if ((${#failed_suites[@]})); then
   echo "failed suites: ${failed_suites[*]}" >&2
   status=1

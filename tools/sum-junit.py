@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
 """Sums the JUnit XML reports in a folder. With --line prints only "N passed, N failed[, N skipped]";
-otherwise prints a line per report and exits 1 when any test failed."""
+otherwise prints a line per report and one per failed test, and exits 1 when any test failed."""
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
 
 def count(path):
-    passed = failed = skipped = 0
+    """Answers (passed, failed names, skipped)."""
+    passed = skipped = 0
+    failed = []
     try:
         root = ET.parse(path).getroot()
     except ET.ParseError:
-        return 0, 1, 0
+        return 0, ["(unreadable report)"], 0
     for case in root.iter("testcase"):
-        if case.find("failure") is not None or case.find("error") is not None:
-            failed += 1
+        if case.find("failure") is not None or case.find("error") is not None or case.get("status") == "fail":
+            failed.append(case.get("name", "?"))
         elif case.find("skipped") is not None or case.get("status") in ("notrun", "disabled"):
             skipped += 1
         else:
@@ -28,10 +30,12 @@ def main():
     folder = Path([a for a in args if a != "--line"][0])
     totals = [0, 0, 0]
     for report in sorted(folder.glob("*.xml")):
-        p, f, s = count(report)
-        totals = [totals[0] + p, totals[1] + f, totals[2] + s]
+        p, failed, s = count(report)
+        totals = [totals[0] + p, totals[1] + len(failed), totals[2] + s]
         if not line_only:
-            print(f"{report.name}: {p} passed, {f} failed, {s} skipped")
+            print(f"{report.name}: {p} passed, {len(failed)} failed, {s} skipped")
+            for name in failed:
+                print(f"  failed: {name}")
     if line_only:
         text = f"{totals[0]} passed, {totals[1]} failed"
         if totals[2]:

@@ -6,9 +6,11 @@ import { resetSessionState } from './heartbeat'
 import { closeMailIndex } from './mailIndex'
 import { clearPrefsCache } from './prefs'
 import { registerReset } from './resetRegistry'
+import { resetServerSearch } from './serverSearch'
 
 export function registerApplicationResets(): void {
   registerReset('session', resetSessionState)
   registerReset('prefs', clearPrefsCache)
   registerReset('sqliteIndex', closeMailIndex)
+  registerReset('search', resetServerSearch)
 }

@@ -130,7 +130,7 @@ describe('preferences, tasks and server-side HTTP calls', () => {
     )
   })
 
-  it('starts only installed task programs; the search program reports a task event', async () => {
+  it('starts only installed task programs; the search program announces its task and reports its end', async () => {
     const urlID = await signedIn(sim)
     sim.configure({ programs: ['multimailboxsearch'] })
     const missing = await post(sim, urlID, '<TARNEL><taskStart programName="filesindex" id="req_1"><param>{}</param></taskStart></TARNEL>')
@@ -138,7 +138,7 @@ describe('preferences, tasks and server-side HTTP calls', () => {
     const started = await post(sim, urlID, '<TARNEL><taskStart programName="multimailboxsearch" id="req_2"><param>{}</param></taskStart></TARNEL>')
     assert.match(started.text, /<taskStarted taskID="1" programName="multimailboxsearch" id="req_2"\/>/)
     await new Promise((done) => setImmediate(done))
-    assert.equal(sim.session(urlID).pendingEvents, 1)
+    assert.equal(sim.session(urlID).pendingEvents, 2)
   })
 
   it('answers retrieveURL from the test table with the body in Base64', async () => {

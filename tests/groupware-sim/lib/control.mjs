@@ -4,7 +4,7 @@
 //   POST   /__sim/reset                      forget everything
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
-//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, mailboxSync?}
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, mailboxSync?}
 //                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]
 //   POST   /__sim/files          {user, path, base64}  a file for downloads
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
@@ -12,6 +12,9 @@
 //   POST   /__sim/expunge        {user, mailbox, uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
+//   GET    /__sim/acl?user=U&path=P       a mailbox's access-control list {pattern: rights}
+//   GET    /__sim/subscriptions?user=U    {mailboxes, files} the user subscribed to
+//   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml}]
 //   POST   /__sim/sessions/<id>/end {status?}
 //   GET    /__sim/sessions       the sessions as JSON
 //   GET    /__sim/log            every request received, DELETE clears it
@@ -67,6 +70,9 @@ export async function handleControl(sim, req, res, pathname, query) {
       return sendJson(req, res, 200, sim.mailbox(query.get('user') ?? '', query.get('path') ?? '') ?? {})
     }
     if (route === 'GET /__sim/redirects') return sendJson(req, res, 200, sim.redirects(query.get('user') ?? ''))
+    if (route === 'GET /__sim/acl') return sendJson(req, res, 200, sim.mailboxAcl(query.get('user') ?? '', query.get('path') ?? '') ?? {})
+    if (route === 'GET /__sim/subscriptions') return sendJson(req, res, 200, sim.subscriptions(query.get('user') ?? ''))
+    if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)
     if (route === 'DELETE /__sim/log') {

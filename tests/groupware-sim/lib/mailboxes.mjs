@@ -41,12 +41,17 @@ function newMessage(uid, spec) {
   }
 }
 
-// Every change of a mailbox takes the next number of its change sequence, so that the
-// delta request (areas/mailboxSync.mjs) can tell what changed since a sync point:
-// a message keeps the numbers of its arrival and of its last flag change, a removed
-// message leaves a tombstone with the number of its removal.
-export function createMailbox(path, { uidValidity = 1, syncID, messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, nextUid: 1, messages: new Map(), changeSeq: 0, removed: [] }
+/**
+ * `mailboxClass` tells groupware mailboxes apart ("IPF.Appointment", ...); mail has none.
+ * `acl` = {pattern: rights} grants other accounts access (mailboxAccess.mjs).
+ *
+ * Every change of a mailbox takes the next number of its change sequence, so that the
+ * delta request (areas/mailboxSync.mjs) can tell what changed since a sync point:
+ * a message keeps the numbers of its arrival and of its last flag change, a removed
+ * message leaves a tombstone with the number of its removal.
+ */
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [] }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
@@ -76,7 +81,7 @@ export function removeMessage(mailbox, uid) {
 
 /**
  * The user's mailboxes from a test's description: {path: [messages]} or
- * {path: {uidValidity, messages}}. INBOX always exists.
+ * {path: {uidValidity, mailboxClass, messages}}. INBOX always exists.
  */
 export function createMailboxes(description = {}) {
   const mailboxes = new Map([['INBOX', createMailbox('INBOX')]])
@@ -90,6 +95,7 @@ export function describeMailbox(mailbox) {
   return {
     path: mailbox.path,
     uidValidity: mailbox.uidValidity,
+    mailboxClass: mailbox.mailboxClass,
     messages: [...mailbox.messages.values()].map((message) => ({
       uid: message.uid,
       subject: message.subject,

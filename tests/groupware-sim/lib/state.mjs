@@ -46,6 +46,8 @@ function defaultConfig() {
     syncFaults: [],
     // How the search program answers fetchIndex (mailIndex.mjs): {silent?, addedFile?, dataAsText?}.
     mailIndex: {},
+    // How the search program runs a search (mailSearch.mjs): {reference?, hold?}.
+    search: {},
     // Refusals of single requests, each consumed by the next request of its name
     // that carries the given attribute values, after letting `skip` such requests
     // pass: {request, attrs?, skip?, errorText, errorNum?}.
@@ -85,6 +87,15 @@ export function addUser(state, spec) {
     files: new Map(),
     // Every redirect the user asked for: {mailbox, uid, to}.
     redirects: [],
+    // Subscribed paths of other accounts' mailboxes and file folders (sharing.mjs).
+    mailboxSubscriptions: new Set(spec.mailboxSubscriptions ?? []),
+    fileSubscriptions: new Set(spec.fileSubscriptions ?? []),
+    // The account's own access-control list [{pattern, rights}] and its mail rules
+    // [{name, type, priority, comment}] (account.mjs).
+    accountAcl: [...(spec.accountAcl ?? [])],
+    rules: [...(spec.rules ?? [])],
+    // Messages the user submitted: {to, subject, xml} (messageSubmit.mjs).
+    submitted: [],
     status: {
       mailboxSize: 0,
       mailboxQuota: 0,
@@ -120,6 +131,8 @@ export function createSession(state, user) {
     waiters: new Set(),
     ended: null,
     taskCounter: 0,
+    // Task reference → {taskRef, programName, param, killed, hits, received} of every started task.
+    tasks: new Map(),
   }
   state.sessions.set(session.urlID, session)
   return session
@@ -170,5 +183,6 @@ export function describeSession(session) {
     pendingEvents: session.events.length,
     ended: session.ended,
     pendingCode: session.pendingCode,
+    tasks: [...session.tasks.values()].map(({ taskRef, programName, param, killed, received }) => ({ taskRef, programName, param, killed, received })),
   }
 }
