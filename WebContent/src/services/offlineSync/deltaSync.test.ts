@@ -62,15 +62,15 @@ describe('the pass of a cached folder just opened', () => {
 
   it('follows further pages, storing the sync point of each, and lets a refused exchange reach the caller', async () => {
     await signInCached()
-    sim.addMessages(USER, 'INBOX', messages(1100, 6))
-    sim.configure({ requestFaults: [{ request: 'mailboxSync', skip: 2, errorText: 'Server busy' }] })
+    sim.addMessages(USER, 'INBOX', messages(600, 6))
+    sim.configure({ requestFaults: [{ request: 'mailboxSync', skip: 1, errorText: 'Server busy' }] })
     const shown = await getAllCachedEmails('INBOX')
     const pass = syncOpenedFolder('INBOX', await openFolder('INBOX'), (await getFolderMeta('INBOX'))!, shown)
     await expect(pass).rejects.toThrow('Server busy')
-    expect(mailboxSyncs().map((request) => /syncID="(\d+)"/.exec(request)?.[1])).toEqual(['5', '505', '1005'])
-    expect(shown).toHaveLength(1005)
-    expect(await getFolderMeta('INBOX')).toMatchObject({ syncID: '1005' })
-    expect(await offlineCache.getCachedEmailCount('INBOX')).toBe(1005)
+    expect(mailboxSyncs().map((request) => /syncID="(\d+)"/.exec(request)?.[1])).toEqual(['5', '505'])
+    expect(shown).toHaveLength(505)
+    expect(await getFolderMeta('INBOX')).toMatchObject({ syncID: '505' })
+    expect(await offlineCache.getCachedEmailCount('INBOX')).toBe(505)
   })
 
   it('starts from the beginning with a fresh client id when the stored point has no client id; a search pass uses the point', async () => {

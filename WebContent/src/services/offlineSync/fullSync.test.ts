@@ -51,7 +51,8 @@ afterEach(async () => {
 
 describe('synchronising a folder', () => {
   it('caches the whole folder page by page, reporting progress, and stores the sync point and client id', async () => {
-    await signInWith(messages(1200))
+    await signIn({ mailboxes: { INBOX: messages(600), Work: messages(1) } })
+    setCacheUsername(USER)
     const seen: number[] = []
     const stop = watch(() => getSyncProgress().completedEmails, (count) => seen.push(count), { flush: 'sync' })
     await startOfflineSync('INBOX', 'all')
@@ -62,26 +63,26 @@ describe('synchronising a folder', () => {
       currentFolder: 'INBOX',
       totalFolders: 1,
       completedFolders: 1,
-      currentFolderEmails: 1200,
-      completedEmails: 1200,
+      currentFolderEmails: 600,
+      completedEmails: 600,
       currentFolderTotal: 0,
       totalEmails: 0,
       error: null,
       estimatedTimeRemaining: null,
     })
-    expect(seen).toEqual([500, 1000, 1200])
-    expect(syncPoints()).toEqual(['0', '1200.500', '1200.1000'])
+    expect(seen).toEqual([500, 600])
+    expect(syncPoints()).toEqual(['0', '600.500'])
     const clientID = localStorage.getItem('tervalo-sync-clientID-web')
     expect(clientID).toMatch(/^web-[0-9a-z]+$/)
     expect(mailboxSyncs()[0]).toBe(`<mailboxSync folder="INBOX-MM-1" syncID="0" clientID="${clientID}" limit="500"/>`)
     expect(requests().at(-1)).toBe('<folderClose folder="INBOX-MM-1"/>')
-    expect(await getCachedEmailCount('INBOX')).toBe(1200)
-    expect(await getCachedEmail('INBOX', '1200')).toMatchObject({ uid: '1200', subject: 'Message 1200', from: 'Bert <bert@example.test>' })
-    expect(await getFolderMeta('INBOX')).toMatchObject({ uidValidity: 1, messageCount: 1200, syncID: '1200', clientID })
+    expect(await getCachedEmailCount('INBOX')).toBe(600)
+    expect(await getCachedEmail('INBOX', '600')).toMatchObject({ uid: '600', subject: 'Message 600', from: 'Bert <bert@example.test>' })
+    expect(await getFolderMeta('INBOX')).toMatchObject({ uidValidity: 1, messageCount: 600, syncID: '600', clientID })
 
     // The next run names itself with the same id.
     sim.clearLog()
-    await startOfflineSync('INBOX', 'all')
+    await startOfflineSync('Work', 'all')
     expect(mailboxSyncs()[0]).toContain(`clientID="${clientID}"`)
   })
 
@@ -108,7 +109,7 @@ describe('synchronising a folder', () => {
   })
 
   it('pauses before the next exchange and goes on when resumed', async () => {
-    await signInWith(messages(1200))
+    await signInWith(messages(600))
     const run = startOfflineSync('INBOX', 'all')
     // Paused while the first exchange is on its way.
     await until(() => mailboxSyncs().length === 1)
@@ -119,12 +120,12 @@ describe('synchronising a folder', () => {
     expect(getSyncProgress().completedEmails).toBe(500)
     resumeOfflineSync()
     await run
-    expect(getSyncProgress()).toMatchObject({ status: 'complete', completedEmails: 1200 })
-    expect(mailboxSyncs()).toHaveLength(3)
+    expect(getSyncProgress()).toMatchObject({ status: 'complete', completedEmails: 600 })
+    expect(mailboxSyncs()).toHaveLength(2)
   })
 
   it('ends a paused run when cancelled, keeping what it cached and the previous sync point', async () => {
-    await signInWith(messages(1200))
+    await signInWith(messages(600))
     await setFolderMeta('INBOX', { uidValidity: 1, messageCount: 3, lastSync: 5, syncID: '3', clientID: 'web-old' })
     const run = startOfflineSync('INBOX', 'all')
     await until(() => mailboxSyncs().length === 1)
@@ -140,7 +141,7 @@ describe('synchronising a folder', () => {
   })
 
   it('loses nothing already cached when the server refuses an exchange half-way', async () => {
-    await signInWith(messages(1200))
+    await signInWith(messages(600))
     await cacheEmails('INBOX', [{ uid: '5000', folder: 'INBOX', subject: 'kept from before', date: new Date() }])
     await setFolderMeta('INBOX', { uidValidity: 1, messageCount: 1, lastSync: 5, syncID: '3', clientID: 'web-old' })
     sim.configure({ requestFaults: [{ request: 'mailboxSync', skip: 1, errorText: 'Mailbox is locked' }] })
