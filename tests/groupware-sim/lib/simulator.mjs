@@ -4,6 +4,7 @@ import { createServer } from 'node:http'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import './areas/index.mjs'
+import { putContacts, removeContacts } from './contactsIndex.mjs'
 import { handleControl } from './control.mjs'
 import { handleDownload, putFile } from './files.mjs'
 import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
@@ -58,7 +59,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, mailboxSync } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
@@ -67,6 +68,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (requestFaults) state.config.requestFaults.push(...requestFaults.map((fault) => ({ ...fault })))
       if (mailIndex) state.config.mailIndex = { ...mailIndex }
       if (search) state.config.search = { ...search }
+      if (filesIndex) state.config.filesIndex = { ...filesIndex }
       if (mailboxSync) state.config.mailboxSync = { ...mailboxSync }
     },
     endSession(urlID, status = 404) {
@@ -114,6 +116,13 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const user = state.users.get(userName)
       if (!user) throw new Error(`no user ${userName}`)
       putFile(user, path, bytes)
+    },
+    /** Adds or changes rows of the user's contacts index in a mailbox; answers their UIDs. */
+    putContacts(userName, path, rows) {
+      return putContacts(userOf(state, userName), path, rows)
+    },
+    removeContacts(userName, path, uids) {
+      removeContacts(userOf(state, userName), path, uids)
     },
     /** Sets up a user's file storage (folders, quota, access lists, public-link keys, uploads; see fileStorage.mjs). */
     configureStorage(userName, spec) {
@@ -178,6 +187,12 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     },
   }
   return sim
+}
+
+function userOf(state, userName) {
+  const user = state.users.get(userName)
+  if (!user) throw new Error(`no user ${userName}`)
+  return user
 }
 
 async function route(sim, req, res, distDir) {

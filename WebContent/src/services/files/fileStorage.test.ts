@@ -115,6 +115,19 @@ describe('changing the storage', () => {
     ])
   })
 
+  it('carries names with XML characters escaped, so they come back unchanged', async () => {
+    await signIn()
+    const name = `Tom & "Jerry's" <1>.txt`
+    sim.putFile(USER, name, 'x')
+
+    await renameItem('/' + name, `/${name}.bak`)
+
+    expect((await listFiles('/')).map((entry) => entry.name)).toEqual([`${name}.bak`])
+    expect(requests()[0]).toBe(
+      '<fileRename fileName="/Tom &amp; &quot;Jerry&apos;s&quot; &lt;1&gt;.txt" newName="/Tom &amp; &quot;Jerry&apos;s&quot; &lt;1&gt;.txt.bak"/>',
+    )
+  })
+
   it('reads part of a file as Base64, byte for byte', async () => {
     await signIn()
     sim.putFile(USER, 'bin/data', new Uint8Array([0, 255, 1, 254, 2]))
