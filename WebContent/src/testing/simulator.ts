@@ -49,6 +49,9 @@ export interface Simulator {
   session(urlID: string): SimSession | null
   totp(secret: string, timeMs?: number): string
   addMessages(userName: string, path: string, messages: SimMessage[], options?: { uidValidity?: number }): number[]
+  /** Changes a message as another client of the mailbox would; false when there is no such message. */
+  setFlags(userName: string, path: string, uid: number, flags: string[]): boolean
+  expunge(userName: string, path: string, uids: number[]): void
   mailbox(userName: string, path: string): SimMailbox | null
   redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
   putFile(userName: string, path: string, bytes: Uint8Array | string): void

@@ -10,7 +10,7 @@ import { handleDownload, putFile } from './files.mjs'
 import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
-import { addMessage, createMailbox, describeMailbox } from './mailboxes.mjs'
+import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
 import {
   addUser,
@@ -59,16 +59,17 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
       if (pollFaults) state.config.pollFaults.push(...pollFaults)
       if (syncFaults) state.config.syncFaults.push(...syncFaults)
-      if (requestFaults) state.config.requestFaults.push(...requestFaults)
+      if (requestFaults) state.config.requestFaults.push(...requestFaults.map((fault) => ({ ...fault })))
       if (mailIndex) state.config.mailIndex = { ...mailIndex }
       if (search) state.config.search = { ...search }
       if (filesIndex) state.config.filesIndex = { ...filesIndex }
+      if (mailboxSync) state.config.mailboxSync = { ...mailboxSync }
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -91,6 +92,19 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const mailbox = user.mailboxes.get(path)
       if (uidValidity !== undefined) mailbox.uidValidity = uidValidity
       return messages.map((spec) => addMessage(mailbox, spec).uid)
+    },
+    /** Replaces a message's flags, as another client of the mailbox would; answers whether it exists. */
+    setFlags(userName, path, uid, flags) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      const message = mailbox?.messages.get(Number(uid))
+      if (!message) return false
+      setMessageFlags(mailbox, message, [...flags])
+      return true
+    },
+    /** Removes messages from a mailbox, as another client of the mailbox would. */
+    expunge(userName, path, uids) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      for (const uid of mailbox ? uids : []) removeMessage(mailbox, Number(uid))
     },
     /** A mailbox's state as {path, uidValidity, messages: [{uid, subject, flags}]}, or null. */
     mailbox(userName, path) {
