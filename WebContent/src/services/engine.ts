@@ -40,6 +40,13 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   parseFavoritesXml(prefsJson: string): string
   buildFavoritesXml(pathsJson: string): string
   processFetchItemAttributes(json: string): string
+  processFileAttributes(dataJson: string): string
+  processSharedFolders(dataJson: string): string
+  processFileList(dataJson: string): string
+  processListFiles(dataJson: string): string
+  processFileRead(dataJson: string): string
+  processFileDirInfo(dataJson: string): string
+  processSkinFileRead(dataJson: string): string
   processPrefsResponse(dataJson: string): string
   processDirectoryBooks(inputJson: string): string
   processHttpCallResponse(dataJson: string): string
@@ -219,6 +226,35 @@ export function buildFavoritesXml(pathsJson: string): string {
 
 export function processFetchItemAttributes(json: string): string {
   return getEngine().processFetchItemAttributes(json)
+}
+
+// The file storage processors answer JSON (processSkinFileRead plain text).
+export function processFileAttributes<T>(dataJson: string): T {
+  return JSON.parse(getEngine().processFileAttributes(dataJson)) as T
+}
+
+export function processSharedFolders<T>(dataJson: string): T[] {
+  return JSON.parse(getEngine().processSharedFolders(dataJson)) as T[]
+}
+
+export function processFileList<T>(dataJson: string): T[] {
+  return JSON.parse(getEngine().processFileList(dataJson)) as T[]
+}
+
+export function processListFiles<T>(dataJson: string): T[] {
+  return JSON.parse(getEngine().processListFiles(dataJson)) as T[]
+}
+
+export function processFileRead<T>(dataJson: string): T {
+  return JSON.parse(getEngine().processFileRead(dataJson)) as T
+}
+
+export function processFileDirInfo<T>(dataJson: string): T {
+  return JSON.parse(getEngine().processFileDirInfo(dataJson)) as T
+}
+
+export function processSkinFileRead(dataJson: string): string {
+  return getEngine().processSkinFileRead(dataJson)
 }
 
 /** The server's dictionary of search hits: mailbox → UIDs. */

@@ -52,6 +52,29 @@ export interface Simulator {
   mailbox(userName: string, path: string): SimMailbox | null
   redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
   putFile(userName: string, path: string, bytes: Uint8Array | string): void
+  mailboxAcl(userName: string, path: string): Record<string, string> | null
+  subscriptions(userName: string): { mailboxes: string[]; files: string[] }
+  submitted(userName: string): { to: string[]; subject: string; xml: string }[]
+  hasPassword(userName: string, password: string): boolean
+  configureStorage(userName: string, spec: SimStorageSetup): void
+  storage(userName: string): SimStorage | null
+  putSkinFile(skin: string, name: string, bytes: Uint8Array | string): void
+}
+
+/** How a test sets up a user's file storage (see tests/groupware-sim/lib/fileStorage.mjs). */
+export interface SimStorageSetup {
+  dirs?: string[]
+  quota?: string
+  acl?: Record<string, [string, string][]>
+  accessPwd?: Record<string, string>
+  uploads?: Record<string, Uint8Array | string>
+}
+
+export interface SimStorage {
+  dirs: string[]
+  /** Stored files by path (relative, "Docs/a.txt") with their text. */
+  files: Record<string, string>
+  attributes: Record<string, { accessPwd: string | null; acl: { user: string; rights: string }[]; lock: { user: string } | null }>
 }
 
 /** A message as a test puts it into a mailbox (see tests/groupware-sim/lib/mailboxes.mjs). */
@@ -77,6 +100,8 @@ export interface SimMessage {
 export interface SimMailbox {
   path: string
   uidValidity: number
+  /** "IPF.Appointment" and the like for groupware mailboxes, "" for mail. */
+  mailboxClass: string
   messages: { uid: number; subject: string; flags: string[] }[]
 }
 

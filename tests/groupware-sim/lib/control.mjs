@@ -10,6 +10,9 @@
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
+//   GET    /__sim/acl?user=U&path=P       a mailbox's access-control list {pattern: rights}
+//   GET    /__sim/subscriptions?user=U    {mailboxes, files} the user subscribed to
+//   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml}]
 //   POST   /__sim/sessions/<id>/end {status?}
 //   GET    /__sim/sessions       the sessions as JSON
 //   GET    /__sim/log            every request received, DELETE clears it
@@ -56,6 +59,9 @@ export async function handleControl(sim, req, res, pathname, query) {
       return sendJson(req, res, 200, sim.mailbox(query.get('user') ?? '', query.get('path') ?? '') ?? {})
     }
     if (route === 'GET /__sim/redirects') return sendJson(req, res, 200, sim.redirects(query.get('user') ?? ''))
+    if (route === 'GET /__sim/acl') return sendJson(req, res, 200, sim.mailboxAcl(query.get('user') ?? '', query.get('path') ?? '') ?? {})
+    if (route === 'GET /__sim/subscriptions') return sendJson(req, res, 200, sim.subscriptions(query.get('user') ?? ''))
+    if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)
     if (route === 'DELETE /__sim/log') {

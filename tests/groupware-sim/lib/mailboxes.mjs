@@ -41,8 +41,12 @@ function newMessage(uid, spec) {
   }
 }
 
-export function createMailbox(path, { uidValidity = 1, syncID, messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, nextUid: 1, messages: new Map() }
+/**
+ * `mailboxClass` tells groupware mailboxes apart ("IPF.Appointment", ...); mail has none.
+ * `acl` = {pattern: rights} grants other accounts access (mailboxAccess.mjs).
+ */
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map() }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
@@ -58,7 +62,7 @@ export function addMessage(mailbox, spec) {
 
 /**
  * The user's mailboxes from a test's description: {path: [messages]} or
- * {path: {uidValidity, messages}}. INBOX always exists.
+ * {path: {uidValidity, mailboxClass, messages}}. INBOX always exists.
  */
 export function createMailboxes(description = {}) {
   const mailboxes = new Map([['INBOX', createMailbox('INBOX')]])
@@ -72,6 +76,7 @@ export function describeMailbox(mailbox) {
   return {
     path: mailbox.path,
     uidValidity: mailbox.uidValidity,
+    mailboxClass: mailbox.mailboxClass,
     messages: [...mailbox.messages.values()].map((message) => ({
       uid: message.uid,
       subject: message.subject,

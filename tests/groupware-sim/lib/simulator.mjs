@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url'
 import './areas/index.mjs'
 import { handleControl } from './control.mjs'
 import { handleDownload, putFile } from './files.mjs'
+import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
 import { addMessage, createMailbox, describeMailbox } from './mailboxes.mjs'
@@ -100,9 +101,42 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (!user) throw new Error(`no user ${userName}`)
       putFile(user, path, bytes)
     },
+    /** Sets up a user's file storage (folders, quota, access lists, public-link keys, uploads; see fileStorage.mjs). */
+    configureStorage(userName, spec) {
+      const user = state.users.get(userName)
+      if (!user) throw new Error(`no user ${userName}`)
+      configureStorage(user, spec)
+    },
+    /** A user's file storage as {dirs, files: {path: text}, attributes}. */
+    storage(userName) {
+      const user = state.users.get(userName)
+      return user ? describeStorage(user) : null
+    },
+    /** Puts a skin file (a document template) where skinFileRead finds it. */
+    putSkinFile(skin, name, bytes) {
+      putSkinFile(state, skin, name, bytes)
+    },
     /** The redirects a user asked for: [{mailbox, uid, to}]. */
     redirects(userName) {
       return state.users.get(userName)?.redirects ?? []
+    },
+    /** A mailbox's access-control list as {pattern: rights}, or null when there is no such mailbox. */
+    mailboxAcl(userName, path) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      return mailbox ? Object.fromEntries(mailbox.acl) : null
+    },
+    /** The paths a user subscribed to: {mailboxes, files}. */
+    subscriptions(userName) {
+      const user = state.users.get(userName)
+      return { mailboxes: [...(user?.mailboxSubscriptions ?? [])], files: [...(user?.fileSubscriptions ?? [])] }
+    },
+    /** The messages a user submitted: [{to, subject, xml}]. */
+    submitted(userName) {
+      return state.users.get(userName)?.submitted ?? []
+    },
+    /** Whether the account's password is now this one. */
+    hasPassword(userName, password) {
+      return state.users.get(userName)?.password === password
     },
     totp(secret, timeMs) {
       return totpCode(secret, timeMs)

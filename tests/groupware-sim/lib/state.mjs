@@ -84,6 +84,15 @@ export function addUser(state, spec) {
     files: new Map(),
     // Every redirect the user asked for: {mailbox, uid, to}.
     redirects: [],
+    // Subscribed paths of other accounts' mailboxes and file folders (sharing.mjs).
+    mailboxSubscriptions: new Set(spec.mailboxSubscriptions ?? []),
+    fileSubscriptions: new Set(spec.fileSubscriptions ?? []),
+    // The account's own access-control list [{pattern, rights}] and its mail rules
+    // [{name, type, priority, comment}] (account.mjs).
+    accountAcl: [...(spec.accountAcl ?? [])],
+    rules: [...(spec.rules ?? [])],
+    // Messages the user submitted: {to, subject, xml} (messageSubmit.mjs).
+    submitted: [],
     status: {
       mailboxSize: 0,
       mailboxQuota: 0,

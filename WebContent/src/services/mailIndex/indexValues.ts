@@ -18,7 +18,8 @@ export interface IndexResult {
   labels: string[]
 }
 
-const FTS_OPERATORS = new Set(['AND', 'OR', 'NOT', 'NEAR'])
+/** The words the full-text match syntax reads as operators. */
+export const FTS_OPERATORS = new Set(['AND', 'OR', 'NOT', 'NEAR'])
 
 /** The query's words without full-text syntax: quotes, stars, brackets, colons and operators. */
 export function tokenizeQuery(query: string): string[] {

@@ -66,6 +66,20 @@ describe('searching by words', () => {
     expect(filterMailIndex({ unread: true })).toEqual([])
   })
 
+  it.each([
+    ['a "^" that would anchor a word to the start of a column', '^report', ['INBOX:1', 'INBOX:2', `Bob's "stuff":3`]],
+    ['punctuation inside a word', 'report.canteen', ['INBOX:2']],
+  ])('takes the words of the query as plain words, even with %s', (_, query, expected) => {
+    expect(uids(searchMailIndex(query))).toEqual(expected)
+  })
+
+  it('runs no SQL for a query of match syntax only', () => {
+    const prepare = vi.spyOn(db, 'prepare')
+    expect(searchMailIndex('^ - NEAR/', { field: 'Subject' })).toEqual([])
+    expect(searchMailIndex('^', { field: 'AttachmentName' })).toEqual([])
+    expect(prepare.mock.calls.map(([sql]) => sql).filter((sql) => sql.includes('MATCH'))).toEqual([])
+  })
+
   it('answers what it found before a failure', () => {
     expect(searchMailIndex('report', { field: 'Subject' })).toHaveLength(2)
     vi.spyOn(db, 'prepare').mockImplementation(() => {
@@ -89,6 +103,15 @@ describe('searching attachments', () => {
     expect(getAttachmentContentMatches().size).toBe(0)
   })
 
+  it.each([
+    ['"%"', '%', []],
+    ['"_"', 'tot_l', []],
+    ['a backslash', 'due\\', []],
+    ['"40 e" spelled out', '40 e', ['Archive:4']],
+  ])('takes %s in a content search literally', (_, query, expected) => {
+    expect(uids(searchMailIndex(query, { field: 'Attachment' }))).toEqual(expected)
+  })
+
   it('searches the content column of the mail table when the attachment rows carry no content', async () => {
     await useIndex({
       rows: [{ mailbox: 'INBOX', uid: 9, subject: 'Scan', attachment_content: 'signed contract' }],
@@ -102,6 +125,9 @@ describe('searching by flags and filters', () => {
   it('finds messages by a flag', () => {
     expect(uids(searchMailIndexByFlag('$Label1'))).toEqual(['INBOX:2'])
     expect(uids(searchMailIndexByFlag('Seen', ['Archive']))).toEqual(['Archive:4'])
+    // A flag is matched as written: "%" and "_" are no wildcards.
+    expect(searchMailIndexByFlag('%')).toEqual([])
+    expect(searchMailIndexByFlag('$Label_')).toEqual([])
   })
 
   it.each([

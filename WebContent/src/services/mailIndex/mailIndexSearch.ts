@@ -2,7 +2,7 @@
 // attachment type or content, by flag, and by the read/flagged/attachment
 // filters. Searches never fail: they answer what they found before a failure.
 import { placeholders, queryRows, type SqlDatabase, type SqlValue } from '../sqliteIndex/sqlJs'
-import { splitAttachmentNames, toIndexResult, tokenizeQuery, type IndexResult } from './indexValues'
+import { FTS_OPERATORS, splitAttachmentNames, toIndexResult, tokenizeQuery, type IndexResult } from './indexValues'
 import { indexState } from './mailIndexState'
 
 export const DEFAULT_SEARCH_LIMIT = 500
@@ -28,6 +28,24 @@ interface MailboxFilter {
 function mailboxFilter(mailboxes: string[] | undefined): MailboxFilter {
   if (!mailboxes || mailboxes.length === 0 || mailboxes.includes(ALL_MAIL)) return { sql: '', values: [] }
   return { sql: ` AND mailbox IN (${placeholders(mailboxes.length)})`, values: mailboxes }
+}
+
+/**
+ * The terms of the user's words for a full-text match. The index splits text
+ * into words at ASCII punctuation, so splitting there loses no match, and it
+ * keeps what the match syntax would read into a word ("^" anchoring it to the
+ * start of a column, "NEAR/2" joining two, a leading "-" negating it) out of
+ * the query.
+ */
+function matchTerms(words: string[]): string[] {
+  return words
+    .flatMap((word) => word.split(/[\x00-\x2f\x3a-\x40\x5b-\x60\x7b-\x7f]+/))
+    .filter((term) => term !== '' && !FTS_OPERATORS.has(term.toUpperCase()))
+}
+
+/** A LIKE pattern that finds the text itself anywhere, its "%" and "_" taken literally (ESCAPE '\\'). */
+function containing(text: string): string {
+  return '%' + text.replace(/[\\%_]/g, '\\$&') + '%'
 }
 
 /** Collects results from a producer; a failure ends the search with what it had. */
@@ -73,8 +91,8 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
   }
   const pairKeys = new Set(pairs.map((pair) => pairKey(pair.mailbox, pair.uid)))
   const kept = new Set<string>()
-  const match = words.map((word) => 'attachments:' + word).join(' OR ')
-  for (const row of matchRows(db, match, filter, limit)) {
+  const match = matchTerms(words).map((term) => 'attachments:' + term).join(' OR ')
+  for (const row of match ? matchRows(db, match, filter, limit) : []) {
     const key = pairKey(row.mailbox, Number(row.uid))
     if (kept.has(key)) continue
     const names = splitAttachmentNames(String(row.attachments ?? '')).map((name) => name.toLowerCase())
@@ -97,13 +115,13 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
 function searchAttachmentContent(db: SqlDatabase, query: string, words: string[], filter: MailboxFilter, limit: number, results: IndexResult[]): void {
   indexState.contentMatches = new Map()
   if (!(tableSql(db, 'attachments') ?? '').includes('content')) {
-    const match = words.map((word) => 'attachment_content:' + word).join(' ')
-    for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
+    const match = matchTerms(words).map((term) => 'attachment_content:' + term).join(' ')
+    if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
     return
   }
   const messages: { mailbox: string; uid: number }[] = []
-  const rows = queryRows(db, `SELECT mailbox, uid, filename FROM attachments WHERE content LIKE ?${filter.sql}`, [
-    `%${query.toLowerCase()}%`,
+  const rows = queryRows(db, `SELECT mailbox, uid, filename FROM attachments WHERE content LIKE ? ESCAPE '\\'${filter.sql}`, [
+    containing(query.toLowerCase()),
     ...filter.values,
   ])
   for (const row of rows) {
@@ -132,8 +150,8 @@ export function searchMailIndex(query: string, options: SearchOptions = {}): Ind
     if (field === 'AttachmentName') return searchAttachmentNames(db, words, filter, limit, results)
     if (field === 'Attachment') return searchAttachmentContent(db, query, words, filter, limit, results)
     const column = FIELD_COLUMNS[field]
-    const match = words.map((word) => (column ? `${column}:${word}` : word)).join(' ')
-    for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
+    const match = matchTerms(words).map((term) => (column ? `${column}:${term}` : term)).join(' ')
+    if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
   })
 }
 
@@ -152,7 +170,7 @@ function filteredRows(condition: string, values: SqlValue[], mailboxes: string[]
 }
 
 export function searchMailIndexByFlag(flag: string, mailboxes?: string[]): IndexResult[] {
-  return filteredRows('flags LIKE ?', [`%${flag}%`], mailboxes)
+  return filteredRows("flags LIKE ? ESCAPE '\\'", [containing(flag)], mailboxes)
 }
 
 export interface IndexFilters {

@@ -171,12 +171,11 @@ export async function startServerSearch(options: ServerSearchOptions): Promise<S
   const replaced = () => track.generation !== generation
   if (previousTask) await killTask(client, previousTask)
 
-  let started: string | undefined
   try {
     if (replaced()) return { taskRef: '', setName }
     const body = '<param>' + xmlEscape(searchParam(client, options, setName)) + '</param>'
     const answer = await client.request('taskStart', { programName: SEARCH_PROGRAM, body })
-    started = answerReference(answer.data)
+    const started = answerReference(answer.data)
     if (replaced()) {
       if (started) void killTask(client, started)
       return { taskRef: started ?? '', setName }

@@ -79,6 +79,15 @@ export function base64ToBytes(base64: string): Uint8Array {
   return out
 }
 
+export function bytesToBase64(bytes: Uint8Array): string {
+  let binary = ''
+  // Chunks keep the argument list of fromCharCode within the engine's limits.
+  for (let start = 0; start < bytes.length; start += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(start, start + 0x8000))
+  }
+  return btoa(binary)
+}
+
 export function messageOf(failure: unknown): string {
   if (failure instanceof Error) return failure.message
   if (typeof failure === 'string') return failure

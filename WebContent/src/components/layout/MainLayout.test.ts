@@ -1,0 +1,33 @@
+// The signed-in layout against the simulated server.
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia } from 'pinia'
+import { describe, expect, it, vi } from 'vitest'
+import { defineComponent } from 'vue'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { $t } from '../../i18n'
+import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
+import MainLayout from './MainLayout.vue'
+
+const { sim, signIn } = useSignedInSimulator()
+
+function mountLayout() {
+  const Blank = defineComponent({ render: () => null })
+  const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:any(.*)*', component: Blank }] })
+  return mount(MainLayout, { global: { plugins: [createPinia(), router], mocks: { $t } } })
+}
+
+describe('MainLayout', () => {
+  it('creates the missing standard mailboxes when it mounts, and still shows when that fails', async () => {
+    await signIn({ mailboxes: { Drafts: [], 'Sent Items': [], Trash: [], Calendar: { mailboxClass: 'IPF.Appointment' } } })
+    const layout = mountLayout()
+    await vi.waitFor(() => expect(sim.mailbox(USER, 'Tasks')?.mailboxClass).toBe('IPF.Task'))
+    expect(sim.mailbox(USER, 'Notes')?.mailboxClass).toBe('IPF.StickyNote')
+    layout.unmount()
+
+    sim.configure({ requestFaults: [{ request: 'mailboxList', errorText: 'Server busy' }] })
+    const failed = mountLayout()
+    await flushPromises()
+    expect(failed.find('[data-layout="MainLayout"]').exists()).toBe(true)
+    failed.unmount()
+  })
+})

@@ -1,0 +1,52 @@
+// Calendar sessions: a calendar or task mailbox is opened under a session name
+// that the client chooses, and later calendar requests name that session. The
+// searches answer the session's items; the simulator keeps none yet, so they
+// answer an empty list, which is enough to see which session a client used.
+import { registerRequest } from '../sync.mjs'
+import { SimError } from '../state.mjs'
+import { attr, el } from '../xml.mjs'
+
+/** Session name → mailbox path, per login session. */
+function calendarsOf(session) {
+  session.calendars ??= new Map()
+  return session.calendars
+}
+
+function requiredAttr(request, name) {
+  const value = attr(request, name)
+  if (!value) throw new SimError(`Parameter ${name} is missing`, 512)
+  return value
+}
+
+/** The mailbox of the open calendar session a request names. */
+export function openCalendarOf({ session, user }, request) {
+  const name = requiredAttr(request, 'calendar')
+  const path = calendarsOf(session).get(name)
+  if (path === undefined) throw new SimError(`Calendar ${name} has not been opened`, 540)
+  const mailbox = user.mailboxes.get(path)
+  if (!mailbox) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  return { name, mailbox }
+}
+
+registerRequest('calendarOpen', ({ session, user }, request) => {
+  const path = requiredAttr(request, 'mailbox')
+  const name = requiredAttr(request, 'calendar')
+  const calendars = calendarsOf(session)
+  if (calendars.has(name)) throw new SimError(`Calendar ${name} has already been opened`, 542)
+  if (!user.mailboxes.has(path)) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  calendars.set(name, path)
+})
+
+registerRequest('calendarClose', ({ session }, request) => {
+  calendarsOf(session).delete(requiredAttr(request, 'calendar'))
+})
+
+registerRequest('findEvents', (ctx, request) => {
+  openCalendarOf(ctx, request)
+  return [el('events', { calendar: attr(request, 'calendar') })]
+})
+
+registerRequest('findTasks', (ctx, request) => {
+  openCalendarOf(ctx, request)
+  return [el('tasks', { calendar: attr(request, 'calendar') })]
+})
