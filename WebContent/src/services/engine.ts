@@ -33,6 +33,7 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   cacheSearch(optionsJson: string): string
   parseEmailSignature(textBody: string, senderName: string, senderEmail: string): string
   escapeXml(text: string): string
+  serializeXmlNode(nodeJson: string): string
   getOwnerFromPath(path: string): string
   formatRights(rights: string): string
   getPresetFromRights(rights: string): string
@@ -197,6 +198,11 @@ export function parseEmailSignature<T = Record<string, unknown>>(textBody: strin
 
 export function escapeXml(text: string): string {
   return getEngine().escapeXml(text)
+}
+
+/** An element tree in the protocol's element form, written as XML (names that are no XML names left out). */
+export function serializeXmlNode(element: object): string {
+  return getEngine().serializeXmlNode(JSON.stringify(element))
 }
 
 export function getOwnerFromPath(path: string): string | null {

@@ -1,6 +1,6 @@
 // The account's preferences: read once after each login or resume, cached over
 // fixed defaults, and answered through typed getters.
-import { getEngine } from './engine'
+import { getEngine, serializeXmlNode } from './engine'
 import { getTARNELClient, xmlEscape, type TARNELElement } from './tarnel'
 
 export { xmlEscape }
@@ -65,6 +65,32 @@ export async function readPrefs(): Promise<Prefs> {
   cached = { ...PREF_DEFAULTS, ...(answer.prefs ?? {}) }
   mailboxSorts = new Map(Object.entries(answer.mailboxesSort ?? {}))
   return cached
+}
+
+// A preference's name stands as an element name in prefsStore; any other text
+// could change the request's structure.
+const PREF_NAME = /^[A-Za-z_][A-Za-z0-9_.-]*$/
+
+export function isPrefName(name: string): boolean {
+  return PREF_NAME.test(name)
+}
+
+/**
+ * One preference as prefsStore writes it: its text escaped, an empty value as
+ * the empty element; a structured one (DirectoryBooks) as it was read.
+ */
+function prefElementXml(name: string, value: PrefValue | undefined): string {
+  if (value !== undefined && typeof value !== 'string') return serializeXmlNode({ ...value, _tagName: name })
+  return value ? '<' + name + '>' + xmlEscape(value) + '</' + name + '>' : '<' + name + '/>'
+}
+
+/** Writes the given preferences, in this order, in one prefsStore request. */
+export async function storePrefs(entries: readonly (readonly [string, PrefValue | undefined])[]): Promise<void> {
+  const invalid = entries.find(([name]) => !isPrefName(name))
+  if (invalid) throw new Error('Invalid preference name: ' + invalid[0])
+  if (entries.length === 0) return
+  const body = entries.map(([name, value]) => prefElementXml(name, value)).join('')
+  await getTARNELClient().request('prefsStore', { body })
 }
 
 export function getPrefs(): Prefs {
@@ -133,13 +159,18 @@ export function getSignatures(): Signature[] {
     const isHtml = /<[a-z][\s\S]*>/i.test(text)
     list.push({ name: 'Default', text: isHtml ? text : text.replace(/\n/g, '<br>') })
   }
-  try {
-    const extra: unknown = JSON.parse(prefText('VadsSignatures') || '[]')
-    if (Array.isArray(extra)) list.push(...(extra as Signature[]))
-  } catch {
-    // a malformed list leaves only the default signature
-  }
+  list.push(...parseSignatureList(prefText('VadsSignatures')))
   return list
+}
+
+/** The signatures of the VadsSignatures preference; none when it is no readable JSON list. */
+export function parseSignatureList(text: string): Signature[] {
+  try {
+    const list: unknown = JSON.parse(text || '[]')
+    return Array.isArray(list) ? (list as Signature[]) : []
+  } catch {
+    return []
+  }
 }
 
 export function getRealName(): string {

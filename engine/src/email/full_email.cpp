@@ -159,7 +159,10 @@ std::optional<SyncRequest> offer_of(const MailElement& candidate) {
 }
 
 std::optional<SyncRequest> find_sync_request(const MailElement& element) {
-  if (is_mime(element, "application", "ostrell+xml")) {
+  // The web application's sharing notifications carry their offer as "tervalo+xml"; the
+  // older subtype is still read so that offers already delivered keep working.
+  if (is_mime(element, "application", "ostrell+xml") ||
+      is_mime(element, "application", "tervalo+xml")) {
     if (auto offer = offer_of(element)) return offer;
   }
   for (const MailElement& child : element.children) {

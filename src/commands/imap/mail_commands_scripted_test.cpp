@@ -21,10 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScriptStep;
 
-// Short enough for a test; the program's own are 30 s and 120 s. Only the case that stalls the
-// TLS handshake shortens the connect limit too: a handshake on a loaded machine under the
-// sanitizers can take longer than half a second.
-constexpr imap::Limits kShortLimits{20s, 500ms};
+// Short enough for a test; the program's own are 30 s and 120 s. Under the sanitizers on a loaded
+// machine a prompt answer or a TLS handshake can take longer than half a second, so the wait for
+// an answer gets a second and only the case that stalls the handshake shortens the connect limit.
+constexpr imap::Limits kShortLimits{20s, 1000ms};
 constexpr imap::Limits kShortConnectLimits{500ms, 500ms};
 constexpr const char* kAccount = "scripted";
 
@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     "error: IMAP TLS: timed out after 500 ms"},
                       CommandAnswer{"greeting", "imap_delete_message",
                                     R"("mailbox":"INBOX","uid":"1")",
-                                    "error: IMAP login: io: timed out: no progress for 500 ms"},
+                                    "error: IMAP login: io: timed out: no progress for 1 s"},
                       CommandAnswer{"select", "imap_list_messages", R"("mailbox":"INBOX")",
-                                    "error: SELECT: io: timed out: no progress for 500 ms"},
+                                    "error: SELECT: io: timed out: no progress for 1 s"},
                       CommandAnswer{"fetch", "imap_get_message", R"("mailbox":"INBOX","uid":"1")",
-                                    "error: FETCH collect: io: timed out: no progress for 500 ms"}),
+                                    "error: FETCH collect: io: timed out: no progress for 1 s"}),
     case_name);
 
 // A mail command holds the account map's reader lock while its server is silent; adding an
@@ -190,7 +190,7 @@ TEST_F(MailCommandsScripted, AStalledServerDelaysAddingAnAccountOnlyUntilItsTime
   ASSERT_EQ(adding.wait_for(30s), std::future_status::ready)
       << "a stalled server held the account map past its time limit";
   ASSERT_EQ(listing.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(listing.get(), "error: SELECT: io: timed out: no progress for 500 ms");
+  EXPECT_EQ(listing.get(), "error: SELECT: io: timed out: no progress for 1 s");
   EXPECT_TRUE(adding.get().starts_with(R"({"id":")"));
 }
 

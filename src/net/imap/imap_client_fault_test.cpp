@@ -27,7 +27,7 @@ using test::ScriptStep;
 // Short limits, so that a stalled server fails a test in well under a second.
 const Limits short_limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
 // A stall after login: connecting keeps room, only the wait for progress is short.
-const Limits stall_limits{std::chrono::seconds(20), std::chrono::milliseconds(300)};
+const Limits stall_limits{std::chrono::seconds(20), std::chrono::seconds(1)};
 // Cases that are not about time limits get room: a TLS handshake on a loaded machine under the
 // sanitizers can take longer than the short limits.
 const Limits roomy_limits{std::chrono::seconds(20), std::chrono::seconds(20)};
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"stalled_server_fails_the_step_after_the_progress_limit",
                    {{"SELECT", "* 3 EXISTS\r\n", ScriptStep::Then::stall}},
                    select_inbox,
-                   "error: io: timed out: no progress for 300 ms",
+                   "error: io: timed out: no progress for 1 s",
                    {"A2 SELECT \"INBOX\""},
                    stall_limits},
         ScriptCase{"refused_argument_is_never_sent_and_the_session_goes_on",

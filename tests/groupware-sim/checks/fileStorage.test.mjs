@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { login, post, useSimulator } from './helpers.mjs'
+import { control, login, post, useSimulator } from './helpers.mjs'
 
 async function signedIn(sim, userName = 'anna') {
   sim.addUser({ userName, password: 'secret' })
@@ -67,5 +67,17 @@ describe('the file storage requests', () => {
     assert.equal(sim.storage('anna').files['log.txt'], 'c')
     const skin = await ask(sim, urlID, '<skinFileRead fileName="none.docx" skinName="tervalo" id="3"/>')
     assert.match(skin, /<TARNEL><response id="3"\/><\/TARNEL>$/)
+  })
+
+  it('sets up storage, uploads and templates through the control API for tests in another process', async () => {
+    const urlID = await signedIn(sim)
+    await control(sim, 'POST', 'storage', { user: 'anna', dirs: ['In'], uploads: { u1: Buffer.from('up').toString('base64') } })
+    await control(sim, 'POST', 'skinFiles', { skin: 'tervalo', name: 't.docx', base64: 'UEsDBA==' })
+
+    const text = await ask(sim, urlID, '<fileStore uploadID="u1" fileName="/In/up.txt" id="1"/><skinFileRead fileName="t.docx" skinName="tervalo" id="2"/>')
+    const { json } = await control(sim, 'GET', 'storage?user=anna')
+
+    assert.match(text, /<response id="1"\/><skinFile fileName="t.docx" id="2"><base64>UEsDBA==<\/base64><\/skinFile>/)
+    assert.deepEqual(json, { dirs: ['In'], files: { 'In/up.txt': 'up' }, attributes: {} })
   })
 })

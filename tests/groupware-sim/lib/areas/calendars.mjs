@@ -1,7 +1,7 @@
 // Calendar sessions: a calendar or task mailbox is opened under a session name
 // that the client chooses, and later calendar requests name that session. The
-// searches answer the session's items; the simulator keeps none yet, so they
-// answer an empty list, which is enough to see which session a client used.
+// simulator keeps no events or tasks, so a search on an open session answers
+// an empty list, which is enough to see which session a client used.
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
