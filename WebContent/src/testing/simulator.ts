@@ -49,9 +49,15 @@ export interface Simulator {
   session(urlID: string): SimSession | null
   totp(secret: string, timeMs?: number): string
   addMessages(userName: string, path: string, messages: SimMessage[], options?: { uidValidity?: number }): number[]
+  /** Changes a message as another client of the mailbox would; false when there is no such message. */
+  setFlags(userName: string, path: string, uid: number, flags: string[]): boolean
+  expunge(userName: string, path: string, uids: number[]): void
   mailbox(userName: string, path: string): SimMailbox | null
   redirects(userName: string): { mailbox: string; uid: number; to: string[] }[]
   putFile(userName: string, path: string, bytes: Uint8Array | string): void
+  /** Adds or changes rows of the user's contacts index (see tests/groupware-sim/lib/contactsIndex.mjs). */
+  putContacts(userName: string, mailbox: string, rows: Record<string, unknown>[]): number[]
+  removeContacts(userName: string, mailbox: string, uids: number[]): void
   mailboxAcl(userName: string, path: string): Record<string, string> | null
   subscriptions(userName: string): { mailboxes: string[]; files: string[] }
   submitted(userName: string): { to: string[]; subject: string; xml: string }[]

@@ -15,6 +15,17 @@ export function sqlJsForTests(): Promise<SqlJsStatic> {
   return loaded
 }
 
+type SqlJsModule = typeof import('../services/sqliteIndex/sqlJs')
+
+/**
+ * The page's sql.js module with the library loaded from node_modules, for
+ * `vi.mock('…/sqliteIndex/sqlJs', async (original) => (await import('…/testing/sqlJs')).withTestSqlJs(original))`.
+ */
+export async function withTestSqlJs(importOriginal: () => Promise<unknown>): Promise<SqlJsModule> {
+  const original = (await importOriginal()) as SqlJsModule
+  return { ...original, loadSqlJs: sqlJsForTests }
+}
+
 export interface MailRowSpec {
   mailbox: string | null
   uid: number | string

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { login, post, useSimulator } from './helpers.mjs'
+import { control, login, post, useSimulator } from './helpers.mjs'
 
 async function signedIn(sim, userName) {
   const { urlID } = await login(sim, userName, 'pw')
@@ -80,6 +80,8 @@ describe('subscriptions', () => {
     assert.deepEqual(sim.subscriptions('anna'), { mailboxes: ['~bob/Projects/2024'], files: ['~bob/Docs'] })
     await send('<fileSubUpdate fileName="~bob/Docs" subscription="no" id="r"/>')
     assert.deepEqual(sim.subscriptions('anna').files, [])
+    assert.deepEqual((await control(sim, 'GET', 'subscriptions?user=anna')).json, { mailboxes: ['~bob/Projects/2024'], files: [] })
+    assert.deepEqual((await control(sim, 'GET', 'acl?user=bob&path=Projects')).json, { anna: 'lrs' })
   })
 })
 
@@ -114,5 +116,6 @@ describe('submitting a message', () => {
     assert.deepEqual(sim.mailbox('anna', 'INBOX').messages.map((message) => message.subject), ['S'])
     assert.equal(sim.state.users.get('anna').mailboxes.get('INBOX').messages.get(1).mime, mime)
     assert.match(await send('<messageSubmit id="r"><EMail><Subject>S</Subject></EMail></messageSubmit>'), /errorText="No recipients given"/)
+    assert.deepEqual((await control(sim, 'GET', 'submitted?user=bob')).json.map((message) => message.subject), ['S'])
   })
 })

@@ -4,13 +4,16 @@
 //   POST   /__sim/reset                      forget everything
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, im?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
-//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?}
-//                                 requestFaults: [{request, attrs?, errorText, errorNum?}]
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?, mailboxSync?}
+//                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]
 //   POST   /__sim/files          {user, path, base64}  a file for downloads
 //   POST   /__sim/storage        {user, dirs?, quota?, acl?, accessPwd?, uploads?: {id: base64}}  a user's file storage
 //   GET    /__sim/storage?user=U          {dirs, files, attributes} of a user's file storage (null when no user)
 //   POST   /__sim/skinFiles      {skin, name, base64}  a skin file (document template)
 //   POST   /__sim/messages       {user, mailbox, messages, uidValidity?} → {uids}
+//   POST   /__sim/flags          {user, mailbox, uid, flags} → {ok: the message exists}
+//   POST   /__sim/expunge        {user, mailbox, uids}
+//   POST   /__sim/contacts       {user, mailbox, contacts?, remove?}  contacts index rows → {uids}
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
 //   GET    /__sim/acl?user=U&path=P       a mailbox's access-control list {pattern: rights}
@@ -58,6 +61,20 @@ export async function handleControl(sim, req, res, pathname, query) {
     if (route === 'POST /__sim/messages') {
       const { user, mailbox, messages, uidValidity } = await json()
       return sendJson(req, res, 200, { ok: true, uids: sim.addMessages(user, mailbox, messages, { uidValidity }) })
+    }
+    if (route === 'POST /__sim/flags') {
+      const { user, mailbox, uid, flags } = await json()
+      return sendJson(req, res, 200, { ok: sim.setFlags(user, mailbox, uid, flags ?? []) })
+    }
+    if (route === 'POST /__sim/expunge') {
+      const { user, mailbox, uids } = await json()
+      sim.expunge(user, mailbox, uids ?? [])
+      return sendJson(req, res, 200, { ok: true })
+    }
+    if (route === 'POST /__sim/contacts') {
+      const { user, mailbox, contacts, remove } = await json()
+      if (remove) sim.removeContacts(user, mailbox, remove)
+      return sendJson(req, res, 200, { ok: true, uids: sim.putContacts(user, mailbox, contacts ?? []) })
     }
     if (route === 'GET /__sim/mailbox') {
       return sendJson(req, res, 200, sim.mailbox(query.get('user') ?? '', query.get('path') ?? '') ?? {})

@@ -44,9 +44,14 @@ function newMessage(uid, spec) {
 /**
  * `mailboxClass` tells groupware mailboxes apart ("IPF.Appointment", ...); mail has none.
  * `acl` = {pattern: rights} grants other accounts access (mailboxAccess.mjs).
+ *
+ * Every change of a mailbox takes the next number of its change sequence, so that the
+ * delta request (areas/mailboxSync.mjs) can tell what changed since a sync point:
+ * a message keeps the numbers of its arrival and of its last flag change, a removed
+ * message leaves a tombstone with the number of its removal.
  */
 export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map() }
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [] }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
@@ -55,9 +60,23 @@ export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = ''
 export function addMessage(mailbox, spec) {
   const uid = spec.uid !== undefined ? Number(spec.uid) : mailbox.nextUid
   const message = newMessage(uid, spec)
+  message.addedSeq = message.changedSeq = ++mailbox.changeSeq
   mailbox.messages.set(uid, message)
   mailbox.nextUid = Math.max(mailbox.nextUid, uid + 1)
   return message
+}
+
+export function setMessageFlags(mailbox, message, flags) {
+  if (flags.length === message.flags.length && flags.every((flag) => message.flags.includes(flag))) return
+  message.flags = flags
+  message.changedSeq = ++mailbox.changeSeq
+}
+
+export function removeMessage(mailbox, uid) {
+  const message = mailbox.messages.get(uid)
+  if (!message) return
+  mailbox.messages.delete(uid)
+  mailbox.removed.push({ uid, seq: ++mailbox.changeSeq, message })
 }
 
 /**
@@ -105,9 +124,13 @@ const SORT_KEYS = {
 
 /** The mailbox's messages in the open's sort order; equal keys keep UID order. */
 export function sortedMessages(mailbox, sortField, sortOrder) {
+  return sortMessages([...mailbox.messages.values()], sortField, sortOrder)
+}
+
+export function sortMessages(messages, sortField, sortOrder) {
   const key = SORT_KEYS[sortField] ?? SORT_KEYS.INTERNALDATE
   const direction = sortOrder === 'asc' ? 1 : -1
-  return [...mailbox.messages.values()].sort((a, b) => {
+  return messages.sort((a, b) => {
     const left = key(a)
     const right = key(b)
     if (left < right) return -direction
@@ -143,10 +166,14 @@ function listingField(message, field) {
   }
 }
 
+/** The child elements of a summary item: the fields the open asked for (all when none). */
+export function listingFields(message, fields) {
+  return (fields.length ? fields : LISTING_FIELDS).flatMap((field) => listingField(message, field))
+}
+
 /** One summary item of a folder listing, with the fields the open asked for. */
 export function listingItem(handle, index, message, fields) {
-  const children = (fields.length ? fields : LISTING_FIELDS).flatMap((field) => listingField(message, field))
-  return el('folderReport', { folder: handle, index, UID: message.uid }, children)
+  return el('folderReport', { folder: handle, index, UID: message.uid }, listingFields(message, fields))
 }
 
 function signatureElement(smime, withCertificate) {

@@ -4,13 +4,14 @@ import { createServer } from 'node:http'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import './areas/index.mjs'
+import { putContacts, removeContacts } from './contactsIndex.mjs'
 import { handleControl } from './control.mjs'
 import { handleDownload, putFile } from './files.mjs'
 import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
-import { addMessage, createMailbox, describeMailbox } from './mailboxes.mjs'
 import { describeIm, seedIm } from './instantMessaging.mjs'
+import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
 import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
@@ -62,15 +63,17 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
       if (pollFaults) state.config.pollFaults.push(...pollFaults)
       if (syncFaults) state.config.syncFaults.push(...syncFaults)
-      if (requestFaults) state.config.requestFaults.push(...requestFaults)
+      if (requestFaults) state.config.requestFaults.push(...requestFaults.map((fault) => ({ ...fault })))
       if (mailIndex) state.config.mailIndex = { ...mailIndex }
       if (search) state.config.search = { ...search }
+      if (filesIndex) state.config.filesIndex = { ...filesIndex }
+      if (mailboxSync) state.config.mailboxSync = { ...mailboxSync }
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -94,6 +97,19 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (uidValidity !== undefined) mailbox.uidValidity = uidValidity
       return messages.map((spec) => addMessage(mailbox, spec).uid)
     },
+    /** Replaces a message's flags, as another client of the mailbox would; answers whether it exists. */
+    setFlags(userName, path, uid, flags) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      const message = mailbox?.messages.get(Number(uid))
+      if (!message) return false
+      setMessageFlags(mailbox, message, [...flags])
+      return true
+    },
+    /** Removes messages from a mailbox, as another client of the mailbox would. */
+    expunge(userName, path, uids) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      for (const uid of mailbox ? uids : []) removeMessage(mailbox, Number(uid))
+    },
     /** A mailbox's state as {path, uidValidity, messages: [{uid, subject, flags}]}, or null. */
     mailbox(userName, path) {
       const mailbox = state.users.get(userName)?.mailboxes.get(path)
@@ -104,6 +120,13 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const user = state.users.get(userName)
       if (!user) throw new Error(`no user ${userName}`)
       putFile(user, path, bytes)
+    },
+    /** Adds or changes rows of the user's contacts index in a mailbox; answers their UIDs. */
+    putContacts(userName, path, rows) {
+      return putContacts(userOf(state, userName), path, rows)
+    },
+    removeContacts(userName, path, uids) {
+      removeContacts(userOf(state, userName), path, uids)
     },
     /** Sets up a user's file storage (folders, quota, access lists, public-link keys, uploads; see fileStorage.mjs). */
     configureStorage(userName, spec) {
@@ -173,6 +196,12 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     },
   }
   return sim
+}
+
+function userOf(state, userName) {
+  const user = state.users.get(userName)
+  if (!user) throw new Error(`no user ${userName}`)
+  return user
 }
 
 async function route(sim, req, res, distDir) {

@@ -48,9 +48,14 @@ function defaultConfig() {
     mailIndex: {},
     // How the search program runs a search (mailSearch.mjs): {reference?, hold?}.
     search: {},
+    // How the files index program answers fetchFilesIndex (filesIndex.mjs): {addedFile?}.
+    filesIndex: {},
     // Refusals of single requests, each consumed by the next request of its name
-    // that carries the given attribute values: {request, attrs?, errorText, errorNum?}.
+    // that carries the given attribute values, after letting `skip` such requests
+    // pass: {request, attrs?, skip?, errorText, errorNum?}.
     requestFaults: [],
+    // How mailboxSync answers (areas/mailboxSync.mjs): {infoLast?, uidAttribute?}.
+    mailboxSync: {},
   }
 }
 

@@ -31,7 +31,8 @@ function runRequest(ctx, request) {
       entry.request === request.name &&
       Object.entries(entry.attrs ?? {}).every(([name, value]) => attr(request, name) === value),
   )
-  if (fault >= 0) {
+  if (fault >= 0 && faults[fault].skip > 0) faults[fault].skip -= 1
+  else if (fault >= 0) {
     const [{ errorText, errorNum }] = faults.splice(fault, 1)
     throw new SimError(errorText, errorNum ?? 500)
   }

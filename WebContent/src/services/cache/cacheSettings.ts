@@ -1,6 +1,7 @@
 // The user's offline cache settings, kept as JSON text in the account
 // preference "CacheSettings". Whether the browser cache is used at all
 // depends on `enabled`.
+import { getTARNELClient, xmlEscape } from '../tarnel'
 
 export interface CacheSettings {
   enabled: boolean
@@ -40,4 +41,20 @@ export function loadCacheSettings(preference: unknown): void {
 
 export function getCacheSettings(): CacheSettings {
   return { ...settings, folders: Array.isArray(settings.folders) ? [...settings.folders] : [] }
+}
+
+/**
+ * Keeps the settings for this page at once and stores them on the server in
+ * the background: a refused store only means the next login reads the old ones.
+ */
+export function saveCacheSettings(next: CacheSettings): void {
+  settings = { ...next, folders: Array.isArray(next.folders) ? [...next.folders] : [] }
+  const body = '<CacheSettings>' + xmlEscape(JSON.stringify(settings)) + '</CacheSettings>'
+  try {
+    getTARNELClient()
+      .request('prefsStore', { body })
+      .catch(() => undefined)
+  } catch {
+    // no session to store them in
+  }
 }

@@ -19,4 +19,5 @@ export {
   type IndexFilters,
   type SearchOptions,
 } from './mailIndexSearch'
-export { parseIndexDate, parseIndexFlags, tokenizeQuery, type IndexResult } from './indexValues'
+export { parseIndexDate, parseIndexFlags, type IndexResult } from './indexValues'
+export { tokenizeQuery } from '../sqliteIndex/ftsQuery'

@@ -1,6 +1,7 @@
 // The incremental update of the mail index: what the page asks the server's
 // search program for, and how the answered rows are written into the open
 // database. Every value reaches SQL as a bound parameter.
+import { deleteUidRows, integerUid, mapEntries, sinceUidParam, storedValue } from '../sqliteIndex/mailboxRows'
 import { placeholders, queryRows, type SqlDatabase, type SqlValue } from '../sqliteIndex/sqlJs'
 import { splitAttachmentNames } from './indexValues'
 
@@ -34,11 +35,8 @@ export interface FetchIndexParam {
 
 /** The highest and every known UID per mailbox, as the search program's fetchIndex command takes them. */
 export function fetchIndexParam(db: SqlDatabase, sessionId: string): FetchIndexParam | null {
-  const highest = queryRows(
-    db,
-    "SELECT mailbox, MAX(CAST(uid AS INTEGER)) AS max_uid FROM mail WHERE mailbox IS NOT NULL AND mailbox != '' GROUP BY mailbox",
-  )
-  if (highest.length === 0) return null
+  const sinceUID = sinceUidParam(db, 'mail')
+  if (sinceUID === null) return null
   const known = new Map<string, string[]>()
   for (const row of queryRows(db, "SELECT mailbox, CAST(uid AS INTEGER) AS uid FROM mail WHERE mailbox IS NOT NULL AND mailbox != ''")) {
     const mailbox = String(row.mailbox)
@@ -48,36 +46,20 @@ export function fetchIndexParam(db: SqlDatabase, sessionId: string): FetchIndexP
   return {
     sessionid: sessionId,
     command: 'fetchIndex',
-    sinceUID: highest.map((row) => `${row.mailbox}:${row.max_uid}`).join('|'),
+    sinceUID,
     knownUIDs: [...known].map(([mailbox, uids]) => `${mailbox}:${uids.join(',')}`).join('|'),
   }
 }
 
-/** A UID as the index compares it; null when the value is no whole number. */
-function integerUid(value: unknown): number | null {
-  const uid = typeof value === 'number' ? value : typeof value === 'string' && /^\s*\d+\s*$/.test(value) ? Number(value) : NaN
-  return Number.isSafeInteger(uid) ? uid : null
-}
-
-/** A value the index stores as text: the empty text when absent, numbers as they are. */
-function field(value: unknown): SqlValue {
-  if (value === null || value === undefined) return ''
-  if (typeof value === 'number') return value
-  return String(value)
-}
-
 /** Deletes the rows of one message (and their attachment rows); answers whether any existed. */
 export function deleteMessageRows(db: SqlDatabase, mailbox: string, uid: number): boolean {
-  const rows = queryRows(db, 'SELECT rowid FROM mail WHERE mailbox = ? AND CAST(uid AS INTEGER) = ?', [mailbox, uid])
-  for (const row of rows) db.run('DELETE FROM mail WHERE rowid = ?', [row.rowid as number])
-  if (rows.length > 0) {
-    try {
-      db.run('DELETE FROM attachments WHERE mailbox = ? AND uid = ?', [mailbox, uid])
-    } catch {
-      // an index without the attachments table has no attachment rows to remove
-    }
+  if (!deleteUidRows(db, 'mail', mailbox, uid)) return false
+  try {
+    db.run('DELETE FROM attachments WHERE mailbox = ? AND uid = ?', [mailbox, uid])
+  } catch {
+    // an index without the attachments table has no attachment rows to remove
   }
-  return rows.length > 0
+  return true
 }
 
 const CREATE_ATTACHMENTS =
@@ -94,7 +76,7 @@ function writeAttachmentRows(db: SqlDatabase, mailbox: string, uid: number, row:
   const insert = 'INSERT INTO attachments (mailbox, uid, filename, extension, content) VALUES (?, ?, ?, ?, ?)'
   if (Array.isArray(row.attachment_details)) {
     for (const detail of row.attachment_details) {
-      db.run(insert, [mailbox, uid, field(detail?.filename), field(detail?.extension), field(detail?.content)])
+      db.run(insert, [mailbox, uid, storedValue(detail?.filename), storedValue(detail?.extension), storedValue(detail?.content)])
     }
     return
   }
@@ -118,17 +100,17 @@ function writeMessageRow(db: SqlDatabase, columns: MailColumns, mailbox: string,
   const values: SqlValue[] = [
     mailbox,
     String(uid),
-    field(row.date),
-    field(row.subject),
-    field(row.sender),
-    field(row.recipient),
-    field(row.cc),
-    field(row.body),
-    field(row.attachments),
-    field(row.attachment_content),
+    storedValue(row.date),
+    storedValue(row.subject),
+    storedValue(row.sender),
+    storedValue(row.recipient),
+    storedValue(row.cc),
+    storedValue(row.body),
+    storedValue(row.attachments),
+    storedValue(row.attachment_content),
   ]
   if (columns.flags) {
-    values.push(field(row.flags))
+    values.push(storedValue(row.flags))
     if (columns.size) values.push(row.size === null || row.size === undefined ? '0' : String(row.size))
   }
   db.run(`INSERT INTO mail VALUES (${placeholders(values.length)})`, values)
@@ -139,9 +121,6 @@ function writeMessageRow(db: SqlDatabase, columns: MailColumns, mailbox: string,
   }
 }
 
-const entries = <T>(map: Record<string, T> | undefined): [string, T][] =>
-  map !== null && typeof map === 'object' ? Object.entries(map) : []
-
 /**
  * Writes the update into the database: added rows replace the message's old
  * ones, deleted UIDs lose theirs. A row that cannot be written is skipped.
@@ -151,7 +130,7 @@ export function applyIndexUpdate(db: SqlDatabase, added: IndexUpdate['added'], d
   const columns = mailColumns(db)
   db.run('DELETE FROM mail WHERE rowid IN (SELECT rowid FROM mail WHERE mailbox IS NULL)')
   let changed = 0
-  for (const [mailbox, rows] of entries(added)) {
+  for (const [mailbox, rows] of mapEntries(added)) {
     if (!Array.isArray(rows)) continue
     for (const row of rows) {
       const uid = integerUid(row?.uid)
@@ -164,7 +143,7 @@ export function applyIndexUpdate(db: SqlDatabase, added: IndexUpdate['added'], d
       }
     }
   }
-  for (const [mailbox, uids] of entries(deleted)) {
+  for (const [mailbox, uids] of mapEntries(deleted)) {
     if (!Array.isArray(uids)) continue
     for (const value of uids) {
       const uid = integerUid(value)

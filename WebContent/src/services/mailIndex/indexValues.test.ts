@@ -1,17 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { parseIndexDate, parseIndexFlags, toIndexResult, tokenizeQuery } from './indexValues'
-
-describe('query words', () => {
-  it.each([
-    ['plain words', 'quarterly  report', ['quarterly', 'report']],
-    ['full-text syntax removed', '"budget*" (draft):x', ['budget', 'draft', 'x']],
-    ['operators in any case dropped', 'cats and DOGS Or near not birds', ['cats', 'DOGS', 'birds']],
-    ['only operators', 'AND OR NOT', []],
-    ['blank', '   ', []],
-  ])('%s', (_, query, words) => {
-    expect(tokenizeQuery(query)).toEqual(words)
-  })
-})
+import { parseIndexDate, parseIndexFlags, toIndexResult } from './indexValues'
 
 describe('flags', () => {
   it.each([

@@ -18,17 +18,6 @@ export interface IndexResult {
   labels: string[]
 }
 
-/** The words the full-text match syntax reads as operators. */
-export const FTS_OPERATORS = new Set(['AND', 'OR', 'NOT', 'NEAR'])
-
-/** The query's words without full-text syntax: quotes, stars, brackets, colons and operators. */
-export function tokenizeQuery(query: string): string[] {
-  return query
-    .replace(/["*():]/g, ' ')
-    .split(/\s+/)
-    .filter((word) => word !== '' && !FTS_OPERATORS.has(word.toUpperCase()))
-}
-
 const MASK_LETTERS: [number, string, string][] = [
   [0, 'S', 'Seen'],
   [1, 'A', 'Answered'],

@@ -19,11 +19,7 @@ import {
 } from '.'
 import { indexState } from './mailIndexState'
 
-vi.mock('../sqliteIndex/sqlJs', async (importOriginal) => {
-  const original = await importOriginal<typeof import('../sqliteIndex/sqlJs')>()
-  const { sqlJsForTests } = await import('../../testing/sqlJs')
-  return { ...original, loadSqlJs: sqlJsForTests }
-})
+vi.mock('../sqliteIndex/sqlJs', async (original) => (await import('../../testing/sqlJs')).withTestSqlJs(original))
 
 const sim = useSimulator()
 let client: TARNELClient | null = null

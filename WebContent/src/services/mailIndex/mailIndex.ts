@@ -2,38 +2,18 @@
 // once, kept in the browser database, opened with sql.js and kept current
 // with the changes the server's search program reports.
 import { getTARNELClient } from '../tarnel'
-import { deleteIndexFileDatabase, readIndexFile, writeIndexFile } from '../sqliteIndex/indexFileStore'
-import { downloadSessionFile, isContainedPath, privateFilePath } from '../sqliteIndex/sessionDownload'
-import { isSqliteFile, loadSqlJs, queryRows, type SqlDatabase, type SqlJsStatic } from '../sqliteIndex/sqlJs'
+import { deleteIndexFileDatabase } from '../sqliteIndex/indexFileStore'
+import { firstValue } from '../sqliteIndex/openIndex'
+import { downloadPrivateJson, openServerIndex, refreshServerIndex, saveIndexCopy } from '../sqliteIndex/serverIndexFile'
+import type { SqlDatabase } from '../sqliteIndex/sqlJs'
 import { fetchIndexUpdate } from './fetchIndexTask'
-import { applyIndexUpdate, deleteMessageRows, fetchIndexParam, type IndexUpdate } from './indexUpdate'
-import { indexState, mailIndexReady, setIndexDatabase } from './mailIndexState'
+import { applyIndexUpdate, deleteMessageRows, fetchIndexParam, type FetchIndexParam, type IndexUpdate } from './indexUpdate'
+import { contentSearch, indexState, MAIL_INDEX_FILE, mailIndexReady } from './mailIndexState'
 
 export { mailIndexReady }
 
 /** How long after the last mailbox change the index asks for the server's changes. */
 export const REFRESH_DELAY_MS = 2000
-
-let refreshTimer: ReturnType<typeof setTimeout> | null = null
-
-function indexKey(): string {
-  let userName = ''
-  try {
-    userName = getTARNELClient().getUserName()
-  } catch {
-    // no session yet: the copy is kept under the plain name
-  }
-  return userName ? `mail.db:${userName}` : 'mail.db'
-}
-
-function sessionId(): string {
-  return getTARNELClient().getSessionId()
-}
-
-async function downloadIndex(): Promise<Uint8Array | null> {
-  const bytes = await downloadSessionFile(privateFilePath(sessionId(), 'index/mail.db'))
-  return bytes && isSqliteFile(bytes) ? bytes : null
-}
 
 /** The check's verdict, a check whose own query fails counting as passed. */
 function passes(check: () => boolean): boolean {
@@ -42,11 +22,6 @@ function passes(check: () => boolean): boolean {
   } catch {
     return true
   }
-}
-
-const firstValue = (db: SqlDatabase, sql: string) => {
-  const row = queryRows(db, sql)[0]
-  return row ? Object.values(row)[0] : undefined
 }
 
 /** Whether a stored copy has the shape this page reads; an older server's copy does not. */
@@ -67,96 +42,18 @@ function storedCopyUsable(db: SqlDatabase): boolean {
   )
 }
 
-/** The stored copy opened and counted, or null when it is unusable and a fresh download must replace it. */
-function openStoredCopy(SQL: SqlJsStatic, bytes: Uint8Array): SqlDatabase | null {
-  let db: SqlDatabase | null = null
-  try {
-    db = new SQL.Database(bytes)
-    // Bytes that are no database pass every check (each query fails); counting tells.
-    if (storedCopyUsable(db)) {
-      recount(db)
-      return db
-    }
-  } catch {
-    // unreadable: downloaded afresh below
-  }
-  db?.close()
-  return null
-}
-
-function countRows(db: SqlDatabase): number {
-  return Number(firstValue(db, 'SELECT COUNT(*) FROM mail')) || 0
-}
-
-function recount(db: SqlDatabase): void {
-  indexState.rowCount = countRows(db)
-}
-
-async function saveCopy(db: SqlDatabase): Promise<void> {
-  try {
-    await writeIndexFile(indexKey(), db.export())
-  } catch {
-    // the open index still works; the next start downloads a fresh copy
-  }
-}
-
 /** Opens the index from the stored copy, else from a fresh download. */
 export async function openMailIndex(): Promise<boolean> {
-  if (indexState.db) return true
-  if (indexState.loading) return false
-  indexState.loading = true
-  indexState.error = ''
-  const generation = indexState.generation
-  const stale = () => generation !== indexState.generation
-  let db: SqlDatabase | null = null
-  try {
-    const SQL = await loadSqlJs()
-    const stored = await readIndexFile(indexKey()).catch(() => null)
-    if (stale()) return false
-    db = stored ? openStoredCopy(SQL, stored) : null
-    if (db) {
-      setIndexDatabase(db)
-      indexState.loading = false
-      void refreshMailIndex()
-      return true
-    }
-    const bytes = await downloadIndex()
-    if (stale()) return false
-    if (!bytes) {
-      indexState.error = 'Failed to load index'
-      return false
-    }
-    db = new SQL.Database(bytes)
-    recount(db)
-    setIndexDatabase(db)
-    indexState.loading = false
-    await writeIndexFile(indexKey(), bytes).catch(() => {})
-    return true
-  } catch (failure) {
-    db?.close()
-    if (!stale()) indexState.error = failure instanceof Error ? failure.message : String(failure)
-    return false
-  } finally {
-    if (!stale()) indexState.loading = false
-  }
+  const outcome = await openServerIndex(indexState, MAIL_INDEX_FILE, storedCopyUsable)
+  if (outcome === 'stored') void refreshMailIndex()
+  if (outcome === 'missing') indexState.status.error = 'Failed to load index'
+  return outcome === 'open' || outcome === 'stored' || outcome === 'downloaded'
 }
 
 /** Closes the index and forgets everything about it (the stored copy stays). */
 export function closeMailIndex(): void {
-  if (refreshTimer) clearTimeout(refreshTimer)
-  refreshTimer = null
-  try {
-    indexState.db?.close()
-  } catch {
-    // a database that cannot close is dropped all the same
-  }
-  setIndexDatabase(null)
-  indexState.generation++
-  indexState.loading = false
-  indexState.error = ''
-  indexState.lastRefresh = 0
-  indexState.rowCount = 0
-  indexState.contentMatches = new Map()
+  indexState.close()
+  contentSearch.matches = new Map()
 }
 
 export async function deleteMailIndexDb(): Promise<void> {
@@ -166,60 +63,35 @@ export async function deleteMailIndexDb(): Promise<void> {
 
 /** The rows added in a separate file that the update names, or undefined when it cannot be read. */
 async function readAddedFile(addedFile: string): Promise<IndexUpdate['added']> {
-  // The name comes from the server; it must not lead out of the private folder.
-  if (!isContainedPath(addedFile)) return undefined
-  const bytes = await downloadSessionFile(privateFilePath(sessionId(), addedFile))
-  if (!bytes) return undefined
-  try {
-    const parsed = JSON.parse(new TextDecoder().decode(bytes)) as { added?: IndexUpdate['added'] } | null
-    return parsed?.added ?? {}
-  } catch {
-    return undefined
-  }
+  const parsed = (await downloadPrivateJson(addedFile)) as { added?: IndexUpdate['added'] } | null | undefined
+  if (parsed === undefined) return undefined
+  return parsed?.added ?? {}
 }
 
-async function replaceWithDownload(generation: number): Promise<void> {
-  const SQL = await loadSqlJs()
-  const bytes = await downloadIndex()
-  if (!bytes || generation !== indexState.generation || !indexState.db) return
-  const fresh = new SQL.Database(bytes)
-  indexState.db.close()
-  setIndexDatabase(fresh)
-  recount(fresh)
-  await writeIndexFile(indexKey(), bytes).catch(() => {})
+/** The server's changes since the copy was made, the rows of a separate file fetched in. */
+async function fetchChanges(param: FetchIndexParam): Promise<IndexUpdate> {
+  const update = await fetchIndexUpdate(param)
+  if (update.added || typeof update.addedFile !== 'string') return update
+  return { ...update, added: await readAddedFile(update.addedFile) }
 }
 
 /** Brings the open index up to the server's state; every failure is swallowed. */
-export async function refreshMailIndex(): Promise<void> {
-  const db = indexState.db
-  if (!db) return
-  const generation = indexState.generation
-  try {
-    const param = fetchIndexParam(db, sessionId())
-    if (!param) return await replaceWithDownload(generation)
-    const update = await fetchIndexUpdate(param)
-    let added = update.added
-    if (!added && typeof update.addedFile === 'string') added = await readAddedFile(update.addedFile)
-    // A close (logout) or a replaced database while waiting leaves nothing to update.
-    if (generation !== indexState.generation || indexState.db !== db) return
-    if (applyIndexUpdate(db, added, update.deleted) > 0) {
-      recount(db)
-      await saveCopy(db)
-    }
-    indexState.lastRefresh = Date.now()
-  } catch {
-    // the copy keeps its state until the next refresh
-  }
+export function refreshMailIndex(): Promise<void> {
+  return refreshServerIndex(
+    indexState,
+    MAIL_INDEX_FILE,
+    (db) => {
+      const param = fetchIndexParam(db, getTARNELClient().getSessionId())
+      return param && fetchChanges(param)
+    },
+    (db, update) => applyIndexUpdate(db, update.added, update.deleted),
+  )
 }
 
 /** Runs a refresh once mailbox changes have been quiet for a moment. */
 export function scheduleMailIndexRefresh(): void {
   if (!indexState.db) return
-  if (refreshTimer) clearTimeout(refreshTimer)
-  refreshTimer = setTimeout(() => {
-    refreshTimer = null
-    void refreshMailIndex()
-  }, REFRESH_DELAY_MS)
+  indexState.schedule(() => void refreshMailIndex(), REFRESH_DELAY_MS)
 }
 
 /** Removes one message's rows and saves the copy in the background. */
@@ -229,20 +101,15 @@ export function removeFromMailIndex(mailbox: string, uid: string | number): void
   if (!db || !Number.isSafeInteger(number)) return
   try {
     if (!deleteMessageRows(db, mailbox, number)) return
-    recount(db)
-    void saveCopy(db)
+    indexState.recount()
+    void saveIndexCopy(MAIL_INDEX_FILE, db)
   } catch {
     // the row stays until the next refresh reports the removal
   }
 }
 
 export function countMailIndex(): number {
-  if (!indexState.db) return 0
-  try {
-    return countRows(indexState.db)
-  } catch {
-    return 0
-  }
+  return indexState.count()
 }
 
 export interface MailIndexStatus {
@@ -254,9 +121,5 @@ export interface MailIndexStatus {
 }
 
 export function getMailIndexStatus(): MailIndexStatus {
-  return {
-    ready: mailIndexReady.value,
-    loading: indexState.loading, error: indexState.error, lastRefresh: indexState.lastRefresh,
-    rowCount: indexState.rowCount,
-  }
+  return { ready: mailIndexReady.value, ...indexState.status }
 }

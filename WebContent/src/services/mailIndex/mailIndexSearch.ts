@@ -2,8 +2,10 @@
 // attachment type or content, by flag, and by the read/flagged/attachment
 // filters. Searches never fail: they answer what they found before a failure.
 import { placeholders, queryRows, type SqlDatabase, type SqlValue } from '../sqliteIndex/sqlJs'
-import { FTS_OPERATORS, splitAttachmentNames, toIndexResult, tokenizeQuery, type IndexResult } from './indexValues'
-import { indexState } from './mailIndexState'
+import { matchTerms, tokenizeQuery } from '../sqliteIndex/ftsQuery'
+import { tableSql } from '../sqliteIndex/openIndex'
+import { splitAttachmentNames, toIndexResult, type IndexResult } from './indexValues'
+import { contentSearch, indexState } from './mailIndexState'
 
 export const DEFAULT_SEARCH_LIMIT = 500
 const ALL_MAIL = '$AllMail'
@@ -28,19 +30,6 @@ interface MailboxFilter {
 function mailboxFilter(mailboxes: string[] | undefined): MailboxFilter {
   if (!mailboxes || mailboxes.length === 0 || mailboxes.includes(ALL_MAIL)) return { sql: '', values: [] }
   return { sql: ` AND mailbox IN (${placeholders(mailboxes.length)})`, values: mailboxes }
-}
-
-/**
- * The terms of the user's words for a full-text match. The index splits text
- * into words at ASCII punctuation, so splitting there loses no match, and it
- * keeps what the match syntax would read into a word ("^" anchoring it to the
- * start of a column, "NEAR/2" joining two, a leading "-" negating it) out of
- * the query.
- */
-function matchTerms(words: string[]): string[] {
-  return words
-    .flatMap((word) => word.split(/[\x00-\x2f\x3a-\x40\x5b-\x60\x7b-\x7f]+/))
-    .filter((term) => term !== '' && !FTS_OPERATORS.has(term.toUpperCase()))
 }
 
 /** A LIKE pattern that finds the text itself anywhere, its "%" and "_" taken literally (ESCAPE '\\'). */
@@ -69,11 +58,6 @@ function matchRows(db: SqlDatabase, match: string, filter: MailboxFilter, limit:
 
 function messageRow(db: SqlDatabase, mailbox: string, uid: number | string): Record<string, SqlValue> | undefined {
   return queryRows(db, `SELECT ${RESULT_COLUMNS} FROM mail WHERE mailbox = ? AND CAST(uid AS INTEGER) = ?`, [mailbox, Number(uid)])[0]
-}
-
-function tableSql(db: SqlDatabase, table: string): string | null {
-  const row = queryRows(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?", [table])[0]
-  return row ? String(row.sql ?? '') : null
 }
 
 const pairKey = (mailbox: unknown, uid: unknown) => `${mailbox}:${uid}`
@@ -113,7 +97,7 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
 }
 
 function searchAttachmentContent(db: SqlDatabase, query: string, words: string[], filter: MailboxFilter, limit: number, results: IndexResult[]): void {
-  indexState.contentMatches = new Map()
+  contentSearch.matches = new Map()
   if (!(tableSql(db, 'attachments') ?? '').includes('content')) {
     const match = matchTerms(words).map((term) => 'attachment_content:' + term).join(' ')
     if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
@@ -126,10 +110,10 @@ function searchAttachmentContent(db: SqlDatabase, query: string, words: string[]
   ])
   for (const row of rows) {
     const key = pairKey(row.mailbox, row.uid)
-    let names = indexState.contentMatches.get(key)
+    let names = contentSearch.matches.get(key)
     if (!names) {
       names = []
-      indexState.contentMatches.set(key, names)
+      contentSearch.matches.set(key, names)
       messages.push({ mailbox: String(row.mailbox), uid: Number(row.uid) })
     }
     names.push(String(row.filename ?? ''))
@@ -190,5 +174,5 @@ export function filterMailIndex(filters: IndexFilters, mailboxes?: string[]): In
 
 /** The attachment files whose content matched the last content search, by mailbox + ":" + UID. */
 export function getAttachmentContentMatches(): Map<string, string[]> {
-  return indexState.contentMatches
+  return contentSearch.matches
 }

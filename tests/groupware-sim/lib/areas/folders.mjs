@@ -31,6 +31,8 @@ registerRequest('folderOpen', ({ session, user }, request) => {
     sortField: attr(request, 'sortField') ?? 'INTERNALDATE',
     sortOrder: attr(request, 'sortOrder') ?? 'desc',
     fields: fields.filter((field) => LISTING_FIELDS.includes(field)),
+    // What the client has seen of the mailbox: UID → flags, for folderSync (areas/folderSync.mjs).
+    seen: new Map([...mailbox.messages.values()].map((message) => [message.uid, message.flags.join(',')])),
   })
   return [
     el('folderReport', {

@@ -4,7 +4,7 @@
 // filter, where "*" stands for any text and "%" for any text within one level
 // of the hierarchy.
 import { filterMatcher, sharedMailboxes } from '../mailboxAccess.mjs'
-import { createMailbox } from '../mailboxes.mjs'
+import { createMailbox, removeMessage } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
@@ -84,5 +84,7 @@ registerRequest('mailboxRename', ({ user }, request) => {
 })
 
 registerRequest('emptyMailbox', ({ user }, request) => {
-  existingMailbox(user, requiredAttr(request, 'mailbox')).messages.clear()
+  const mailbox = existingMailbox(user, requiredAttr(request, 'mailbox'))
+  // One by one, so that the delta request reports each removal.
+  for (const uid of [...mailbox.messages.keys()]) removeMessage(mailbox, uid)
 })

@@ -1,7 +1,7 @@
 // Requests on the messages of an open folder: reading one, marking, moving,
 // copying, removing and redirecting. UIDs travel as <UID> children; a UID the
 // mailbox does not hold is passed over, as a store on the server would.
-import { addMessage, messageElement } from '../mailboxes.mjs'
+import { addMessage, messageElement, removeMessage, setMessageFlags } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr } from '../xml.mjs'
@@ -48,8 +48,8 @@ registerRequest('messageMark', (ctx, request) => {
   if (!name) throw new SimError('Parameter flags is missing', 512)
   const [flag, set] = FLAG_CHANGES[name] ?? [name, attr(request, 'mode') !== 'delete']
   for (const message of heldMessages(mailbox, uidsOf(request))) {
-    message.flags = message.flags.filter((existing) => existing !== flag)
-    if (set) message.flags.push(flag)
+    const kept = message.flags.filter((existing) => existing !== flag)
+    setMessageFlags(mailbox, message, set ? [...kept, flag] : kept)
   }
 })
 
@@ -59,7 +59,7 @@ function transfer(ctx, request, { keepSource }) {
   for (const message of heldMessages(mailbox, uidsOf(request))) {
     const { uid, ...content } = message
     addMessage(target, { ...content, uid: undefined })
-    if (!keepSource) mailbox.messages.delete(uid)
+    if (!keepSource) removeMessage(mailbox, uid)
   }
 }
 
@@ -68,7 +68,7 @@ registerRequest('messageCopy', (ctx, request) => transfer(ctx, request, { keepSo
 
 registerRequest('messageRemove', (ctx, request) => {
   const { mailbox } = openFolderOf(ctx, request)
-  for (const uid of uidsOf(request)) mailbox.messages.delete(uid)
+  for (const uid of uidsOf(request)) removeMessage(mailbox, uid)
 })
 
 registerRequest('messageRedirect', (ctx, request) => {

@@ -1,7 +1,10 @@
 // Server-side task programs started by the client. Only programs the test
 // installed start; each started task is kept on the session until it is
-// killed. The search program answers its "fetchIndex" command with the mail
-// index's changes and any other parameter as a multi-mailbox search.
+// killed. The search program answers its "fetchIndex" and "fetchContactsIndex"
+// commands with the mail and contacts indexes' changes and any other parameter
+// as a multi-mailbox search; the files index program its "fetchFilesIndex".
+import { fetchContactsIndexEvent } from '../contactsIndex.mjs'
+import { fetchFilesIndexEvent } from '../filesIndex.mjs'
 import { fetchIndexEvent } from '../mailIndex.mjs'
 import { searchResultPage, startSearch } from '../mailSearch.mjs'
 import { registerRequest } from '../sync.mjs'
@@ -49,10 +52,15 @@ registerRequest('taskStart', ({ state, session }, request) => {
     if (task.param.command === 'fetchIndex') {
       const event = fetchIndexEvent(state, session.user, taskID, task.param)
       queueLater(session, event ? [event] : [])
+    } else if (task.param.command === 'fetchContactsIndex') {
+      queueLater(session, [fetchContactsIndexEvent(session.user, taskID, task.param)])
     } else {
       queueLater(session, startSearch(state, session.user, task))
       announced = state.config.search.reference === 'answer'
     }
+  }
+  if (program === 'filesindex' && task.param.command === 'fetchFilesIndex') {
+    queueLater(session, [fetchFilesIndexEvent(state, session.user, taskID, task.param)])
   }
   return [el('taskStarted', { taskID, taskRef: announced ? taskID : undefined, programName: program })]
 })
