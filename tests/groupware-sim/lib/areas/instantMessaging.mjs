@@ -75,7 +75,8 @@ function groupsOf(request) {
 function subscribe(state, user, peer, request) {
   const im = imOf(user)
   const other = state.users.get(peer)
-  const details = { ...(attr(request, 'name') ? { name: attr(request, 'name') } : {}), ...(attr(request, 'group') ? { groups: [attr(request, 'group')] } : {}) }
+  const groups = groupsOf(request)
+  const details = { ...(attr(request, 'name') ? { name: attr(request, 'name') } : {}), ...(groups.length ? { groups } : {}) }
   if (im.pending.has(peer)) {
     im.pending.delete(peer)
     updateRosterEntry(state, user, peer, { ...details, subscription: 'both', ask: '' })
