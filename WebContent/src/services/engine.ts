@@ -53,6 +53,7 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   processDirectoryBooks(inputJson: string): string
   processHttpCallResponse(dataJson: string): string
   processSessionReadStatus(dataJson: string): string
+  processRosterList(dataJson: string): string
   parseQVXDictionary(text: string): string
   processResultMessage(messageJson: string): string
   parseDate(text: string): string
@@ -282,4 +283,8 @@ export function processResultMessage<T = Record<string, unknown>>(messageJson: s
 /** A server date text (YYYYMMDDTHHMMSS) as ISO text; any other text unchanged. */
 export function parseDate(text: string): string {
   return getEngine().parseDate(text)
+}
+
+export function processRosterList<T>(dataJson: string): T {
+  return JSON.parse(getEngine().processRosterList(dataJson)) as T
 }

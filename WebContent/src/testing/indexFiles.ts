@@ -1,5 +1,6 @@
 // The contacts.db and files.db files as the server builds them, for tests.
-import type { SqlValue } from '../services/sqliteIndex/sqlJs'
+import { readIndexFile } from '../services/sqliteIndex/indexFileStore'
+import { queryRows, type SqlValue } from '../services/sqliteIndex/sqlJs'
 import { sqlJsForTests } from './sqlJs'
 
 const CONTACT_COLUMNS = [
@@ -36,4 +37,15 @@ export function buildContactsDb(rows: Row[] = [], { withoutTable = false } = {})
 export function buildFilesDb(rows: Row[] = [], { withoutTable = false } = {}): Promise<Uint8Array> {
   if (withoutTable) return buildDb('CREATE TABLE other (x TEXT)', 'other', ['x'], [])
   return buildDb(null, 'files', FILE_COLUMNS, rows)
+}
+
+/** The rows of `sql` over the copy the page stored under `key` in the browser database. */
+export async function storedCopyRows(key: string, sql: string): Promise<Record<string, SqlValue>[]> {
+  const SQL = await sqlJsForTests()
+  const stored = new SQL.Database((await readIndexFile(key))!)
+  try {
+    return queryRows(stored, sql)
+  } finally {
+    stored.close()
+  }
 }

@@ -54,7 +54,7 @@ function defaultConfig() {
     // that carries the given attribute values, after letting `skip` such requests
     // pass: {request, attrs?, skip?, errorText, errorNum?}.
     requestFaults: [],
-    // How mailboxSync answers (areas/mailboxSync.mjs): {infoLast?, uidAttribute?}.
+    // How mailboxSync answers (areas/mailboxSync.mjs): {infoLast?, uidAttribute?, stuck?}.
     mailboxSync: {},
     // How the access-rights program answers (accessRights.mjs): {silent?: [command], errors?: {command: text}}.
     accessRights: {},

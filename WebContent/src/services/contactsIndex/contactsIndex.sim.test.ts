@@ -3,11 +3,9 @@
 // program's updates.
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { buildContactsDb } from '../../testing/indexFiles'
+import { buildContactsDb, storedCopyRows } from '../../testing/indexFiles'
 import { pointPageAt, useSimulator } from '../../testing/simulator'
-import { sqlJsForTests } from '../../testing/sqlJs'
-import { deleteIndexFileDatabase, readIndexFile, writeIndexFile } from '../sqliteIndex/indexFileStore'
-import { queryRows } from '../sqliteIndex/sqlJs'
+import { deleteIndexFileDatabase, writeIndexFile } from '../sqliteIndex/indexFileStore'
 import { initTARNELClient, type TARNELClient } from '../tarnel'
 import {
   closeContactsIndex,
@@ -51,13 +49,8 @@ const ROWS = [
 const downloads = () => sim.log.filter((entry) => entry.path.endsWith('/DOWNLOAD/private/index/contacts.db'))
 const names = (mailbox: string) => searchContactsIndex(mailbox).map((row) => row.fullName)
 
-async function storedNames(): Promise<string[]> {
-  const SQL = await sqlJsForTests()
-  const stored = new SQL.Database((await readIndexFile(KEY))!)
-  const rows = queryRows(stored, 'SELECT fullName FROM contacts ORDER BY fullName')
-  stored.close()
-  return rows.map((row) => String(row.fullName))
-}
+const storedNames = async () =>
+  (await storedCopyRows(KEY, 'SELECT fullName FROM contacts ORDER BY fullName')).map((row) => String(row.fullName))
 
 describe('opening the contacts index', () => {
   it('downloads contacts.db once, lists a mailbox by name, and opens the stored copy next time', async () => {

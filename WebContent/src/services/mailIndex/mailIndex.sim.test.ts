@@ -2,7 +2,8 @@
 // stored copy in the browser database and the search program's updates.
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { buildMailDb, sqlJsForTests, type MailDbSpec } from '../../testing/sqlJs'
+import { storedCopyRows } from '../../testing/indexFiles'
+import { buildMailDb, type MailDbSpec } from '../../testing/sqlJs'
 import { pointPageAt, useSimulator } from '../../testing/simulator'
 import { readIndexFile, writeIndexFile } from '../sqliteIndex/indexFileStore'
 import { initTARNELClient, type TARNELClient } from '../tarnel'
@@ -54,14 +55,7 @@ const subjects = (query: string) => searchMailIndex(query).map((result) => resul
 
 /** The number of rows in the copy kept in the browser database. */
 async function storedRowCount(): Promise<number> {
-  const SQL = await sqlJsForTests()
-  const stored = new SQL.Database((await readIndexFile(KEY))!)
-  const statement = stored.prepare('SELECT COUNT(*) AS n FROM mail')
-  statement.step()
-  const count = Number(statement.getAsObject().n)
-  statement.free()
-  stored.close()
-  return count
+  return Number((await storedCopyRows(KEY, 'SELECT COUNT(*) AS n FROM mail'))[0]!.n)
 }
 
 describe('opening the index', () => {

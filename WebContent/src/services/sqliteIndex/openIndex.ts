@@ -1,7 +1,7 @@
 // One open server-built index (mail, contacts or files): its database, whether
 // it is ready, the opening mark, the last error, its row count, the time of
 // its last refresh and its pending refresh timer. Each index keeps one.
-import { computed, ref, shallowReactive, type ComputedRef, type Ref } from 'vue'
+import { ref, shallowReactive, type Ref } from 'vue'
 import { queryRows, type SqlDatabase, type SqlValue } from './sqlJs'
 
 /** The first column of the first row, or undefined when the query has no row. */
@@ -35,12 +35,9 @@ export class OpenIndex {
   /** `table` is the index's main table, whose rows are counted. */
   constructor(readonly table: string) {}
 
-  /** A read-only view of one status field, for views that follow it. */
-  view<K extends keyof OpenIndexStatus>(key: K): ComputedRef<OpenIndexStatus[K]> {
-    return computed(() => this.status[key])
-  }
-
+  /** Takes `db` as the open database, closing one it replaces. */
   adopt(db: SqlDatabase): void {
+    if (this.db && this.db !== db) this.db.close()
     this.db = db
     this.ready.value = true
     this.recount()

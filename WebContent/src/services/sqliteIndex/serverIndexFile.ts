@@ -115,9 +115,7 @@ export async function replaceWithDownload(index: OpenIndex, fileName: string): P
   const SQL = await loadSqlJs()
   const bytes = await downloadServerIndex(fileName)
   if (!bytes || index.closedSince(generation) || !index.db) return
-  const fresh = new SQL.Database(bytes)
-  index.db.close()
-  index.adopt(fresh)
+  index.adopt(new SQL.Database(bytes))
   await saveIndexCopy(fileName, bytes)
 }
 
