@@ -38,6 +38,7 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   formatRights(rights: string): string
   getPresetFromRights(rights: string): string
   getRightsFromPreset(preset: string): string
+  verifyTotpCode(secret: string, code: string, window: number): boolean
   parseFavoritesXml(prefsJson: string): string
   buildFavoritesXml(pathsJson: string): string
   processFetchItemAttributes(json: string): string
@@ -221,6 +222,11 @@ export function getPresetFromRights(rights: string): string {
 
 export function getRightsFromPreset(preset: string): string {
   return getEngine().getRightsFromPreset(preset)
+}
+
+/** Whether the code is the secret's one-time password within `window` 30-second steps of now. */
+export function verifyTotpCode(secret: string, code: string, window: number): boolean {
+  return getEngine().verifyTotpCode(secret, code, window)
 }
 
 export function parseFavoritesXml(prefsDataJson: string): string[] {
