@@ -38,6 +38,7 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   formatRights(rights: string): string
   getPresetFromRights(rights: string): string
   getRightsFromPreset(preset: string): string
+  verifyTotpCode(secret: string, code: string, window: number): boolean
   parseFavoritesXml(prefsJson: string): string
   buildFavoritesXml(pathsJson: string): string
   processFetchItemAttributes(json: string): string
@@ -52,6 +53,7 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   processDirectoryBooks(inputJson: string): string
   processHttpCallResponse(dataJson: string): string
   processSessionReadStatus(dataJson: string): string
+  processRosterList(dataJson: string): string
   parseQVXDictionary(text: string): string
   processResultMessage(messageJson: string): string
   parseDate(text: string): string
@@ -222,6 +224,11 @@ export function getRightsFromPreset(preset: string): string {
   return getEngine().getRightsFromPreset(preset)
 }
 
+/** Whether the code is the secret's one-time password within `window` 30-second steps of now. */
+export function verifyTotpCode(secret: string, code: string, window: number): boolean {
+  return getEngine().verifyTotpCode(secret, code, window)
+}
+
 export function parseFavoritesXml(prefsDataJson: string): string[] {
   return JSON.parse(getEngine().parseFavoritesXml(prefsDataJson)) as string[]
 }
@@ -276,4 +283,8 @@ export function processResultMessage<T = Record<string, unknown>>(messageJson: s
 /** A server date text (YYYYMMDDTHHMMSS) as ISO text; any other text unchanged. */
 export function parseDate(text: string): string {
   return getEngine().parseDate(text)
+}
+
+export function processRosterList<T>(dataJson: string): T {
+  return JSON.parse(getEngine().processRosterList(dataJson)) as T
 }

@@ -62,7 +62,9 @@ export async function readPrefs(): Promise<Prefs> {
     prefs?: Prefs
     mailboxesSort?: Record<string, MailboxSort>
   }
+  // The second factor's secret is no setting the page needs; it stays out of the cache.
   cached = { ...PREF_DEFAULTS, ...(answer.prefs ?? {}) }
+  delete cached.TOTP
   mailboxSorts = new Map(Object.entries(answer.mailboxesSort ?? {}))
   return cached
 }

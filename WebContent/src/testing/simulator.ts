@@ -62,9 +62,21 @@ export interface Simulator {
   subscriptions(userName: string): { mailboxes: string[]; files: string[] }
   submitted(userName: string): { to: string[]; subject: string; xml: string }[]
   hasPassword(userName: string, password: string): boolean
+  /** A user's instant-messaging state (see tests/groupware-sim/lib/instantMessaging.mjs). */
+  im(userName: string): SimIm | null
   configureStorage(userName: string, spec: SimStorageSetup): void
   storage(userName: string): SimStorage | null
   putSkinFile(skin: string, name: string, bytes: Uint8Array | string): void
+}
+
+export interface SimIm {
+  roster: { jid: string; name: string; subscription: string; ask: string; groups: string[] }[]
+  /** Addresses whose subscription requests wait for the user's answer. */
+  pending: string[]
+  presence: string
+  status: string
+  /** Every message the user sent, with the request's content as XML. */
+  sent: { to: string; type: string; xml: string }[]
 }
 
 /** How a test sets up a user's file storage (see tests/groupware-sim/lib/fileStorage.mjs). */

@@ -2,7 +2,7 @@
 // browser test, the desktop smoke test) set up accounts, events and faults.
 //
 //   POST   /__sim/reset                      forget everything
-//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, ...}
+//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, im?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
 //   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?, mailboxSync?}
 //                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]
@@ -19,6 +19,7 @@
 //   GET    /__sim/acl?user=U&path=P       a mailbox's access-control list {pattern: rights}
 //   GET    /__sim/subscriptions?user=U    {mailboxes, files} the user subscribed to
 //   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml}]
+//   GET    /__sim/im?user=U               the user's roster, pending requests, presence and sent messages
 //   POST   /__sim/sessions/<id>/end {status?}
 //   GET    /__sim/sessions       the sessions as JSON
 //   GET    /__sim/log            every request received, DELETE clears it
@@ -93,6 +94,7 @@ export async function handleControl(sim, req, res, pathname, query) {
       sim.putSkinFile(skin, name, Buffer.from(base64 ?? '', 'base64'))
       return sendJson(req, res, 200, { ok: true })
     }
+    if (route === 'GET /__sim/im') return sendJson(req, res, 200, sim.im(query.get('user') ?? ''))
     if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)

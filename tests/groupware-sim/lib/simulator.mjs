@@ -10,8 +10,10 @@ import { handleDownload, putFile } from './files.mjs'
 import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
 import { answerPreflight, readBody, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
+import { describeIm, seedIm } from './instantMessaging.mjs'
 import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
+import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
   addUser,
   createState,
@@ -47,7 +49,9 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     },
     addUser(spec) {
       if (!spec?.userName) throw new Error('userName is required')
-      return addUser(state, spec)
+      const user = addUser(state, spec)
+      if (spec.im) seedIm(user, spec.im)
+      return user
     },
     /** Queues an event for one session, or every session of a user; answers how many got it. */
     queueEvent({ session, user, xml, seq }) {
@@ -59,7 +63,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync, accessRights } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
@@ -70,6 +74,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (search) state.config.search = { ...search }
       if (filesIndex) state.config.filesIndex = { ...filesIndex }
       if (mailboxSync) state.config.mailboxSync = { ...mailboxSync }
+      if (accessRights) state.config.accessRights = { ...accessRights }
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -157,6 +162,11 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     submitted(userName) {
       return state.users.get(userName)?.submitted ?? []
     },
+    /** A user's messaging state: {roster, pending, presence, status, sent}, or null. */
+    im(userName) {
+      const user = state.users.get(userName)
+      return user ? describeIm(user) : null
+    },
     /** Whether the account's password is now this one. */
     hasPassword(userName, password) {
       return state.users.get(userName)?.password === password
@@ -213,6 +223,7 @@ async function route(sim, req, res, distDir) {
 
   if (req.method === 'GET' && pathname === '/TARNELLogin/') return handleLogin(sim.state, req, res, searchParams)
   if (req.method === 'POST' && pathname === '/tarnelLogin/') return handleRecovery(sim.state, req, res, body)
+  if (req.method === 'POST' && pathname === '/sessionadmin.tvlq') return handleSessionAdmin(sim.state, req, res, body)
   const session = /^\/Session\/([^/]+)\/(.*)$/.exec(pathname)
   if (session) {
     const [, urlID, rest] = session

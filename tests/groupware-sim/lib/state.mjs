@@ -54,8 +54,10 @@ function defaultConfig() {
     // that carries the given attribute values, after letting `skip` such requests
     // pass: {request, attrs?, skip?, errorText, errorNum?}.
     requestFaults: [],
-    // How mailboxSync answers (areas/mailboxSync.mjs): {infoLast?, uidAttribute?}.
+    // How mailboxSync answers (areas/mailboxSync.mjs): {infoLast?, uidAttribute?, stuck?}.
     mailboxSync: {},
+    // How the access-rights program answers (accessRights.mjs): {silent?: [command], errors?: {command: text}}.
+    accessRights: {},
   }
 }
 
@@ -96,6 +98,8 @@ export function addUser(state, spec) {
     // [{name, type, priority, comment}] (account.mjs).
     accountAcl: [...(spec.accountAcl ?? [])],
     rules: [...(spec.rules ?? [])],
+    // Addresses allowed to send as this user (accessRights.mjs).
+    sendAsAllowed: [...(spec.sendAsAllowed ?? [])],
     // Messages the user submitted: {to, subject, xml} (messageSubmit.mjs).
     submitted: [],
     status: {

@@ -165,6 +165,25 @@ describe('inserting from the pickers', () => {
 })
 
 describe('source, counts and history', () => {
+  it('starts empty with the placeholder on the styled content element', async () => {
+    const { wrapper, editor } = await mountEditor('')
+    expect(editor.isEmpty).toBe(true)
+    const content = wrapper.get('.ProseMirror')
+    expect(content.classes()).toEqual(expect.arrayContaining(['prose', 'prose-sm', 'max-w-none', 'min-h-[200px]', 'p-4']))
+    expect(content.get('p').attributes('data-placeholder')).toBe('Write your message...')
+    expect(wrapper.get('[data-counts]').text()).toBe('0 words | 0 chars')
+  })
+
+  it('closes an open picker on a click elsewhere', async () => {
+    const { wrapper } = await mountEditor('<p>x</p>')
+    await click(wrapper, '[data-action="insert-emoji"]')
+    await click(wrapper, '[data-color-picker="text"] [data-toggle]')
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    await settle()
+    expect(wrapper.find('[data-emoji-picker]').exists()).toBe(false)
+    expect(wrapper.find('[data-palette]').exists()).toBe(false)
+  })
+
   it('replaces the content with edited HTML source, and cancel leaves it', async () => {
     const { wrapper, editor } = await mountEditor('<p>one two</p>')
     expect(wrapper.get('[data-counts]').text()).toBe('2 words | 7 chars')

@@ -28,6 +28,13 @@ describe('the composer editor HTML', () => {
     expect(editorWith(html).getHTML()).toBe(expected)
   })
 
+  it('lets the alignment buttons change a paragraph that came centred', () => {
+    const editor = editorWith('<p style="text-align: center; color: red;">x</p>')
+    expect(editor.getHTML()).toBe('<p style="text-align: center; color: red;">x</p>')
+    editor.commands.setTextAlign('right')
+    expect(editor.getHTML()).toBe('<p style="text-align: right; color: red;">x</p>')
+  })
+
   it('keeps a cell background colour from its style and writes the data attribute too', () => {
     const html = editorWith('<table><tbody><tr><td style="background-color: #ff0000">a</td><th data-background-color="#00ff00">b</th></tr></tbody></table>').getHTML()
     const table = new DOMParser().parseFromString(html, 'text/html').querySelector('table')!

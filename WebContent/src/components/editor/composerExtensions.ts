@@ -21,6 +21,9 @@ import { StyledTableCell, StyledTableHeader } from './extensions/StyledTableCell
 
 export const COMPOSER_EDITOR_CLASS = 'prose prose-sm dark:prose-invert max-w-none focus:outline-none min-h-[200px] p-4'
 
+/** The composer editor's `editorProps`: the look of its content element. */
+export const COMPOSER_EDITOR_PROPS = { attributes: { class: COMPOSER_EDITOR_CLASS } }
+
 export const COMPOSER_EXTENSIONS: AnyExtension[] = [
   StarterKit.configure({ heading: { levels: [1, 2, 3, 4] }, paragraph: false, link: false, underline: false }),
   StyledParagraph,

@@ -8,7 +8,7 @@ import { $t } from '../../i18n'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import MainLayout from './MainLayout.vue'
 
-const { sim, signIn } = useSignedInSimulator()
+const { sim, signIn, requests } = useSignedInSimulator()
 
 function mountLayout() {
   const Blank = defineComponent({ render: () => null })
@@ -29,5 +29,20 @@ describe('MainLayout', () => {
     await flushPromises()
     expect(failed.find('[data-layout="MainLayout"]').exists()).toBe(true)
     failed.unmount()
+  })
+
+  it("starts messaging and the user's presence when it mounts, and sets a presence from the menu", async () => {
+    await signIn({ im: { roster: [{ jid: 'bob@example.test', name: 'Bob' }] } })
+    const layout = mountLayout()
+    await vi.waitFor(() => expect(requests().some((request) => request.startsWith('<rosterList'))).toBe(true))
+    expect(requests().some((request) => request.startsWith('<signalBind'))).toBe(true)
+    await vi.waitFor(() => expect(layout.find('[data-presence-name]').text()).toBe('Online'))
+    expect(sim.im(USER)?.presence).toBe('online')
+
+    await layout.find('[data-action="presence-menu"]').trigger('click')
+    await layout.find('[data-presence="in-meeting"]').trigger('click')
+    await vi.waitFor(() => expect(layout.find('[data-presence-name]').text()).toBe('In a Meeting'))
+    expect(sim.im(USER)?.presence).toBe('dnd')
+    layout.unmount()
   })
 })

@@ -8,7 +8,7 @@ import { loadCacheSettings } from '../cache/cacheSettings'
 import * as offlineCache from '../cache/offlineCache'
 import { forgetCacheUser, setCacheUsername } from '../cache/recordEncoding'
 import { openFolder, type EmailSummary } from '../mail'
-import { resetSyncProgress, syncAllCachedFolders, syncFolderForSearch, syncFolderOnEvent, syncMailboxOffline, syncOpenedFolder } from '.'
+import { resetSyncProgress, SYNC_POINT_REPEATED, syncAllCachedFolders, syncFolderForSearch, syncFolderOnEvent, syncMailboxOffline, syncOpenedFolder } from '.'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 const { cacheEmails, getAllCachedEmails, getCachedEmail, getFolderMeta, setFolderMeta } = offlineCache
@@ -181,6 +181,15 @@ describe('the pass before a search', () => {
     expect(mailboxSyncs()[0]).toContain('syncID="0"')
     expect(uids(await getAllCachedEmails('Work'))).toEqual(['2', '1'])
     expect(await getFolderMeta('Work')).toMatchObject({ uidValidity: 42, syncID: '2' })
+  })
+
+  it('fails, keeping the stored point, when the server announces more changes at the point it was asked for', async () => {
+    await signInCached()
+    sim.configure({ mailboxSync: { stuck: true } })
+    const pass = syncOpenedFolder('INBOX', await openFolder('INBOX'), (await getFolderMeta('INBOX'))!, [])
+    await expect(pass).rejects.toThrow(SYNC_POINT_REPEATED)
+    expect(mailboxSyncs()).toHaveLength(1)
+    expect(await getFolderMeta('INBOX')).toMatchObject({ syncID: '5' })
   })
 
   it('answers false with the cache off', async () => {

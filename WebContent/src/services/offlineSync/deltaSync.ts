@@ -23,7 +23,7 @@ import {
 import { openFolder, type EmailSummary, type FolderRecord } from '../mail'
 import { removeFromMailIndex } from '../mailIndex'
 import type { TARNELElement } from '../tarnel'
-import { exchangeMailboxSync, FIRST_SYNC_POINT, reportedFlags, reportedSummary, reportedSyncPoint, reportedUid } from './mailboxSync'
+import { checkSyncPointMoved, exchangeMailboxSync, FIRST_SYNC_POINT, reportedFlags, reportedSummary, reportedSyncPoint, reportedUid } from './mailboxSync'
 import { newSyncClientId } from './syncClientId'
 
 /** Where a pass starts, and what it does besides changing the cache. */
@@ -118,6 +118,7 @@ async function runDeltaPass(pass: DeltaPass): Promise<string> {
         work.push(...applyChange(pass, element))
       }
     }
+    checkSyncPointMoved(syncID, nextSyncID, more && pass.loop)
     const outcomes = await Promise.allSettled(work)
     if (outcomes.some((outcome) => outcome.status === 'rejected')) return syncID
     syncID = nextSyncID

@@ -18,6 +18,7 @@ import {
   startOfflineSync,
   SYNC_CANCELLED,
   SYNC_NEEDS_LOGIN,
+  SYNC_POINT_REPEATED,
 } from '.'
 
 const { sim, signIn, requests } = useSignedInSimulator()
@@ -151,6 +152,15 @@ describe('synchronising a folder', () => {
     expect(await getCachedEmail('INBOX', '5000')).toMatchObject({ subject: 'kept from before' })
     expect(await getFolderMeta('INBOX')).toMatchObject({ syncID: '3', clientID: 'web-old', lastSync: 5 })
     expect(requests().at(-1)).toBe('<folderClose folder="INBOX-MM-1"/>')
+  })
+
+  it('stops with an error when the server announces more changes at the sync point it was asked for', async () => {
+    await signInWith(messages(3))
+    sim.configure({ mailboxSync: { stuck: true } })
+    await startOfflineSync('INBOX', 'all')
+    expect(getSyncProgress()).toMatchObject({ status: 'error', error: SYNC_POINT_REPEATED })
+    expect(mailboxSyncs()).toHaveLength(1)
+    expect(await getFolderMeta('INBOX')).toBeNull()
   })
 
   it('reports a folder the server cannot open', async () => {

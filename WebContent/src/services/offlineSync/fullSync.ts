@@ -9,7 +9,7 @@ import { getCacheSettings } from '../cache/cacheSettings'
 import { isCacheEncryptionReady } from '../cache/recordEncoding'
 import { errorText } from '../errorText'
 import { closeFolder, openFolder, type EmailSummary } from '../mail'
-import { exchangeMailboxSync, FIRST_SYNC_POINT, reportedSummary, reportedSyncPoint } from './mailboxSync'
+import { checkSyncPointMoved, exchangeMailboxSync, FIRST_SYNC_POINT, reportedSummary, reportedSyncPoint } from './mailboxSync'
 import { storedSyncClientId } from './syncClientId'
 
 export type SyncStatus = 'idle' | 'syncing' | 'paused' | 'complete' | 'error'
@@ -149,6 +149,7 @@ export async function syncMailboxOffline(folder: string, timeframe: string): Pro
         }
         collected.push(summary)
       }
+      checkSyncPointMoved(syncID, nextSyncID, more)
       if (collected.length > 0) {
         await cacheEmails(folder, collected)
         await indexEmails(folder, collected)

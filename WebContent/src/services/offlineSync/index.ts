@@ -18,4 +18,5 @@ export {
   type SyncProgress,
   type SyncStatus,
 } from './fullSync'
+export { SYNC_POINT_REPEATED } from './mailboxSync'
 export { newSyncClientId } from './syncClientId'

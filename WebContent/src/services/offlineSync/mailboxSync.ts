@@ -10,6 +10,14 @@ export const SYNC_PAGE_LIMIT = 500
 /** The sync point of a client that has seen nothing yet. */
 export const FIRST_SYNC_POINT = '0'
 
+/** A server that announces more changes but names no new sync point would be asked the same forever. */
+export const SYNC_POINT_REPEATED = 'The server announced more changes without a new sync point'
+
+/** Fails when an answer announces more changes at the sync point it was asked for. */
+export function checkSyncPointMoved(asked: string, next: string, more: boolean): void {
+  if (more && next === asked) throw new Error(SYNC_POINT_REPEATED)
+}
+
 /** The `mailboxSyncReport` elements of one answer, in answer order. */
 export async function exchangeMailboxSync(handle: string, syncID: string, clientID: string): Promise<TARNELElement[]> {
   const { data } = await getTARNELClient().request('mailboxSync', { folder: handle, syncID, clientID, limit: String(SYNC_PAGE_LIMIT) })

@@ -12,7 +12,8 @@
 //
 // The test's config.mailboxSync shapes the answer: `infoLast` puts the "info"
 // element after the items, `uidAttribute` names the attribute carrying the UID
-// ("UID" unless told, e.g. "origUID").
+// ("UID" unless told, e.g. "origUID"), `stuck` answers every page with the point
+// it was asked for and "more to come", as a faulty server would.
 import { listingFields, sortMessages } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
@@ -89,8 +90,9 @@ registerRequest('mailboxSync', (ctx, request) => {
   if (!syncID) throw new SimError('Parameter syncID is missing', 512)
   if (!attr(request, 'clientID')) throw new SimError('Parameter clientID is missing', 512)
   const page = readSyncPoint(mailbox, syncID, readLimit(request))
-  const { infoLast = false, uidAttribute = 'UID' } = ctx.state.config.mailboxSync
-  const info = el('mailboxSyncReport', { folder: handle, mode: 'info', syncID: page.syncID, hasMore: page.more ? 'yes' : 'no' })
+  const { infoLast = false, uidAttribute = 'UID', stuck = false } = ctx.state.config.mailboxSync
+  const next = stuck ? { syncID, more: true } : page
+  const info = el('mailboxSyncReport', { folder: handle, mode: 'info', syncID: next.syncID, hasMore: next.more ? 'yes' : 'no' })
   const items = page.items.map((item) => reportItem(handle, item, open.fields, uidAttribute))
   return infoLast ? [...items, info] : [info, ...items]
 })

@@ -6,7 +6,7 @@ import { newTotpSecret, verifyTotp } from '../totp.mjs'
 import { attr, el } from '../xml.mjs'
 
 // A 1 × 1 PNG stands in for the enrolment QR code.
-const QR_PLACEHOLDER_PNG =
+export const QR_PLACEHOLDER_PNG =
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg=='
 
 registerRequest('setSessionOption', ({ session }, request) => {

@@ -3,6 +3,7 @@
 // killed. The search program answers its "fetchIndex" and "fetchContactsIndex"
 // commands with the mail and contacts indexes' changes and any other parameter
 // as a multi-mailbox search; the files index program its "fetchFilesIndex".
+import { accessRightsEvent } from '../accessRights.mjs'
 import { fetchContactsIndexEvent } from '../contactsIndex.mjs'
 import { fetchFilesIndexEvent } from '../filesIndex.mjs'
 import { fetchIndexEvent } from '../mailIndex.mjs'
@@ -58,6 +59,10 @@ registerRequest('taskStart', ({ state, session }, request) => {
       queueLater(session, startSearch(state, session.user, task))
       announced = state.config.search.reference === 'answer'
     }
+  }
+  if (program === 'accessrights') {
+    const event = accessRightsEvent(state, session, taskID, task.param)
+    queueLater(session, event ? [event] : [])
   }
   if (program === 'filesindex' && task.param.command === 'fetchFilesIndex') {
     queueLater(session, [fetchFilesIndexEvent(state, session.user, taskID, task.param)])

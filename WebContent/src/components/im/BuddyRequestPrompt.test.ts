@@ -1,0 +1,47 @@
+// The buddy request prompt against the simulated server.
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { describe, expect, it, vi } from 'vitest'
+import { $t } from '../../i18n'
+import { initI18n } from '../../i18n/setup'
+import { useImStore } from '../../stores/im'
+import { signInPeer } from '../../testing/imPeer'
+import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
+import BuddyRequestPrompt from './BuddyRequestPrompt.vue'
+
+const { sim, signIn } = useSignedInSimulator()
+initI18n()
+
+describe('BuddyRequestPrompt', () => {
+  it('shows the first waiting request as text, with the count behind it, and answers it', async () => {
+    const pinia = createPinia()
+    setActivePinia(pinia)
+    await signIn({ im: { pending: ['<b>eve</b>@example.test', 'carl@example.test', 'dora@example.test'] } })
+    for (const userName of ['<b>eve</b>@example.test', 'carl@example.test']) await signInPeer(sim, userName, {})
+    const im = useImStore()
+    await im.initialize()
+    const prompt = mount(BuddyRequestPrompt, { global: { plugins: [pinia], mocks: { $t } } })
+
+    expect(prompt.find('[data-buddy-request-text]').text()).toBe('<b>eve</b>@example.test wants to add you as a buddy.')
+    expect(prompt.find('[data-buddy-request-text] b').exists()).toBe(false)
+    expect(prompt.text()).toContain('+2 more requests pending')
+
+    await prompt.find('[data-action="accept-buddy"]').trigger('click')
+    await vi.waitFor(() => expect(sim.im(USER)?.roster.map((entry) => [entry.jid, entry.subscription])).toEqual([['<b>eve</b>@example.test', 'both']]))
+    expect(prompt.text()).toContain('carl@example.test wants to add you')
+    expect(prompt.text()).toContain('+1 more request pending')
+
+    await prompt.find('[data-action="decline-buddy"]').trigger('click')
+    await vi.waitFor(() => expect(sim.im(USER)?.pending).toEqual(['dora@example.test']))
+
+    sim.configure({ requestFaults: [{ request: 'rosterSet', errorText: 'Roster is full' }] })
+    const alert = vi.fn()
+    vi.stubGlobal('alert', alert)
+    await prompt.find('[data-action="accept-buddy"]').trigger('click')
+    await vi.waitFor(() => expect(alert).toHaveBeenCalledWith('Roster is full'))
+    await flushPromises()
+    expect(prompt.find('[data-buddy-request]').exists()).toBe(false)
+    prompt.unmount()
+    vi.unstubAllGlobals()
+  })
+})

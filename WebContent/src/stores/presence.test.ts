@@ -1,0 +1,45 @@
+// The store "presence" against the simulated server.
+import { createPinia, setActivePinia } from 'pinia'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { runResets } from '../services/resetRegistry'
+import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { usePresenceStore } from './presence'
+
+const { sim, signIn, requests } = useSignedInSimulator()
+
+beforeEach(() => setActivePinia(createPinia()))
+
+describe('store "presence"', () => {
+  it.each([
+    ['busy', undefined, '<presenceSet><presence>dnd</presence><status/></presenceSet>', 'dnd'],
+    ['out-lunch', 'Back at 2 & <soon>', '<presenceSet><presence>xa</presence><status>Back at 2 &amp; &lt;soon&gt;</status></presenceSet>', 'xa'],
+    ['offline', undefined, '<presenceSet type="unavailable"><status/></presenceSet>', 'offline'],
+  ] as const)('sends the menu choice %s as the protocol value', async (choice, text, request, stored) => {
+    await signIn()
+    const presence = usePresenceStore()
+    await presence.setPresence(choice, text)
+    expect(requests()).toEqual([request])
+    expect(sim.im(USER)?.presence).toBe(stored)
+    expect(presence.currentPresence).toBe(choice)
+    expect(presence.statusText).toBe(text ?? '')
+    expect(presence.loading).toBe(false)
+  })
+
+  it('keeps the old choice when the server refuses, and initialises to online ignoring failures', async () => {
+    await signIn()
+    const presence = usePresenceStore()
+    await presence.initialize()
+    expect(presence.presenceName).toBe('Online')
+    sim.configure({ requestFaults: [{ request: 'presenceSet', errorText: 'Presence unavailable' }] })
+    await expect(presence.setPresence('in-meeting')).rejects.toThrow('Presence unavailable')
+    expect(presence.currentPresence).toBe('online')
+    expect(presence.loading).toBe(false)
+    sim.configure({ requestFaults: [{ request: 'presenceSet', errorText: 'Presence unavailable' }] })
+    await expect(presence.initialize()).resolves.toBeUndefined()
+    expect(presence.getPresenceName('be-back')).toBe('Be Right Back')
+    expect(presence.getPresenceName('mobile')).toBe('mobile')
+
+    await runResets()
+    expect([presence.currentPresence, presence.statusText]).toEqual(['offline', ''])
+  })
+})
