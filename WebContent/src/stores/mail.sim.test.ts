@@ -262,6 +262,27 @@ describe('server folder events', () => {
   })
 })
 
+describe('server folder events with the offline cache', () => {
+  it('bring a cached folder that is not shown up to date from its sync point', async () => {
+    const client = await signIn({ mailboxes: { INBOX: messages(2), Archive: messages(2) } })
+    setCacheUsername(USER)
+    loadCacheSettings('{"enabled":true}')
+    await syncMailboxOffline('Archive', 'all')
+    const store = useMailStore()
+    await store.loadEmails('INBOX')
+    store.registerAsyncHandlers()
+    const shown = uids(store.emails)
+    sim.addMessages(USER, 'Archive', [{ subject: 'Filed meanwhile' }])
+    sim.clearLog()
+
+    client.dispatchAsync({ _tagName: 'mailboxModified', mailbox: 'Archive', Messages: '3' })
+    await until(() => sent('mailboxSync').length === 1)
+    for (let tries = 0; tries < 100 && (await getAllCachedEmails('Archive')).length !== 3; tries++) await new Promise((done) => setTimeout(done, 10))
+    expect(uids(await getAllCachedEmails('Archive')).sort()).toEqual(['1', '2', '3'])
+    expect(uids(store.emails)).toEqual(shown)
+  })
+})
+
 describe('the native IMAP mode', () => {
   it('shows the registered list while the mode is on and reads and marks its messages through the native commands', async () => {
     await signIn()
