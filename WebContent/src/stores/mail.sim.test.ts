@@ -194,6 +194,35 @@ describe('changing messages', () => {
   })
 })
 
+describe('conversation threads', () => {
+  it('join the sent mailbox to the shown folder, load the newest message of a chosen thread, and lose deleted messages', async () => {
+    await signIn({
+      mailboxes: {
+        INBOX: [{ uid: 1, subject: 'Report', date: '20260101T093000' }, { uid: 2, subject: 'Lunch', date: '20260102T120000' }],
+        Trash: [],
+        'Sent Items': [{ uid: 5, subject: 'Re: report', date: '20260103T080000', mime: '<MIME type="text" subtype="plain" partID="1">sent text</MIME>' }],
+      },
+    })
+    const store = useMailStore()
+    await store.loadEmails('INBOX')
+    await store.toggleConversationMode()
+    expect(store.conversationThreads.map((thread) => thread.emails.map((email) => `${email.folder}:${email.uid}`))).toEqual([
+      ['INBOX:1', 'Sent Items:5'],
+      ['INBOX:2'],
+    ])
+    store.selectThread(store.conversationThreads[0]!.id)
+    await until(() => Object.keys(store.threadEmailContents).length === 1)
+    expect(store.threadEmailContents['Sent Items:5']).toMatchObject({ textBody: 'sent text' })
+
+    store.selectThread(store.conversationThreads[1]!.id)
+    await store.deleteEmails(['2'])
+    expect(store.conversationThreads).toHaveLength(1)
+    expect(store.selectedThreadId).toBeNull()
+    await store.toggleConversationMode()
+    expect(store.conversationThreads).toEqual([])
+  })
+})
+
 describe('server folder events', () => {
   async function watching() {
     const client = await signIn({ mailboxes: { INBOX: messages(3), Archive: messages(2) } })
