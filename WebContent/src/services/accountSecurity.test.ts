@@ -59,8 +59,11 @@ describe('setting up the second factor', () => {
     expect(requests()[0]).toBe('<runScript fileName="totp"><subKey key="op">genQRCode</subKey></runScript>')
     expect(requests()[1]).toBe('<prefsRead><name>TOTP</name></prefsRead>')
     expect(store.settingUp).toBe(true)
-    expect(store.setupQrBase64).toMatch(/^iVBOR/)
+    expect(store.setupQrDataUrl).toMatch(/^data:image\/png;base64,iVBOR/)
+    store.setupQrBase64 = '"><img src=x onerror=alert(1)>'
+    expect(store.setupQrDataUrl).toBe('')
 
+    store.setupQrBase64 = 'iVBORw0K'
     store.setupCode = '000000' === sim.totp(store.setupSecret) ? '111111' : '000000'
     store.confirmTotpSetup()
     expect(store.error).toBe('Invalid code. Please try again.')

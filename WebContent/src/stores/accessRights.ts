@@ -111,6 +111,7 @@ export const useAccessRightsStore = defineStore('accessRights', () => {
   async function enterSection(): Promise<void> {
     message.value = ''
     await Promise.all([sharesLoaded.value ? undefined : loadShares(), loadRows(), loadSendAsIdentities()])
+    unavailable.value = isAccessRightsUnavailable()
   }
 
   function addRow(): void {

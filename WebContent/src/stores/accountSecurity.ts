@@ -3,7 +3,7 @@
 // Passwords and the secret being enrolled live here only while their form or
 // setup is open and are dropped as soon as it ends.
 import { defineStore } from 'pinia'
-import { ref } from 'vue'
+import { computed, ref } from 'vue'
 import { $t } from '../i18n'
 import {
   clearTotp,
@@ -41,6 +41,11 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
   const busy = ref(false)
   const error = ref('')
   const success = ref('')
+
+  // The image the server answered, shown only when it is plain Base64, so no other URL can stand in for it.
+  const setupQrDataUrl = computed(() =>
+    /^[A-Za-z0-9+/\s]+=*$/.test(setupQrBase64.value) ? 'data:image/png;base64,' + setupQrBase64.value.replace(/\s/g, '') : '',
+  )
 
   const fallbackEmail = ref('')
   const editedFallbackEmail = ref('')
@@ -243,6 +248,7 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
     setupQrBase64,
     setupSecret,
     setupCode,
+    setupQrDataUrl,
     busy,
     error,
     success,

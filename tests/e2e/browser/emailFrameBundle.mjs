@@ -15,7 +15,12 @@ export const hostileMail = JSON.parse(
 )
 
 /** Builds the page's script; `script` is its text, `remove()` deletes the build. */
-export async function buildEmailFrameBundle() {
+export function buildEmailFrameBundle() {
+  return buildHarnessBundle('src/testing/emailFrameHarness.ts')
+}
+
+/** Builds a test page's script from an entry of the web application's sources (relative to WebContent). */
+export async function buildHarnessBundle(entry) {
   const dir = mkdtempSync(join(tmpdir(), 'tervalo-email-frame-'))
   await build({
     root: webDir,
@@ -27,7 +32,7 @@ export async function buildEmailFrameBundle() {
       outDir: dir,
       emptyOutDir: true,
       minify: false,
-      lib: { entry: join(webDir, 'src/testing/emailFrameHarness.ts'), formats: ['es'], fileName: () => 'harness.js' },
+      lib: { entry: join(webDir, entry), formats: ['es'], fileName: () => 'harness.js' },
     },
   })
   return {

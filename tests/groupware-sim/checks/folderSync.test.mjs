@@ -11,9 +11,8 @@ describe('folderSync', () => {
     const send = (xml) => post(sim, urlID, `<TARNEL>${xml}</TARNEL>`).then((answer) => answer.text)
     await send('<folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r1"><field>Subject</field></folderOpen>')
     assert.match(await send('<folderSync folder="INBOX-MM-1" limit="300" id="r2"/>'), /<TARNEL><response id="r2"\/><\/TARNEL>$/)
-    const inbox = sim.state.users.get('anna').mailboxes.get('INBOX')
-    inbox.messages.delete(1)
-    inbox.messages.get(2).flags = ['Seen']
+    sim.expunge('anna', 'INBOX', [1])
+    sim.setFlags('anna', 'INBOX', 2, ['Seen'])
     sim.addMessages('anna', 'INBOX', [{ subject: 'd' }])
     const first = await send('<folderSync folder="INBOX-MM-1" limit="2" id="r3"/>')
     assert.match(first, /<folderReport folder="INBOX-MM-1" mode="removed" UID="1" id="r3"\/>/)

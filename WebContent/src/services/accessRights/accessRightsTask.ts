@@ -31,8 +31,24 @@ function answerFor(element: TARNELElement, command: string): { data: unknown } |
   return { data: parseJson(payload.data) }
 }
 
+// Answers name only their command, so two runs of one command at once could
+// each take the other's answer (one grantor's sent-box check for another's).
+// Runs of the same command therefore go one after the other.
+const runningByCommand = new Map<string, Promise<unknown>>()
+
 /** Runs one command of the program and answers its `data`. */
 export function runAccessRightsCommand(command: string, fields: Record<string, unknown> = {}): Promise<unknown> {
+  const before = runningByCommand.get(command) ?? Promise.resolve()
+  const run = before.catch(() => undefined).then(() => runOnce(command, fields))
+  runningByCommand.set(command, run)
+  const forget = () => {
+    if (runningByCommand.get(command) === run) runningByCommand.delete(command)
+  }
+  run.then(forget, forget)
+  return run
+}
+
+function runOnce(command: string, fields: Record<string, unknown>): Promise<unknown> {
   const client = getTARNELClient()
   // No field may stand in for the session or the command.
   const own = Object.entries(fields).filter(([name]) => name !== 'sessionid' && name !== 'command')

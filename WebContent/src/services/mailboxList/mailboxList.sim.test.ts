@@ -98,10 +98,8 @@ describe('folder events of a registered handle', () => {
   it('gathers "notify" reports within 200 ms into one folderSync and hands each change to its callback', async () => {
     const { handle, seen } = await openInbox()
     sim.addMessages(USER, 'INBOX', [{ uid: 3, subject: 'three' }])
-    // As another client of the mailbox would change it.
-    const inbox = (sim as unknown as { state: { users: Map<string, any> } }).state.users.get(USER).mailboxes.get('INBOX')
-    inbox.messages.delete(1)
-    inbox.messages.get(2).flags = ['Seen']
+    sim.expunge(USER, 'INBOX', [1])
+    sim.setFlags(USER, 'INBOX', 2, ['Seen'])
     sim.clearLog()
     for (let i = 0; i < 3; i++) client.dispatchAsync({ _tagName: 'folderReport', folder: handle, mode: 'notify' })
     await until(() => seen.length === 3)
