@@ -137,8 +137,15 @@ export function pointPageAt(url: string): void {
   ;(window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL(url + '/')
 }
 
+/**
+ * How long a test waits for something that travels through the simulated server. Roomy: a wait
+ * whose condition holds ends at once, and a loaded 2-core machine running many test files side
+ * by side can take seconds to deliver a long-poll answer.
+ */
+export const SIM_WAIT = { timeout: 15000 }
+
 /** Waits until the condition holds, polling every few milliseconds (real timers). */
-export async function until(condition: () => boolean, timeoutMs = 3000): Promise<void> {
+export async function until(condition: () => boolean, timeoutMs = SIM_WAIT.timeout): Promise<void> {
   const started = Date.now()
   while (!condition()) {
     if (Date.now() - started > timeoutMs) throw new Error('condition not met in time')

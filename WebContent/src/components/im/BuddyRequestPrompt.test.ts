@@ -6,6 +6,7 @@ import { $t } from '../../i18n'
 import { initI18n } from '../../i18n/setup'
 import { useImStore } from '../../stores/im'
 import { signInPeer } from '../../testing/imPeer'
+import { SIM_WAIT } from '../../testing/simulator'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import BuddyRequestPrompt from './BuddyRequestPrompt.vue'
 
@@ -27,18 +28,18 @@ describe('BuddyRequestPrompt', () => {
     expect(prompt.text()).toContain('+2 more requests pending')
 
     await prompt.find('[data-action="accept-buddy"]').trigger('click')
-    await vi.waitFor(() => expect(sim.im(USER)?.roster.map((entry) => [entry.jid, entry.subscription])).toEqual([['<b>eve</b>@example.test', 'both']]))
+    await vi.waitFor(() => expect(sim.im(USER)?.roster.map((entry) => [entry.jid, entry.subscription])).toEqual([['<b>eve</b>@example.test', 'both']]), SIM_WAIT)
     expect(prompt.text()).toContain('carl@example.test wants to add you')
     expect(prompt.text()).toContain('+1 more request pending')
 
     await prompt.find('[data-action="decline-buddy"]').trigger('click')
-    await vi.waitFor(() => expect(sim.im(USER)?.pending).toEqual(['dora@example.test']))
+    await vi.waitFor(() => expect(sim.im(USER)?.pending).toEqual(['dora@example.test']), SIM_WAIT)
 
     sim.configure({ requestFaults: [{ request: 'rosterSet', errorText: 'Roster is full' }] })
     const alert = vi.fn()
     vi.stubGlobal('alert', alert)
     await prompt.find('[data-action="accept-buddy"]').trigger('click')
-    await vi.waitFor(() => expect(alert).toHaveBeenCalledWith('Roster is full'))
+    await vi.waitFor(() => expect(alert).toHaveBeenCalledWith('Roster is full'), SIM_WAIT)
     await flushPromises()
     expect(prompt.find('[data-buddy-request]').exists()).toBe(false)
     prompt.unmount()

@@ -6,6 +6,7 @@ import { defineComponent } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { $t } from '../../i18n'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
+import { SIM_WAIT } from '../../testing/simulator'
 import MainLayout from './MainLayout.vue'
 
 const { sim, signIn, requests } = useSignedInSimulator()
@@ -20,7 +21,7 @@ describe('MainLayout', () => {
   it('creates the missing standard mailboxes when it mounts, and still shows when that fails', async () => {
     await signIn({ mailboxes: { Drafts: [], 'Sent Items': [], Trash: [], Calendar: { mailboxClass: 'IPF.Appointment' } } })
     const layout = mountLayout()
-    await vi.waitFor(() => expect(sim.mailbox(USER, 'Tasks')?.mailboxClass).toBe('IPF.Task'))
+    await vi.waitFor(() => expect(sim.mailbox(USER, 'Tasks')?.mailboxClass).toBe('IPF.Task'), SIM_WAIT)
     expect(sim.mailbox(USER, 'Notes')?.mailboxClass).toBe('IPF.StickyNote')
     layout.unmount()
 
@@ -34,14 +35,14 @@ describe('MainLayout', () => {
   it("starts messaging and the user's presence when it mounts, and sets a presence from the menu", async () => {
     await signIn({ im: { roster: [{ jid: 'bob@example.test', name: 'Bob' }] } })
     const layout = mountLayout()
-    await vi.waitFor(() => expect(requests().some((request) => request.startsWith('<rosterList'))).toBe(true))
+    await vi.waitFor(() => expect(requests().some((request) => request.startsWith('<rosterList'))).toBe(true), SIM_WAIT)
     expect(requests().some((request) => request.startsWith('<signalBind'))).toBe(true)
-    await vi.waitFor(() => expect(layout.find('[data-presence-name]').text()).toBe('Online'))
+    await vi.waitFor(() => expect(layout.find('[data-presence-name]').text()).toBe('Online'), SIM_WAIT)
     expect(sim.im(USER)?.presence).toBe('online')
 
     await layout.find('[data-action="presence-menu"]').trigger('click')
     await layout.find('[data-presence="in-meeting"]').trigger('click')
-    await vi.waitFor(() => expect(layout.find('[data-presence-name]').text()).toBe('In a Meeting'))
+    await vi.waitFor(() => expect(layout.find('[data-presence-name]').text()).toBe('In a Meeting'), SIM_WAIT)
     expect(sim.im(USER)?.presence).toBe('dnd')
     layout.unmount()
   })

@@ -4,7 +4,7 @@
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { buildFilesDb, storedCopyRows } from '../../testing/indexFiles'
-import { pointPageAt, useSimulator } from '../../testing/simulator'
+import { pointPageAt, useSimulator, SIM_WAIT } from '../../testing/simulator'
 import { deleteIndexFileDatabase, writeIndexFile } from '../sqliteIndex/indexFileStore'
 import { initTARNELClient, type TARNELClient } from '../tarnel'
 import {
@@ -101,7 +101,7 @@ describe('opening the files index', () => {
     expect(await openFilesIndex()).toBe(false)
     expect(filesIndexReady.value).toBe(false)
     expect(filesIndexStatus).toMatchObject({ loading: false, error: '' })
-    await vi.waitFor(() => expect(filesIndexReady.value).toBe(true), { timeout: 5000 })
+    await vi.waitFor(() => expect(filesIndexReady.value).toBe(true), SIM_WAIT)
     expect(fetches()[0]!.body).not.toContain('knownPaths')
     expect(names(searchFilesIndex('quarterly'))).toEqual(['report 2024.txt'])
     expect(await storedPaths()).toEqual(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
