@@ -194,6 +194,35 @@ describe('changing messages', () => {
   })
 })
 
+describe('conversation threads', () => {
+  it('join the sent mailbox to the shown folder, load the newest message of a chosen thread, and lose deleted messages', async () => {
+    await signIn({
+      mailboxes: {
+        INBOX: [{ uid: 1, subject: 'Report', date: '20260101T093000' }, { uid: 2, subject: 'Lunch', date: '20260102T120000' }],
+        Trash: [],
+        'Sent Items': [{ uid: 5, subject: 'Re: report', date: '20260103T080000', mime: '<MIME type="text" subtype="plain" partID="1">sent text</MIME>' }],
+      },
+    })
+    const store = useMailStore()
+    await store.loadEmails('INBOX')
+    await store.toggleConversationMode()
+    expect(store.conversationThreads.map((thread) => thread.emails.map((email) => `${email.folder}:${email.uid}`))).toEqual([
+      ['INBOX:1', 'Sent Items:5'],
+      ['INBOX:2'],
+    ])
+    store.selectThread(store.conversationThreads[0]!.id)
+    await until(() => Object.keys(store.threadEmailContents).length === 1)
+    expect(store.threadEmailContents['Sent Items:5']).toMatchObject({ textBody: 'sent text' })
+
+    store.selectThread(store.conversationThreads[1]!.id)
+    await store.deleteEmails(['2'])
+    expect(store.conversationThreads).toHaveLength(1)
+    expect(store.selectedThreadId).toBeNull()
+    await store.toggleConversationMode()
+    expect(store.conversationThreads).toEqual([])
+  })
+})
+
 describe('server folder events', () => {
   async function watching() {
     const client = await signIn({ mailboxes: { INBOX: messages(3), Archive: messages(2) } })
@@ -230,6 +259,27 @@ describe('server folder events', () => {
     expect(store.mailboxes.find((node) => node.path === 'Archive')).toMatchObject({ messages: 5, unseen: 4 })
     expect(store.emails.map((entry: MailListEntry) => ({ ...entry }))).toEqual(before)
     expect(sent('folderSync')).toHaveLength(1)
+  })
+})
+
+describe('server folder events with the offline cache', () => {
+  it('bring a cached folder that is not shown up to date from its sync point', async () => {
+    const client = await signIn({ mailboxes: { INBOX: messages(2), Archive: messages(2) } })
+    setCacheUsername(USER)
+    loadCacheSettings('{"enabled":true}')
+    await syncMailboxOffline('Archive', 'all')
+    const store = useMailStore()
+    await store.loadEmails('INBOX')
+    store.registerAsyncHandlers()
+    const shown = uids(store.emails)
+    sim.addMessages(USER, 'Archive', [{ subject: 'Filed meanwhile' }])
+    sim.clearLog()
+
+    client.dispatchAsync({ _tagName: 'mailboxModified', mailbox: 'Archive', Messages: '3' })
+    await until(() => sent('mailboxSync').length === 1)
+    for (let tries = 0; tries < 100 && (await getAllCachedEmails('Archive')).length !== 3; tries++) await new Promise((done) => setTimeout(done, 10))
+    expect(uids(await getAllCachedEmails('Archive')).sort()).toEqual(['1', '2', '3'])
+    expect(uids(store.emails)).toEqual(shown)
   })
 })
 

@@ -617,7 +617,8 @@ export const useMailStore = defineStore('mail', () => {
     rebuildThreads()
   }
 
-  watch(emails, rebuildThreads)
+  // Pages appended and reported changes alter the list in place.
+  watch(emails, rebuildThreads, { deep: 1 })
 
   async function loadThreadEmailContent(folder: string, uid: string): Promise<void> {
     const key = contentKey(folder, uid)

@@ -25,19 +25,28 @@ describe('store "presence"', () => {
     expect(presence.loading).toBe(false)
   })
 
-  it('keeps the old choice when the server refuses, and initialises to online ignoring failures', async () => {
+  it('initialises to online once per login, ignoring failures, and keeps the old choice when the server refuses', async () => {
     await signIn()
     const presence = usePresenceStore()
+    sim.configure({ requestFaults: [{ request: 'presenceSet', errorText: 'Presence unavailable' }] })
+    await expect(presence.initialize()).resolves.toBeUndefined()
+    expect(presence.currentPresence).toBe('offline')
     await presence.initialize()
     expect(presence.presenceName).toBe('Online')
+
     sim.configure({ requestFaults: [{ request: 'presenceSet', errorText: 'Presence unavailable' }] })
     await expect(presence.setPresence('in-meeting')).rejects.toThrow('Presence unavailable')
     expect(presence.currentPresence).toBe('online')
     expect(presence.loading).toBe(false)
-    sim.configure({ requestFaults: [{ request: 'presenceSet', errorText: 'Presence unavailable' }] })
-    await expect(presence.initialize()).resolves.toBeUndefined()
     expect(presence.getPresenceName('be-back')).toBe('Be Right Back')
     expect(presence.getPresenceName('mobile')).toBe('mobile')
+
+    // The layout mounts again with every view; the user's choice stays.
+    await presence.setPresence('away', 'Walk')
+    sim.clearLog()
+    await presence.initialize()
+    expect(requests()).toEqual([])
+    expect([presence.currentPresence, presence.statusText]).toEqual(['away', 'Walk'])
 
     await runResets()
     expect([presence.currentPresence, presence.statusText]).toEqual(['offline', ''])

@@ -15,6 +15,9 @@ export const usePresenceStore = defineStore('presence', () => {
   const statusText = ref('')
   const loading = ref(false)
   const presenceName = computed(() => getPresenceName(currentPresence.value))
+  // Whether the server holds a presence set in this login. The signed-in layout
+  // mounts anew with every view, and must not undo the user's choice each time.
+  let presenceSent = false
 
   async function setPresence(choice: PresenceChoice, text?: string): Promise<void> {
     const value = PRESENCE_IM_MAP[choice]
@@ -23,6 +26,7 @@ export const usePresenceStore = defineStore('presence', () => {
     try {
       await setPresenceStatus(value, { statusText: text })
       currentPresence.value = choice
+      presenceSent = true
       if (text) statusText.value = text
     } finally {
       loading.value = false
@@ -30,10 +34,12 @@ export const usePresenceStore = defineStore('presence', () => {
   }
 
   async function initialize(): Promise<void> {
+    if (presenceSent) return
     await setPresence('online').catch(() => undefined)
   }
 
   function reset(): void {
+    presenceSent = false
     currentPresence.value = 'offline'
     statusText.value = ''
     loading.value = false
