@@ -87,7 +87,10 @@ export async function openServerIndex(index: OpenIndex, fileName: string, usable
   try {
     const SQL = await loadSqlJs()
     db = await openStoredCopy(SQL, index, fileName, usable)
-    if (index.closedSince(generation)) return 'failed'
+    if (index.closedSince(generation)) {
+      db?.close()
+      return 'failed'
+    }
     if (db) {
       index.adopt(db)
       return 'stored'
