@@ -8,6 +8,7 @@
 // the login password handed to initCacheEncryption is never kept. The mode and
 // the user are set at login and forgotten at logout, so nothing is encoded or
 // decoded for a session that has ended.
+import { base64ToBytes, bytesToBase64 } from '../transport/types'
 
 export type RecordEncodingMode = 'passthrough'
 
@@ -60,20 +61,11 @@ export function toRecordJson(value: unknown): string {
 }
 
 function utf8ToBase64(text: string): string {
-  const bytes = new TextEncoder().encode(text)
-  let binary = ''
-  // Chunks keep the argument list of fromCharCode within the engine's limits.
-  for (let start = 0; start < bytes.length; start += 0x8000) {
-    binary += String.fromCharCode(...bytes.subarray(start, start + 0x8000))
-  }
-  return btoa(binary)
+  return bytesToBase64(new TextEncoder().encode(text))
 }
 
 function base64ToUtf8(encoded: string): string {
-  const binary = atob(encoded)
-  const bytes = new Uint8Array(binary.length)
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
-  return new TextDecoder('utf-8', { fatal: true }).decode(bytes)
+  return new TextDecoder('utf-8', { fatal: true }).decode(base64ToBytes(encoded))
 }
 
 export function encryptRecord(value: unknown): string {
