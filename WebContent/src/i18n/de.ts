@@ -213,6 +213,8 @@ const deMessages = {
     smimeUnlockFailed: 'S/MIME-Schlüssel konnte nicht entsperrt werden. Passwort prüfen.',
     hideFormatting: 'Formatierung ausblenden',
     showFormatting: 'Formatierung anzeigen',
+    invalidAddress: 'Keine gültige Adresse: ^0',
+    addressLineBreak: 'Eine Adresse darf keinen Zeilenumbruch enthalten',
   },
   mail: {
     messages: 'Nachrichten',

@@ -227,6 +227,8 @@ const enMessages = {
     unlocking: 'Unlocking',
     hideFormatting: 'Hide formatting',
     showFormatting: 'Show formatting',
+    invalidAddress: 'Not a valid address: ^0',
+    addressLineBreak: 'An address cannot contain a line break',
   },
   mail: {
     messages: 'messages',
