@@ -57,12 +57,10 @@ describe('a send through the server', () => {
 
 describe('a send through an IMAP account', () => {
   it('gives the native command the record with every display name intact', async () => {
-    const invoke = installNativeBridge({
-      imap_list_accounts: () => [{ id: 'acc-1', name: 'Work', account_type: 'standard', email: 'me@work.test' }],
-      imap_send_message: () => null,
-    })
+    const account = { id: 'acc-1', name: 'Work', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
+    const invoke = installNativeBridge({ imap_send_message: () => null })
     await session.signIn()
-    useImapStore().accounts = [{ id: 'acc-1', name: 'Work', account_type: 'standard', email: 'me@work.test' }]
+    useImapStore().accounts = [account]
     await dispatchSend(form({ sender: 'imap:acc-1', attachments: [{ name: 'a.txt', size: 2, type: 'text/plain', file: new File(['hi'], 'a.txt') }] }))
     const call = invoke.mock.calls.find(([command]) => command === 'imap_send_message')!
     expect(call[1]).toEqual({
