@@ -8,6 +8,7 @@ import { initI18n } from './i18n/setup'
 import { invokeNative, isNativeShellHost } from './platform/host'
 import { createAppRouter } from './router'
 import { registerApplicationResets } from './services/applicationResets'
+import { clearCache, debugEmail, testMailboxSync } from './services/mailConsoleHooks'
 import { watchConnectivity } from './services/connectivity'
 import { CREDENTIAL_KEY, getPasswordMode, getRememberedPassword, setRememberedPassword } from './services/credentials'
 import { initEngine } from './services/engine'
@@ -15,6 +16,9 @@ import { initEngine } from './services/engine'
 declare global {
   interface Window {
     setLanguage?: (code: string) => void
+    testMailboxSync?: typeof testMailboxSync
+    clearCache?: typeof clearCache
+    debugEmail?: typeof debugEmail
   }
 }
 
@@ -40,6 +44,9 @@ export function installMacContextMenuGuard(): void {
 }
 
 export function installConsoleHooks(): void {
+  window.testMailboxSync = testMailboxSync
+  window.clearCache = clearCache
+  window.debugEmail = debugEmail
   window.setLanguage = (code: string) => {
     setLocale(code)
     saveLocale(code)

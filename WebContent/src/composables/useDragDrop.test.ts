@@ -154,6 +154,7 @@ describe('dropping messages on a folder', () => {
   it.each([
     ['on their own folder', messageDragItem(['1'], 'Archive', 'Archive-MM-1')],
     ['of a contact on a message folder', contactDragItem({ uid: '1' }, 'Contacts', 'Contacts-MM-1')],
+    ['for an item without a UID', messageDragItem([], 'INBOX', 'INBOX-MM-1')],
   ])('does nothing %s', async (_, item) => {
     await signIn({ mailboxes: { Archive: five(), Contacts: five() } })
     const dd = dragDrop()

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1396
-export const GERMAN_KEY_COUNT = 1371
+export const ENGLISH_KEY_COUNT = 1400
+export const GERMAN_KEY_COUNT = 1375
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -117,7 +117,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'subscribe', 'newSubfolder', 'createSubfolder', 'creatingSubfolderIn', 'creating',
       'renaming', 'deleting', 'deleteConfirm', 'deleteSubfoldersWarning', 'moveContactFailed',
       'createEncrypted', 'encryptedUnlockRequired', 'encryptedUnlockButton',
-      'encryptedUnlockPassword',
+      'encryptedUnlockPassword', 'nameRequired', 'nameHasSeparator', 'nameReserved', 'nameHasControl',
     ],
   },
   {

@@ -3,18 +3,23 @@ import { prefText } from '../prefs'
 import { getTARNELClient, type RequestBody } from '../tarnel'
 import { getFolderHandle } from './folders'
 
-/** A request's content listing the messages by UID, in the caller's order. */
+/**
+ * A request's content listing the messages by UID, in the caller's order.
+ * Callers send no request for an empty list: it would name no message.
+ */
 export function uidListBody(uids: readonly string[]): RequestBody {
   return getTARNELClient().formRequestBody({ xmlList: uids.map((uid) => ({ node: 'UID', body: { text: String(uid) } })) })
 }
 
 export async function moveMessages(mailbox: string, targetMailbox: string, uids: string[]): Promise<void> {
+  if (uids.length === 0) return
   const folder = await getFolderHandle(mailbox)
   await getTARNELClient().request('messageMove', { folder, targetMailbox, requestBody: uidListBody(uids) })
 }
 
 /** Moves the messages to the trash; in the trash itself they are removed for good. */
 export async function deleteMessages(mailbox: string, uids: string[]): Promise<void> {
+  if (uids.length === 0) return
   const trash = prefText('TrashBox') || 'Trash'
   if (mailbox !== trash) return moveMessages(mailbox, trash, uids)
   const folder = await getFolderHandle(mailbox)
