@@ -108,7 +108,6 @@ function handleDragLeave(event: DragEvent): void {
   elementOf(event)?.classList.remove('drag-over')
 }
 
-/** The item's UIDs; an item without any (a single uid of "") names none. */
 function uidsOf(item: DragItem): string[] {
   return (item.uids ?? [item.uid]).filter((uid) => uid !== '')
 }
@@ -120,7 +119,7 @@ function uidsOf(item: DragItem): string[] {
  */
 async function transferItems(request: 'messageMove' | 'messageCopy', item: DragItem, target: DropTarget): Promise<void> {
   const uids = uidsOf(item)
-  // Without a message there is nothing to move, and an empty list is no request.
+  // An item without UIDs names no message: nothing to open, move or copy.
   if (uids.length === 0) return
   const client = getTARNELClient()
   const openHandle = item.sourceFolderHandle ?? getOpenFolders().get(item.sourceFolder)?.handle

@@ -33,6 +33,13 @@ describe('moving messages', () => {
     expect(subjects('Archive')).toEqual(['two', 'three'])
   })
 
+  it('sends nothing for an empty list, to move or to delete', async () => {
+    await signIn({ mailboxes: { INBOX: three(), Archive: [] } })
+    await moveMessages('INBOX', 'Archive', [])
+    await deleteMessages('INBOX', [])
+    expect(requests().slice(1)).toEqual([])
+  })
+
   it("rejects with the server's text and leaves the messages where they are", async () => {
     await signIn({ mailboxes: { INBOX: three() } })
     await expect(moveMessages('INBOX', 'Nowhere', ['1'])).rejects.toThrow('Mailbox Nowhere does not exist')

@@ -3,15 +3,13 @@ import { prefText } from '../prefs'
 import { getTARNELClient, type RequestBody } from '../tarnel'
 import { getFolderHandle } from './folders'
 
-/**
- * A request's content listing the messages by UID, in the caller's order.
- * Callers send no request for an empty list: it would name no message.
- */
+/** A request's content listing the messages by UID, in the caller's order. */
 export function uidListBody(uids: readonly string[]): RequestBody {
   return getTARNELClient().formRequestBody({ xmlList: uids.map((uid) => ({ node: 'UID', body: { text: String(uid) } })) })
 }
 
 export async function moveMessages(mailbox: string, targetMailbox: string, uids: string[]): Promise<void> {
+  // An empty list names no message: the server would be asked for nothing.
   if (uids.length === 0) return
   const folder = await getFolderHandle(mailbox)
   await getTARNELClient().request('messageMove', { folder, targetMailbox, requestBody: uidListBody(uids) })
