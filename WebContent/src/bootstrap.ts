@@ -8,7 +8,7 @@ import { initI18n } from './i18n/setup'
 import { invokeNative, isNativeShellHost } from './platform/host'
 import { createAppRouter } from './router'
 import { registerApplicationResets } from './services/applicationResets'
-import { clearCache, debugEmail, testMailboxSync } from './services/mailConsoleHooks'
+import type * as MailConsoleHooks from './services/mailConsoleHooks'
 import { watchConnectivity } from './services/connectivity'
 import { CREDENTIAL_KEY, getPasswordMode, getRememberedPassword, setRememberedPassword } from './services/credentials'
 import { initEngine } from './services/engine'
@@ -16,9 +16,9 @@ import { initEngine } from './services/engine'
 declare global {
   interface Window {
     setLanguage?: (code: string) => void
-    testMailboxSync?: typeof testMailboxSync
-    clearCache?: typeof clearCache
-    debugEmail?: typeof debugEmail
+    testMailboxSync?: typeof MailConsoleHooks.testMailboxSync
+    clearCache?: typeof MailConsoleHooks.clearCache
+    debugEmail?: () => Promise<unknown>
   }
 }
 
@@ -44,9 +44,11 @@ export function installMacContextMenuGuard(): void {
 }
 
 export function installConsoleHooks(): void {
-  window.testMailboxSync = testMailboxSync
-  window.clearCache = clearCache
-  window.debugEmail = debugEmail
+  // The mail side loads with the first signed-in view, not with the start.
+  const hooks = () => import('./services/mailConsoleHooks')
+  window.testMailboxSync = async (mailbox, syncID) => (await hooks()).testMailboxSync(mailbox, syncID)
+  window.clearCache = async () => (await hooks()).clearCache()
+  window.debugEmail = async () => (await hooks()).debugEmail()
   window.setLanguage = (code: string) => {
     setLocale(code)
     saveLocale(code)
