@@ -1182,6 +1182,7 @@ const deMessages = {
     daysAgo: 'vor ^0 Tagen',
     minutes10: '10 Minuten',
     hour1: '1 Stunde',
+    aboutCacheEncrypted: 'Zwischengespeicherte Daten liegen unverschlüsselt auf diesem Gerät: Wer Ihr Benutzerkonto verwenden kann, kann sie lesen.',
     last7days: 'Letzte 7 Tage',
     last30days: 'Letzte 30 Tage',
     last3months: 'Letzte 3 Monate',

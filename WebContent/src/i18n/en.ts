@@ -1203,7 +1203,8 @@ const enMessages = {
     minutes10: '10 minutes',
     hour1: '1 hour',
     clearAttachmentDesc: 'Free up ^0 by removing cached attachments. Email bodies are kept.',
-    aboutCacheEncrypted: 'Cached data is stored encrypted.',
+    // The key keeps its name, but the cache's records are only Base64-encoded, not encrypted.
+    aboutCacheEncrypted: 'Cached data is stored unencrypted on this device: anyone who can use your user account can read it.',
     aboutCacheInstant: 'Cached emails open and search instantly.',
     aboutCacheLocal: 'The cache stays on this device and is never uploaded.',
     aboutCacheAutoUpdate: 'The cache is updated automatically when new mail arrives.',

@@ -8,7 +8,7 @@ export interface AreaListing {
 }
 
 export const ENGLISH_KEY_COUNT = 1398
-export const GERMAN_KEY_COUNT = 1373
+export const GERMAN_KEY_COUNT = 1374
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -321,7 +321,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'resetDbFailed', 'emailCacheDb', 'searchIndexDb', 'desktopCacheDb', 'clearFolderConfirm',
       'clearFoldersConfirm', 'minutesRemaining', 'secondsRemaining', 'justNow', 'minutesAgo',
       'hoursAgo', 'daysAgo', 'minutes10', 'hour1', 'clearAttachmentDesc (English only)',
-      'aboutCacheEncrypted (English only)', 'aboutCacheInstant (English only)',
+      'aboutCacheEncrypted', 'aboutCacheInstant (English only)',
       'aboutCacheLocal (English only)', 'aboutCacheAutoUpdate (English only)',
       'aboutDesktopBodies (English only)', 'aboutOfflineAccess (English only)',
       'selectedCount (English only)', 'ofCached (English only)', 'last7days', 'last30days',
