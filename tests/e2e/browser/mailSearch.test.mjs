@@ -34,9 +34,10 @@ const INBOX = [
 ]
 const WORK = [{ from: 'Dora <dora@example.test>', subject: 'Invoice for the team', date: '20260310T090000', body: 'office' }]
 
-async function signInWith({ prefs, viewport } = {}) {
+async function signInWith({ prefs, viewport, files = {} } = {}) {
   browser = await openBrowser({ viewport: viewport ?? { width: 1920, height: 900 } })
   await sim.addUser({ userName: 'anna', password: 'pw', prefs, mailboxes: { INBOX, Work: WORK, Trash: [] } })
+  for (const [path, base64] of Object.entries(files)) await sim.control('POST', '/__sim/files', { user: 'anna', path, base64 })
   await signIn(browser.page, sim, { userName: 'anna', password: 'pw' })
   await browser.page.locator('[data-message-row]').first().waitFor({ timeout: WAIT })
   return browser.page
@@ -45,7 +46,7 @@ async function signInWith({ prefs, viewport } = {}) {
 async function searchFor(page, text) {
   await page.locator('[data-search-text]').fill(text)
   await page.locator('[data-search-text]').press('Enter')
-  await page.locator('[data-list-title]', { hasText: 'Search Results' }).waitFor({ timeout: WAIT })
+  await page.locator('[data-list-title]', { hasText: 'Search Results' }).waitFor({ state: 'attached', timeout: WAIT })
 }
 
 const shownHits = async (page) =>
@@ -111,10 +112,10 @@ describe('the search form', () => {
       db.run('INSERT INTO mail VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)', [mailbox, String(uid), 1772355600, message.subject, message.from, '', '', message.body, '', '', 'Seen', 1000])
     }
     db.run('CREATE TABLE attachments (id INTEGER PRIMARY KEY AUTOINCREMENT, mailbox TEXT, uid INTEGER, filename TEXT, extension TEXT, content TEXT)')
-    await sim.control('POST', '/__sim/files', { user: 'anna', path: 'private/index/mail.db', base64: Buffer.from(db.export()).toString('base64') })
+    const mailDb = Buffer.from(db.export()).toString('base64')
     db.close()
 
-    const page = await signInWith({ viewport: { width: 1024, height: 800 } })
+    const page = await signInWith({ viewport: { width: 1024, height: 800 }, files: { 'private/index/mail.db': mailDb } })
     const searchButton = page.getByRole('button', { name: 'Search', exact: true }).first()
     // The mail view opens the index in the background; the form offers it once it is ready.
     const deadline = Date.now() + WAIT
