@@ -376,6 +376,10 @@ const deMessages = {
     encryptedUnlockRequired: 'Der S/MIME-Schlüssel muss entsperrt werden, um auf dieses verschlüsselte Postfach zuzugreifen.',
     encryptedUnlockButton: 'S/MIME-Schlüssel entsperren',
     encryptedUnlockPassword: 'Passwort des privaten Schlüssels',
+    nameRequired: 'Bitte geben Sie einen Ordnernamen ein.',
+    nameHasSeparator: 'Ein Ordnername darf kein "/" enthalten.',
+    nameReserved: '"." und ".." können nicht als Ordnernamen verwendet werden.',
+    nameHasControl: 'Ein Ordnername darf keine Steuerzeichen enthalten.',
   },
   search: {
     chooseType: 'Suchart wählen',

@@ -390,6 +390,10 @@ const enMessages = {
     encryptedUnlockRequired: 'S/MIME key must be unlocked to access this encrypted mailbox.',
     encryptedUnlockButton: 'Unlock S/MIME Key',
     encryptedUnlockPassword: 'Private key password',
+    nameRequired: 'Please enter a folder name.',
+    nameHasSeparator: 'A folder name cannot contain "/".',
+    nameReserved: '"." and ".." cannot be used as folder names.',
+    nameHasControl: 'A folder name cannot contain control characters.',
   },
   search: {
     chooseType: 'Choose Search Type',

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1398
-export const GERMAN_KEY_COUNT = 1374
+export const ENGLISH_KEY_COUNT = 1402
+export const GERMAN_KEY_COUNT = 1378
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -117,7 +117,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'subscribe', 'newSubfolder', 'createSubfolder', 'creatingSubfolderIn', 'creating',
       'renaming', 'deleting', 'deleteConfirm', 'deleteSubfoldersWarning', 'moveContactFailed',
       'createEncrypted', 'encryptedUnlockRequired', 'encryptedUnlockButton',
-      'encryptedUnlockPassword',
+      'encryptedUnlockPassword', 'nameRequired', 'nameHasSeparator', 'nameReserved', 'nameHasControl',
     ],
   },
   {

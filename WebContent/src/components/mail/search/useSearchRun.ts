@@ -2,7 +2,8 @@
 // the server's search program, or the external IMAP account) and hands every
 // hit to the page's one search state, which the list shows.
 import { ref } from 'vue'
-import { isFolderSyncedThisSession, searchIndex, type SearchFilters } from '../../../services/cache/cacheIndex'
+import { getIndexStats, indexEmails, isFolderSyncedThisSession, searchIndex, type SearchFilters } from '../../../services/cache/cacheIndex'
+import { getAllCachedEmails } from '../../../services/cache/offlineCache'
 import * as imap from '../../../services/imap/client'
 import {
   filterMailIndex,
@@ -183,6 +184,16 @@ export function useSearchRun() {
     }
   }
 
+  /** Folders cached in an earlier session are searched through the summaries the cache keeps of them. */
+  async function indexCachedFolders(folders: string[]): Promise<void> {
+    const indexed = new Set((await getIndexStats()).folders)
+    for (const folder of folders) {
+      if (indexed.has(folder)) continue
+      const cached = await getAllCachedEmails(folder)
+      if (cached.length > 0) await indexEmails(folder, cached).catch(() => 0)
+    }
+  }
+
   function cacheQuery(form: SearchForm): { query?: string; filters?: SearchFilters } {
     switch (form.tab) {
       case 'labels':
@@ -206,6 +217,7 @@ export function useSearchRun() {
     try {
       await syncFolders(mailboxList)
       progress.value = 'Searching index...'
+      await indexCachedFolders(mailboxList)
       const entries = await searchIndex({ ...cacheQuery(form), sortField: 'date', sortOrder: 'desc' })
       const chosen = form.allMailboxes ? null : new Set(mailboxList)
       const results = entries.filter((entry) => !chosen || chosen.has(entry.folder)).map(cacheResult)
