@@ -56,13 +56,8 @@ function composeAction(page, action, ...args) {
 
 async function openNewMessage(page) {
   const index = await page.locator('[data-composer]').count()
-  const createMenu = page.locator('[data-action=create-new]')
-  if (await createMenu.count()) {
-    await createMenu.click()
-    await page.locator('[data-action=new-mail]').click()
-  } else {
-    await composeAction(page, 'openComposer')
-  }
+  await page.locator('[data-action=create]').click()
+  await page.getByRole('menuitem', { name: 'New Mail' }).click()
   const composer = page.locator('[data-composer]').nth(index)
   await composer.waitFor()
   return composer
@@ -214,23 +209,25 @@ describe('the composer in a browser', () => {
   it('keeps two composers apart and restores a minimised one with its text', async () => {
     const page = await setUp({ viewport: { width: 1920, height: 1000 } })
     const first = await openNewMessage(page)
-    await first.locator('input[id$=-subject]').fill('First')
-    const second = await openNewMessage(page)
-    await second.locator('input[id$=-subject]').fill('Second draft')
-    await second.locator('[data-composer-editor] .ProseMirror').fill('Text of the second message')
-    await second.getByRole('button', { name: 'Minimize' }).click()
-    const tab = page.locator('[data-minimized-tab]')
-    await tab.filter({ hasText: 'Second draft' }).waitFor()
-    // The first window is usable again while the second waits as a tab.
+    await first.locator('input[id$=-subject]').fill('First draft')
     await first.locator('[data-composer-editor] .ProseMirror').fill('Text of the first message')
+    // An open composer dims the page; minimised, it waits as a tab and the page is usable again.
+    await first.getByRole('button', { name: 'Minimize' }).click()
+    const tab = page.locator('[data-minimized-tab]')
+    await tab.filter({ hasText: 'First draft' }).waitFor()
+    const second = await openNewMessage(page)
+    await second.locator('input[id$=-subject]').fill('Second')
+    await second.locator('[data-composer-editor] .ProseMirror').fill('Text of the second message')
     await screenshot(page, 'composer-two-windows-1920')
     await page.setViewportSize({ width: 1024, height: 768 })
     await screenshot(page, 'composer-two-windows-1024')
-    await tab.getByRole('button', { name: 'New Message: Second draft' }).click()
+    await tab.getByRole('button', { name: 'New Message: First draft' }).click()
     await tab.waitFor({ state: 'detached' })
-    assert.equal(await second.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the second message')
-    assert.equal(await second.locator('input[id$=-subject]').inputValue(), 'Second draft')
+    await first.waitFor()
     assert.equal(await first.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the first message')
+    assert.equal(await first.locator('input[id$=-subject]').inputValue(), 'First draft')
+    assert.equal(await second.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the second message')
+    await screenshot(page, 'composer-two-open-1024')
   })
 
   it('asks for a recipient before sending, and sends through an IMAP account without the server', async () => {
