@@ -198,6 +198,12 @@ describe('the composer in a browser', () => {
 
     const names = await composer.locator('[data-attachment-item]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('title')))
     assert.deepEqual(names, ['notes.txt', 'plan.odt', 'Quarterly numbers.eml'])
+    // A stored message in the list opens in the message viewer.
+    await composer.locator('[data-attachment-item][title="Quarterly numbers.eml"]').getByRole('button', { name: 'Open' }).click()
+    const viewer = page.getByRole('dialog', { name: 'Quarterly numbers' })
+    await viewer.getByText('Zoe <zoe@example.test>').waitFor()
+    await page.keyboard.press('Escape')
+    await viewer.waitFor({ state: 'detached' })
     await field(composer, 'to').fill('bo@example.test')
     await composer.locator('[data-action=send]').click()
     await composer.waitFor({ state: 'detached' })
@@ -221,10 +227,14 @@ describe('the composer in a browser', () => {
     await screenshot(page, 'composer-two-windows-1920')
     await page.setViewportSize({ width: 1024, height: 768 })
     await screenshot(page, 'composer-two-windows-1024')
+    // Another view mounts the layout and its composers anew; they continue where they were.
+    await page.locator('[data-nav="/calendar"]').click()
+    await page.locator('[data-view=CalendarView]').waitFor()
     await tab.getByRole('button', { name: 'New Message: First draft' }).click()
     await tab.waitFor({ state: 'detached' })
     await first.waitFor()
     assert.equal(await first.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the first message')
+    assert.equal(await page.locator('[data-quoted-block]').count(), 0)
     assert.equal(await first.locator('input[id$=-subject]').inputValue(), 'First draft')
     assert.equal(await second.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the second message')
     await screenshot(page, 'composer-two-open-1024')
@@ -256,6 +266,16 @@ describe('the composer in a browser', () => {
     await page.waitForFunction(() => true)
     assert.deepEqual(dialogs, ['Please enter a recipient'])
 
+    // The address book adds to the field it was opened for; a chip dragged to Cc moves there.
+    await composer.getByRole('button', { name: 'Open address book (To)' }).click()
+    const book = page.getByRole('dialog', { name: 'Address Book' })
+    await book.locator('[data-book-entry="alma@example.test"]').click()
+    await book.getByRole('button', { name: 'Add Selected' }).click()
+    await composer.getByRole('button', { name: 'Cc', exact: true }).click()
+    await composer.locator('[data-chip="Alma Ames <alma@example.test>"]').dragTo(composer.locator('[data-recipient-field=cc]'))
+    assert.deepEqual(await chips(composer, 'cc'), ['Alma Ames <alma@example.test>'])
+    assert.deepEqual(await chips(composer, 'to'), [])
+
     await composer.getByLabel('From').selectOption({ label: 'Work <me@work.test>' })
     await field(composer, 'to').fill('"Park, Zoe" <zoe@example.test>')
     await composer.locator('input[id$=-subject]').fill('Über')
@@ -264,6 +284,7 @@ describe('the composer in a browser', () => {
     const [[, args]] = await page.evaluate(() => window.__nativeCalls.filter(([cmd]) => cmd === 'imap_send_message'))
     assert.equal(args.accountId, 'acc-1')
     assert.deepEqual(args.msg.to, [{ name: 'Park, Zoe', email: 'zoe@example.test' }])
+    assert.deepEqual(args.msg.cc, [{ name: 'Alma Ames', email: 'alma@example.test' }])
     assert.equal(args.msg.subject, 'Über')
     assert.deepEqual(await submitted(), [])
   })
