@@ -81,7 +81,8 @@ describe('the signed-in layout in a browser', () => {
   })
 
   it('keeps the mail panes within their limits and stores the widths after a drag', async () => {
-    browser = await openBrowser({ viewport: { width: 1800, height: 900 } })
+    // Wide enough for the widest reading pane beside a usable message list.
+    browser = await openBrowser({ viewport: { width: 2400, height: 900 } })
     const { page } = browser
     await sim.addUser({ userName: 'anna', password: 'pw' })
     await signIn(page, sim, { userName: 'anna', password: 'pw' })
