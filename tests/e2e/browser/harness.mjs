@@ -48,7 +48,10 @@ export async function startSimulator() {
     child.once('exit', (code) => fail(new Error(`simulator ended with ${code}`)))
   })
   async function control(method, route, body) {
-    const response = await fetch(url + route, { method, body: body === undefined ? undefined : JSON.stringify(body) })
+    const response = await fetch(url + route, { method, body: body === undefined ? undefined : JSON.stringify(body) }).catch((error) => {
+      // fetch names only "fetch failed"; the cause says what the network did.
+      throw new Error(`${method} ${route}: ${error.message} (${error.cause?.code ?? error.cause?.message ?? 'no cause'})`)
+    })
     const answer = await response.json()
     if (!response.ok) throw new Error(`${method} ${route}: ${answer.error}`)
     return answer
