@@ -63,6 +63,13 @@ function userConnected() {
   return doveadm(['who']).split('\n').some((line) => line.startsWith(`${dovecot.user} `));
 }
 
+// Whether a connection of the account's user waits in IDLE (Dovecot names the command it runs in
+// the title of the connection's process): only then is a delivered message news to the watcher.
+function watcherIdles() {
+  const titles = execFileSync('ps', ['-o', 'args=', '--ppid', dovecot.pid], { encoding: 'utf8' });
+  return titles.split('\n').some((title) => title.includes(`[${dovecot.user} `) && title.endsWith(' IDLE]'));
+}
+
 // ---- the program ------------------------------------------------------------------------------
 
 // One home for every start: the account store and its cache stay, as on a person's machine.
@@ -260,11 +267,11 @@ async function programIndexesAndWatches() {
     const indexed = await waitForLine(program, new RegExp(`\\[BRIDGE\\] (Indexed \\d+ messages|Index failed) for ${escapeRegExp(ACCOUNT_NAME)}.*`));
     record('program-indexes-the-saved-account', indexed?.[0]?.includes(`Indexed 3 messages for ${ACCOUNT_NAME}`),
       indexed ? indexed[0] : program.describe());
-    record('program-watches-the-inbox', await until(userConnected, 20_000), 'an IMAP connection stays open');
+    record('program-watches-the-inbox', await until(userConnected), 'an IMAP connection stays open');
   } finally {
     await stopProgram(program);
   }
-  record('program-end-closes-the-watcher', await until(() => !userConnected(), 20_000));
+  record('program-end-closes-the-watcher', await until(() => !userConnected()));
 }
 
 async function newMailReachesThePage(accountId) {
@@ -274,11 +281,10 @@ async function newMailReachesThePage(accountId) {
     const indexed = await waitForLine(host, new RegExp(`\\[BRIDGE\\] .* for ${escapeRegExp(ACCOUNT_NAME)}.*`));
     record('restart-finds-nothing-new', indexed?.[0]?.includes(`Indexed 0 messages for ${ACCOUNT_NAME}`),
       indexed ? indexed[0] : host.describe());
-    if (!listening || !(await until(userConnected, 20_000))) {
-      record('new-mail-event-reaches-the-page', false, `no page listener or no watcher; ${host.describe()}`);
+    if (!listening || !(await until(watcherIdles))) {
+      record('new-mail-event-reaches-the-page', false, `no page listener or no watcher in IDLE; ${host.describe()}`);
       return;
     }
-    await sleep(1000); // the watcher's SELECT and IDLE
     deliver('INBOX');
     const expected = `{"type":"new_mail","account_id":"${accountId}","mailbox":"INBOX","count":1}`;
     const event = await waitForLine(host, /\[SMOKE\] imap_event (.*)/);
