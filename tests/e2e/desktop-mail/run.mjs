@@ -244,6 +244,7 @@ async function windowShowsTheAccount() {
     await sleep(2000);
     screenshot('account-inbox');
 
+    if (!record('watcher-idles-while-the-window-shows-the-account', await until(watcherIdles))) return;
     const beforeDelivery = dovecotLogins();
     deliver('INBOX');
     // The watcher's "imap_event" makes the page list INBOX again without being asked.
