@@ -59,6 +59,8 @@ const deMessages = {
     x2authCancel: 'Abbrechen',
     x2authTotpSetup: 'Richten Sie die Zwei-Faktor-Authentifizierung für Ihr Konto ein.',
     x2authTotpScanHint: 'Scannen Sie den QR-Code mit Ihrer Authenticator-App und geben Sie dann den angezeigten Code ein.',
+    passwordNotKept: 'Das Passwort konnte nicht gespeichert werden: ^0',
+    continue: 'Weiter',
   },
   session: {
     lost: 'Sitzung verloren',
@@ -376,6 +378,10 @@ const deMessages = {
     encryptedUnlockRequired: 'Der S/MIME-Schlüssel muss entsperrt werden, um auf dieses verschlüsselte Postfach zuzugreifen.',
     encryptedUnlockButton: 'S/MIME-Schlüssel entsperren',
     encryptedUnlockPassword: 'Passwort des privaten Schlüssels',
+    nameRequired: 'Bitte geben Sie einen Ordnernamen ein.',
+    nameHasSeparator: 'Ein Ordnername darf kein "/" enthalten.',
+    nameReserved: '"." und ".." können nicht als Ordnernamen verwendet werden.',
+    nameHasControl: 'Ein Ordnername darf keine Steuerzeichen enthalten.',
   },
   search: {
     chooseType: 'Suchart wählen',

@@ -62,6 +62,8 @@ const enMessages = {
     x2authCancel: 'Cancel',
     x2authTotpSetup: 'Set up two-factor authentication for your account.',
     x2authTotpScanHint: 'Scan the QR code with your authenticator app, then enter the code it shows.',
+    passwordNotKept: 'The password could not be kept: ^0',
+    continue: 'Continue',
   },
   session: {
     lost: 'Session Lost',
@@ -390,6 +392,10 @@ const enMessages = {
     encryptedUnlockRequired: 'S/MIME key must be unlocked to access this encrypted mailbox.',
     encryptedUnlockButton: 'Unlock S/MIME Key',
     encryptedUnlockPassword: 'Private key password',
+    nameRequired: 'Please enter a folder name.',
+    nameHasSeparator: 'A folder name cannot contain "/".',
+    nameReserved: '"." and ".." cannot be used as folder names.',
+    nameHasControl: 'A folder name cannot contain control characters.',
   },
   search: {
     chooseType: 'Choose Search Type',

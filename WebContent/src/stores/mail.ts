@@ -169,11 +169,17 @@ export const useMailStore = defineStore('mail', () => {
 
   // ---- mailboxes and folders ----------------------------------------------------
 
+  // The layout and the mail view both load the list when they mount: only the
+  // last load started may set it, or an older answer could hide a new mailbox.
+  let mailboxLoads = 0
+
   async function loadMailboxes(): Promise<void> {
+    const load = ++mailboxLoads
     try {
-      mailboxes.value = await loadMailboxTree()
+      const tree = await loadMailboxTree()
+      if (load === mailboxLoads) mailboxes.value = tree
     } catch (failure) {
-      error.value = errorText(failure, 'Failed to load mailboxes')
+      if (load === mailboxLoads) error.value = errorText(failure, 'Failed to load mailboxes')
     }
   }
 

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import { deleteMessages, moveMessages, redirectMessage } from './messageActions'
+import { markMessagesRead } from './readState'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 
@@ -44,6 +45,16 @@ describe('moving messages', () => {
     await expect(moveMessages('INBOX', 'Nowhere', ['1'])).rejects.toThrow('Mailbox Nowhere does not exist')
     expect(subjects('INBOX')).toEqual(['one', 'two', 'three'])
   })
+})
+
+it.each([
+  ['moving', () => moveMessages('INBOX', 'Archive', [])],
+  ['deleting', () => deleteMessages('INBOX', [])],
+  ['marking read', () => markMessagesRead('INBOX', [])],
+])('%s no message sends no request', async (_, change) => {
+  await signIn({ mailboxes: { INBOX: three(), Archive: [] } })
+  await change()
+  expect(requests()).toEqual([])
 })
 
 describe('redirecting a message', () => {
