@@ -250,11 +250,14 @@ describe('the composer in a browser', () => {
 
     await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'messageSubmit', errorText: 'Relaying denied' }] })
     await field(composer, 'to').fill('bo@example.test')
-    const refusal = page.waitForEvent('dialog')
+    const refusal = new Promise((resolve) => {
+      page.once('dialog', (dialog) => {
+        resolve(dialog.message())
+        void dialog.dismiss()
+      })
+    })
     await composer.locator('[data-action=send]').click()
-    const dialog = await refusal
-    assert.equal(dialog.message(), 'Relaying denied')
-    await dialog.dismiss()
+    assert.equal(await refusal, 'Relaying denied')
     assert.equal(await composer.locator('input[id$=-subject]').inputValue(), 'Budget')
     assert.equal(await composer.locator('[data-composer-editor] .ProseMirror').innerText(), 'Numbers follow')
     await composer.locator('[data-attachment-item][title="numbers.csv"]').waitFor()
