@@ -25,6 +25,7 @@
 #include "peers/dovecot_fixture.hpp"
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
+#include "peers/scoped_environment_variable.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -240,12 +241,10 @@ TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) 
   unreachable.imap_host.reset();
   register_bridge_account(state.account_map->unshared(), unreachable, runtime_);
 
-  // The application log goes to the temporary folder: a private one for this process.
-  const char* previous_tmpdir = getenv("TMPDIR");
-  const std::string kept_tmpdir = previous_tmpdir ? previous_tmpdir : "";
-  setenv("TMPDIR", data_.path().c_str(), 1);
+  // The application log goes to the private temporary folder: one of this test's own.
+  testing::ScopedEnvironmentVariable runtime_dir("XDG_RUNTIME_DIR", data_.path().string());
   run(run_startup_indexer(state, runtime_));
-  const std::string log = testing::read_file(log_file_path());
+  const std::string log = testing::read_file(log_file_path().value());
   // Two messages, unless earlier tests of this process left more in the suite's Dovecot.
   EXPECT_TRUE(log.find("[BRIDGE] Indexed 2 messages for Background Account\n") !=
                   std::string::npos ||
@@ -259,11 +258,6 @@ TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) 
   EXPECT_TRUE(wait_for_session(true));
   state.account_tasks->stop(config_.id);
   state.account_tasks->stop(unreachable.id);
-  if (previous_tmpdir) {
-    setenv("TMPDIR", kept_tmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
 }
 
 }  // namespace
