@@ -179,6 +179,10 @@ struct LargeBodyCase {
   bool declared;  // under a Content-Length, or until the server closes
 };
 
+void PrintTo(const LargeBodyCase& c, std::ostream* out) {
+  *out << c.size << (c.declared ? " bytes announced" : " bytes until the close");
+}
+
 class LargeBody : public HttpClientTest, public ::testing::WithParamInterface<LargeBodyCase> {};
 
 // A body may fill the limit, but not one byte more, whether the server announces its length or
