@@ -77,11 +77,18 @@ function watcherIdles() {
 const programHome = path.join(workDir, 'program');
 const dataHome = path.join(programHome, 'data');
 const tempDir = path.join(programHome, 'tmp');
-const logFile = path.join(tempDir, 'tervalo-all.log');
+const runtimeDir = path.join(programHome, 'runtime');
+const logFile = path.join(runtimeDir, 'tervalo', 'tervalo-all.log');
 fs.mkdirSync(dataHome, { recursive: true });
 fs.mkdirSync(tempDir, { recursive: true });
+fs.mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
 const programEnv = {
-  ...process.env, TMPDIR: tempDir, XDG_DATA_HOME: dataHome, HOME: programHome, SSL_CERT_FILE: dovecot.trust,
+  ...process.env,
+  TMPDIR: tempDir,
+  XDG_RUNTIME_DIR: runtimeDir,
+  XDG_DATA_HOME: dataHome,
+  HOME: programHome,
+  SSL_CERT_FILE: dovecot.trust,
 };
 
 function readLog() {
