@@ -3,7 +3,7 @@
 // sources, and where a send goes by its sender.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { openBrowser, screenshot, signIn, startSimulator, submitLogin } from './harness.mjs'
 
 const USER = 'anna@example.test'
 let sim
@@ -41,9 +41,18 @@ async function setUp({ viewport, bridge } = {}) {
     },
   })
   browser = await openBrowser({ viewport })
-  if (bridge) await browser.page.addInitScript(bridge)
-  await signIn(browser.page, sim, { userName: USER, password: 'pw' })
-  return browser.page
+  const { page } = browser
+  if (bridge) {
+    // The desktop program asks for the server on its login form.
+    await page.addInitScript(bridge)
+    await page.goto(`${sim.url}/#/`)
+    await page.locator('#login-server').fill(sim.url)
+    await submitLogin(page, USER, 'pw')
+    await page.locator('[data-layout=MainLayout]').waitFor()
+  } else {
+    await signIn(page, sim, { userName: USER, password: 'pw' })
+  }
+  return page
 }
 
 /** Calls an action of the store "compose" in the page, as the viewer's commands do. */

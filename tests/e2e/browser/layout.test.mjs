@@ -81,7 +81,8 @@ describe('the signed-in layout in a browser', () => {
   })
 
   it('keeps the mail panes within their limits and stores the widths after a drag', async () => {
-    browser = await openBrowser({ viewport: { width: 1800, height: 900 } })
+    // Wide enough for the widest reading pane beside a usable message list.
+    browser = await openBrowser({ viewport: { width: 2400, height: 900 } })
     const { page } = browser
     // The page runs on a clock the test holds: the drags come one right after the other as a
     // person's would, however long the machine takes to run them.
