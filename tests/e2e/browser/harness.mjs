@@ -117,9 +117,6 @@ export async function submitLogin(page, userName, password) {
 /** Logs in from a fresh page and waits for the signed-in layout at `route`. */
 export async function signIn(page, sim, { userName, password, route = '/' }) {
   await page.goto(`${sim.url}/#${route}`)
-  // A browser fills in the page's own origin, which is the simulator; a page with a test's
-  // stand-in for the desktop program's bridge leaves the field empty, as the program does.
-  await page.locator('#login-server').fill(sim.url)
   await submitLogin(page, userName, password)
   await page.locator('[data-layout=MainLayout]').waitFor()
 }
