@@ -251,6 +251,23 @@ describe('the mail view', () => {
     assert.deepEqual(await subjects('INBOX'), ['Message 1', 'Message 3'])
   })
 
+  it('asks for the S/MIME key of an encrypted mailbox, and tells a password that does not unlock it', async () => {
+    const page = await openMailView({ INBOX: [], 'Secret.embox': [] })
+    await sim.control('POST', '/__sim/config', {
+      requestFaults: [{ request: 'folderOpen', attrs: { mailbox: 'Secret.embox' }, errorText: 'no access to encrypted mailbox' }],
+    })
+    await folderRow(page, 'Secret.embox').click()
+    const dialog = page.getByRole('dialog', { name: 'Unlock S/MIME Key' })
+    await dialog.getByText('S/MIME key must be unlocked to access this encrypted mailbox.').waitFor({ timeout: WAIT })
+    await dialog.getByPlaceholder('Private key password').fill('guess')
+    await dialog.getByPlaceholder('Private key password').press('Enter')
+    await dialog.getByRole('alert').waitFor({ timeout: WAIT })
+    assert.equal(await dialog.getByRole('alert').textContent(), 'Failed to unlock S/MIME key. Check your password.')
+    await screenshot(page, 'mail-view-unlock-dialog-1920')
+    await dialog.getByRole('button', { name: 'Cancel' }).click()
+    assert.equal(await page.getByRole('dialog').count(), 0)
+  })
+
   it('fits an empty account at 1024 px', async () => {
     const page = await openMailView({ INBOX: [] }, { viewport: { width: 1024, height: 700 } })
     await eventually(async () => (await tree(page).locator('[data-mailbox]').count()) >= 4, 'the standard mailboxes')

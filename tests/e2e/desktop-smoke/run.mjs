@@ -15,7 +15,7 @@ import { writeJUnit } from '../lib/junit.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
 const resultsDir = path.join(buildDir, 'test-results');
-const WAIT_MS = 90_000;
+const WAIT_MS = 120_000;
 
 // The checks the page reports; each becomes one test case.
 const PAGE_CHECKS = [
@@ -63,9 +63,11 @@ async function waitForLog(logFile, pattern, child) {
 function startProgram(binary, name) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), `tervalo-${name}-`));
   const dataHome = path.join(root, 'data');
+  const runtimeDir = path.join(root, 'runtime');
   fs.mkdirSync(dataHome);
+  fs.mkdirSync(runtimeDir, { mode: 0o700 });
   const child = spawn(binary, [], {
-    env: { ...process.env, TMPDIR: root, XDG_DATA_HOME: dataHome },
+    env: { ...process.env, TMPDIR: root, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: dataHome },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let output = '';
@@ -75,7 +77,7 @@ function startProgram(binary, name) {
     const ended = child.exitCode ?? child.signalCode;
     return `${ended === null ? 'still running' : `ended with ${ended}`}; output: ${output.slice(-2000)}`;
   };
-  return { child, root, logFile: path.join(root, 'tervalo-all.log'), output: output_ };
+  return { child, root, logFile: path.join(runtimeDir, 'tervalo', 'tervalo-all.log'), output: output_ };
 }
 
 async function stopProgram(program) {

@@ -37,6 +37,10 @@ describe('mailbox administration', () => {
     assert.match(await send('<mailboxCreate mailbox="Notes" mailboxClass="IPF.StickyNote" id="r1"/>'), /<response id="r1"\/>/)
     assert.equal(sim.mailbox('anna', 'Notes').mailboxClass, 'IPF.StickyNote')
     assert.match(await send('<mailboxCreate mailbox="Notes" id="r2"/>'), /errorText="Mailbox Notes already exists"/)
+    for (const bad of ['Work//New', 'Work/..', './New', 'Work/']) {
+      assert.match(await send(`<mailboxCreate mailbox="${bad}" id="bad"/>`), new RegExp(`errorText="Invalid mailbox name ${bad}"`))
+    }
+    assert.match(await send('<mailboxRename mailbox="Work" newMailbox=".." id="bad"/>'), /errorText="Invalid mailbox name \.\."/)
 
     assert.match(await send('<mailboxRename mailbox="Work" newMailbox="Job" id="r3"/>'), /<response id="r3"\/>/)
     assert.equal(sim.mailbox('anna', 'Work'), null)

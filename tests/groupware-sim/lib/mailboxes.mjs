@@ -4,7 +4,7 @@
 //
 // A test describes a message with plain values:
 //   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
-//    mime?, smime?, body?, attachments?}
+//    mime?, smime?, body?, attachments?, partContents?}
 // Addresses are "Name <address>" or a bare address; `date` is the server's date
 // text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
 // part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
@@ -38,6 +38,8 @@ function newMessage(uid, spec) {
     smime: spec.smime ?? null,
     body: spec.body ?? '',
     attachments: spec.attachments ?? [],
+    // Part ID → the bytes the part URL serves (messageParts.mjs).
+    partContents: spec.partContents ?? {},
   }
 }
 

@@ -13,6 +13,7 @@ import { handleLogin, handleRecovery } from './login.mjs'
 import { describeIm, seedIm } from './instantMessaging.mjs'
 import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
+import { handleMessagePart } from './messageParts.mjs'
 import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
   addUser,
@@ -238,6 +239,7 @@ async function route(sim, req, res, distDir) {
     if (req.method === 'GET' && rest === '') return handlePoll(sim.state, req, res, urlID, searchParams)
     if (req.method === 'POST' && rest.startsWith('UPLOAD/')) return handleUpload(sim.state, req, res, urlID, rest.slice(7), bytes)
     if (req.method === 'GET' && rest.startsWith('DOWNLOAD/')) return handleDownload(sim.state, req, res, urlID, rest.slice(9))
+    if (req.method === 'GET' && rest.startsWith('MIME/')) return handleMessagePart(sim.state, req, res, urlID, rest.slice(5))
     return send(req, res, 404, 'Not found', 'text/plain')
   }
   if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)

@@ -32,6 +32,17 @@ describe('MainLayout', () => {
     failed.unmount()
   })
 
+  it('lists the mailboxes once the missing standard mailboxes exist', async () => {
+    await signIn({ mailboxes: { INBOX: [], Projects: [] } })
+    const layout = mountLayout()
+    await vi.waitFor(() => expect(requests().some((request) => request.startsWith('<mailboxList filter="%/%/*"'))).toBe(true), SIM_WAIT)
+    const sent = requests()
+    const lastCreate = sent.map((request) => request.startsWith('<mailboxCreate')).lastIndexOf(true)
+    expect(lastCreate).toBeGreaterThan(0)
+    expect(sent.findIndex((request) => request.startsWith('<mailboxList filter="%/%"'))).toBeGreaterThan(lastCreate)
+    layout.unmount()
+  })
+
   it("starts messaging and the user's presence when it mounts, and sets a presence from the menu", async () => {
     await signIn({ im: { roster: [{ jid: 'bob@example.test', name: 'Bob' }] } })
     const layout = mountLayout()

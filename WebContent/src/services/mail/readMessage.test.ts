@@ -51,6 +51,7 @@ describe('reading a message', () => {
     expect(message.smime).toEqual({
       signed: true,
       encrypted: false,
+      verified: true,
       digestAlgorithm: 'sha-256',
       signerEmail: 'ann@example.test',
       signerName: 'Ann Lee',
@@ -58,6 +59,13 @@ describe('reading a message', () => {
     })
     expect(message.textBody).toBe('Signed words')
     expect(message.attachments.map((attachment) => attachment.filename)).toEqual(['q.pdf'])
+  })
+
+  it('does not take a signed structure without the server\'s signature report for a verified signature', async () => {
+    await signIn(inbox({ mime: SIGNED }))
+    const message = await readMessage('INBOX', '5')
+    expect(message.smime).toMatchObject({ signed: true })
+    expect(message.smime?.verified).toBeUndefined()
   })
 
   it('reads an encrypted message once and lists no encryption part', async () => {

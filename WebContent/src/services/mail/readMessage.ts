@@ -25,6 +25,7 @@ export async function readMessage(mailbox: string, uid: string): Promise<FullMes
       const signer = parseFullMessage(answer.data, mailbox, uid).smime
       if (signer?.x509Base64) {
         message.smime.x509Base64 = signer.x509Base64
+        if (signer.verified) message.smime.verified = true
         if (signer.signerEmail) message.smime.signerEmail = signer.signerEmail
         if (signer.signerName) message.smime.signerName = signer.signerName
       }
@@ -95,6 +96,7 @@ function readSmime(data: TARNELElement[]): SmimeInfo | undefined {
       }
     } else if (element._tagName === 'SMIMESignature') {
       info.signed = true
+      info.verified = true
       for (const child of element._children ?? []) if (child._tagName === 'x509') readSignerCertificate(child, info)
     }
     const children = element._children ?? []

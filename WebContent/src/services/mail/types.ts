@@ -100,6 +100,8 @@ export interface ICalendarRequest {
 export interface SmimeInfo {
   signed: boolean
   encrypted: boolean
+  /** The server checked the signature: it reported the signer in an SMIMESignature element. */
+  verified?: boolean
   signerEmail?: string
   signerName?: string
   x509Base64?: string

@@ -21,6 +21,15 @@ function existingMailbox(user, path) {
   return mailbox
 }
 
+// The hierarchy is separated by "/": an empty level, "." or ".." names no mailbox.
+function newMailboxPath(request, name) {
+  const path = requiredAttr(request, name)
+  if (path.split('/').some((level) => level === '' || level === '.' || level === '..')) {
+    throw new SimError(`Invalid mailbox name ${path}`, 512)
+  }
+  return path
+}
+
 /** The paths below a mailbox (its children and their children). */
 function descendants(user, path) {
   return [...user.mailboxes.keys()].filter((other) => other.startsWith(path + '/'))
@@ -54,7 +63,7 @@ registerRequest('mailboxList', ({ state, user }, request) => {
 })
 
 registerRequest('mailboxCreate', ({ user }, request) => {
-  const path = requiredAttr(request, 'mailbox')
+  const path = newMailboxPath(request, 'mailbox')
   if (user.mailboxes.has(path)) throw new SimError(`Mailbox ${path} already exists`, 543)
   user.mailboxes.set(path, createMailbox(path, { mailboxClass: attr(request, 'mailboxClass') ?? '' }))
 })
@@ -70,7 +79,7 @@ registerRequest('mailboxRemove', ({ user }, request) => {
 
 registerRequest('mailboxRename', ({ user }, request) => {
   const path = requiredAttr(request, 'mailbox')
-  const newPath = requiredAttr(request, 'newMailbox')
+  const newPath = newMailboxPath(request, 'newMailbox')
   existingMailbox(user, path)
   if (path === 'INBOX') throw new SimError('Mailbox INBOX cannot be renamed', 544)
   if (user.mailboxes.has(newPath)) throw new SimError(`Mailbox ${newPath} already exists`, 543)

@@ -1,0 +1,185 @@
+// The reading pane in a browser against the simulated server: plain, HTML and hostile
+// messages, an attached message, the mark-read delay, attachments and redirecting.
+import assert from 'node:assert/strict'
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+
+let sim
+let browser
+
+before(async () => {
+  sim = await startSimulator()
+})
+after(() => sim.stop())
+beforeEach(async () => {
+  await sim.reset()
+})
+afterEach(async () => {
+  assert.deepEqual(browser.problems, [], 'the page raised no error')
+  await browser.close()
+})
+
+const WAIT = 15000
+
+const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+const part = (type, subtype, partId, text, attrs = '') => `<MIME type="${type}" subtype="${subtype}" partID="${partId}"${attrs}>${xml(text)}</MIME>`
+
+const HOSTILE_HTML =
+  '<p>Hostile words</p><script>parent.__pwned = "script"</script>' +
+  '<img src="x" onerror="parent.__pwned = \'onerror\'">' +
+  '<meta http-equiv="refresh" content="0;url=https://example.invalid/">' +
+  '<a href="javascript:parent.__pwned=\'link\'">click me</a>'
+const ATTACHED_PAGE = '<script>window.opener && (window.opener.__pwned = "attachment"); document.title = "ran"</script><p>attached page</p>'
+
+const MESSAGES = [
+  { from: 'Zoe Park <zoe@example.test>', to: ['anna@example.test'], subject: 'Plain hello', date: '20260101T090000', mime: part('text', 'plain', '1', 'Hello there, plain words') },
+  {
+    from: 'Max Ray <max@example.test>',
+    to: ['anna@example.test'],
+    cc: ['Lea <lea@example.test>'],
+    subject: 'Both bodies',
+    date: '20260102T090000',
+    mime: `<MIME type="multipart" subtype="alternative">${part('text', 'plain', '1', 'Plain version')}${part('text', 'html', '2', '<p><b>Bold HTML</b> version</p>')}</MIME>`,
+  },
+  {
+    from: 'Mallory <mallory@example.test>',
+    subject: 'Hostile',
+    date: '20260103T090000',
+    // The engine takes the last HTML part as the body, so the HTML attachment comes first.
+    mime: `<MIME type="multipart" subtype="mixed">${part('text', 'html', '1', ATTACHED_PAGE, ' disposition="attachment" Disposition-filename="page.html" estimatedSize="120"')}${part('text', 'html', '2', HOSTILE_HTML)}</MIME>`,
+  },
+  {
+    from: 'Otto <otto@example.test>',
+    subject: 'Forwarded one',
+    date: '20260104T090000',
+    mime:
+      `<MIME type="multipart" subtype="mixed">${part('text', 'plain', '1', 'See the attached message')}` +
+      '<MIME type="message" subtype="rfc822" partID="2" disposition="attachment" estimatedSize="500"><EMail>' +
+      '<From>Inner Sender &lt;inner@example.test&gt;</From><To>anna@example.test</To><Subject>Inner subject</Subject><Date>20251231T100000</Date>' +
+      part('text', 'plain', '2.1', 'Inner words') +
+      '</EMail></MIME></MIME>',
+  },
+  {
+    from: 'Nina <nina@example.test>',
+    subject: 'Notes attached',
+    date: '20260105T090000',
+    flags: ['Seen'],
+    mime: `<MIME type="multipart" subtype="mixed">${part('text', 'plain', '1', 'Notes below')}${part('text', 'plain', '2', '', ' disposition="attachment" Disposition-filename="notes.txt" estimatedSize="2048"')}</MIME>`,
+    partContents: { 2: 'line one\nline two\n' },
+  },
+]
+
+async function openInbox({ delay = 0, viewport = { width: 1920, height: 900 }, messages = MESSAGES } = {}) {
+  browser = await openBrowser({ viewport })
+  await sim.addUser({
+    userName: 'anna',
+    password: 'pw',
+    realName: 'Anna Berg',
+    mailboxes: { INBOX: messages, Trash: [] },
+    prefs: { Tervalo: JSON.stringify({ markReadDelay: delay }) },
+  })
+  await signIn(browser.page, sim, { userName: 'anna', password: 'pw' })
+  await browser.page.locator('[data-message-row]').first().waitFor({ timeout: WAIT })
+  return browser.page
+}
+
+const row = (page, subject) => page.locator('[data-message-row]', { has: page.getByText(subject, { exact: true }) })
+const viewer = (page) => page.locator('[data-component=EmailViewer]')
+const frameText = (page) => page.frameLocator('[data-component=EmailViewer] iframe').locator('body')
+const serverFlags = async (subject) => (await sim.control('GET', '/__sim/mailbox?user=anna&path=INBOX')).messages.find((m) => m.subject === subject)?.flags
+
+async function eventually(check, what) {
+  const deadline = Date.now() + WAIT
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((done) => setTimeout(done, 100))
+  }
+}
+
+async function open(page, subject) {
+  await row(page, subject).click()
+  await viewer(page).locator('[data-field=subject]', { hasText: subject }).waitFor({ timeout: WAIT })
+}
+
+describe('the message viewer', () => {
+  it('shows a plain message, and an HTML one with the text toggle, its addresses and date', async () => {
+    const page = await openInbox({ delay: -1 })
+    assert.match(await viewer(page).textContent(), /Select an email to read/)
+    await open(page, 'Plain hello')
+    await frameText(page).getByText('Hello there, plain words').waitFor({ timeout: WAIT })
+    assert.match(await viewer(page).locator('[data-address-row=from]').textContent(), /Zoe Park/)
+
+    await open(page, 'Both bodies')
+    await frameText(page).locator('b', { hasText: 'Bold HTML' }).waitFor({ timeout: WAIT })
+    assert.match(await viewer(page).locator('[data-address-row=cc]').textContent(), /Lea/)
+    assert.match(await viewer(page).locator('[data-field=date]').textContent(), /2026/)
+    await viewer(page).getByRole('button', { name: 'View as plain text' }).click()
+    await frameText(page).getByText('Plain version').waitFor({ timeout: WAIT })
+    await viewer(page).getByRole('button', { name: 'View as HTML' }).waitFor()
+    await screenshot(page, 'viewer-1920')
+  })
+
+  it('runs nothing of a hostile message and shows its HTML attachment as text', async () => {
+    const page = await openInbox({ delay: -1, viewport: { width: 1024, height: 768 } })
+    const start = page.url()
+    await open(page, 'Hostile')
+    await frameText(page).getByText('Hostile words').waitFor({ timeout: WAIT })
+    await screenshot(page, 'viewer-1024')
+    await frameText(page).getByText('click me').click()
+    await page.waitForTimeout(0)
+    assert.equal(await page.evaluate(() => window.__pwned), undefined)
+    assert.equal(page.url(), start, 'the page did not navigate')
+    assert.equal(await page.frameLocator('[data-component=EmailViewer] iframe').locator('script, meta[http-equiv]').count(), 0)
+
+    const strip = viewer(page).locator('[data-attachment="page.html"]')
+    const [popup] = await Promise.all([page.waitForEvent('popup'), strip.getByRole('button', { name: 'View in browser' }).click()])
+    await popup.waitForLoadState()
+    const shown = await popup.evaluate(() => ({ text: document.body.innerText, title: document.title, scripts: document.scripts.length }))
+    assert.match(shown.text, /<script>/, 'the page arrives as its text')
+    assert.equal(shown.scripts, 0)
+    assert.notEqual(shown.title, 'ran')
+    assert.equal(await page.evaluate(() => window.__pwned), undefined)
+  })
+
+  it('opens an attached message and downloads an attachment', async () => {
+    const page = await openInbox({ delay: -1 })
+    await open(page, 'Forwarded one')
+    await viewer(page).locator('[data-attachments]').getByRole('button', { name: 'Open email' }).click()
+    const dialog = page.getByRole('dialog')
+    await dialog.getByText('Inner subject').first().waitFor({ timeout: WAIT })
+    await dialog.frameLocator('iframe').getByText('Inner words').waitFor({ timeout: WAIT })
+    await page.keyboard.press('Escape')
+
+    await open(page, 'Notes attached')
+    const tile = viewer(page).locator('[data-attachment="notes.txt"]')
+    assert.match(await tile.getAttribute('title'), /notes\.txt \(2 KB\)/)
+    const [download] = await Promise.all([page.waitForEvent('download'), tile.getByRole('button', { name: 'Download' }).click()])
+    assert.equal(download.suggestedFilename(), 'notes.txt')
+    const { readFile } = await import('node:fs/promises')
+    assert.equal(await readFile(await download.path(), 'utf8'), 'line one\nline two\n')
+  })
+
+  for (const [delay, expectRead] of [
+    [-1, false],
+    [0, true],
+    [1000, true],
+  ]) {
+    it(`with the mark-read delay ${delay} ${expectRead ? 'marks the message read' : 'leaves it unread'}`, async () => {
+      const page = await openInbox({ delay })
+      await open(page, 'Plain hello')
+      await frameText(page).getByText('Hello there, plain words').waitFor({ timeout: WAIT })
+      if (expectRead) {
+        await eventually(async () => (await serverFlags('Plain hello'))?.includes('Seen'), 'Seen on the server')
+        assert.equal(await row(page, 'Plain hello').getAttribute('data-read'), 'true')
+      } else {
+        // Another message's read shows the pane has settled; the first stays unread.
+        await open(page, 'Both bodies')
+        await frameText(page).locator('b', { hasText: 'Bold HTML' }).waitFor({ timeout: WAIT })
+        assert.equal(await row(page, 'Plain hello').getAttribute('data-read'), 'false')
+        assert.deepEqual(await serverFlags('Plain hello'), [])
+      }
+    })
+  }
+})
