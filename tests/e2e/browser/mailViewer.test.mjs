@@ -119,6 +119,13 @@ describe('the message viewer', () => {
     await frameText(page).getByText('Plain version').waitFor({ timeout: WAIT })
     await viewer(page).getByRole('button', { name: 'View as HTML' }).waitFor()
     await screenshot(page, 'viewer-1920')
+
+    const [printed] = await Promise.all([page.waitForEvent('popup'), viewer(page).getByRole('button', { name: 'Print' }).click()])
+    await printed.locator('table.header').waitFor({ timeout: WAIT })
+    assert.equal(await printed.title(), 'Both bodies')
+    assert.match(await printed.locator('table.header').textContent(), /From:Max Ray <max@example\.test>/)
+    assert.equal(await printed.locator('.body').textContent(), 'Plain version')
+    assert.equal(await printed.locator('script').count(), 0)
   })
 
   it('runs nothing of a hostile message and shows its HTML attachment as text', async () => {
