@@ -203,9 +203,9 @@ try {
   const times = { Big: [], Small: [] }
   const rows = { Big: [], Small: [] }
   for (let round = 0; round < ROUNDS; round += 1) {
-    // Alternate which one goes first, so that a busy moment of the machine weighs on both.
-    const order = round % 2 ? ['Big', 'Small'] : ['Small', 'Big']
-    for (const mailbox of order) {
+    // Strictly one after the other: each choice switches mailboxes, and a busy moment of the
+    // machine weighs on both alike.
+    for (const mailbox of ['Small', 'Big']) {
       times[mailbox].push(await chooseAndTime(page, mailbox))
       rows[mailbox].push(await settledRows(page, sim))
       progress(`round ${round + 1}: ${mailbox} ${times[mailbox].at(-1).toFixed(0)} ms, ${rows[mailbox].at(-1)} rows`)

@@ -130,6 +130,18 @@ describe('the message list', () => {
     assert.deepEqual([lone.item.uid, lone.item.uids, lone.emails], ['3', undefined, [{ uid: '3', subject: 'Message 3', size: 3000 }]])
   })
 
+  it('moves the selected messages by dragging them onto a folder of the tree', async () => {
+    const page = await openInbox({ INBOX: messages(), Work: [], Trash: [] })
+    await row(page, 'Message 9').click({ modifiers: ['Control'] })
+    await row(page, 'Message 8').click({ modifiers: ['Control'] })
+    const work = page.locator('[data-pane=mailboxes] [data-mailbox="Work"]').first()
+    await row(page, 'Message 9').dragTo(work)
+    await eventually(async () => (await serverMailbox('Work')).messages?.length === 2, 'the messages in Work')
+    assert.deepEqual((await serverMailbox('Work')).messages.map((m) => m.subject).sort(), ['Message 8', 'Message 9'])
+    await eventually(async () => (await row(page, 'Message 9').count()) === 0, 'the moved rows to leave the list')
+    assert.equal(await page.locator('[data-message-row]').count(), 8)
+  })
+
   it('offers the clipboard menu, with "Add to Clipboard" once something is on it', async () => {
     const page = await openInbox()
     await row(page, 'Message 5').click({ button: 'right' })

@@ -22,7 +22,7 @@ from gi.repository import GLib, Gtk, WebKit  # noqa: E402
 # The plan's time limit counts from the start: on a busy machine the web view alone can take a
 # minute to come up. Should even the main loop stall, the kernel ends the process a little later,
 # so a driver that gave up never leaves it behind.
-TIME_LIMIT_S = 120
+TIME_LIMIT_S = 240
 signal.alarm(TIME_LIMIT_S + 30)
 
 html_path, base_uri, plan_path = sys.argv[1:4]

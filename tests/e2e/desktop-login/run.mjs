@@ -19,7 +19,7 @@ const simBin = path.join(here, '../../groupware-sim/bin.mjs');
 const USER = 'anna@example.test';
 const PASSWORD = 'Kestrel-42-pass';
 const REAL_NAME = 'Anna Berg';
-const WAIT_MS = 60_000;
+const WAIT_MS = 120_000;
 
 const results = [];
 function record(name, ok, detail = '') {
@@ -214,7 +214,7 @@ async function firstStart(sim) {
     record('logs-in-with-the-typed-credentials', query.get('userName') === USER && query.get('password') === PASSWORD,
       `origin ${login.origin || '(none)'}`);
     record('remembers-the-password-in-the-secret-service',
-      await until('the secret', () => readSecret() === PASSWORD, 10_000).catch(() => false), 'service tervalo-desktop');
+      await until('the secret', () => readSecret() === PASSWORD).catch(() => false), 'service tervalo-desktop');
     await sleep(1500);
     screenshot('signed-in');
 

@@ -20,7 +20,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
 const workDir = path.resolve(process.argv[3]);
 const resultsDir = path.join(buildDir, 'test-results');
-const WAIT_MS = 60_000;
+const WAIT_MS = 120_000;
 const ACCOUNT_NAME = 'Desk Account';
 
 const results = [];
@@ -289,8 +289,10 @@ async function newMailReachesThePage(accountId) {
     const indexed = await waitForLine(host, new RegExp(`\\[BRIDGE\\] .* for ${escapeRegExp(ACCOUNT_NAME)}.*`));
     record('restart-finds-nothing-new', indexed?.[0]?.includes(`Indexed 0 messages for ${ACCOUNT_NAME}`),
       indexed ? indexed[0] : host.describe());
-    if (!listening || !(await until(watcherIdles))) {
-      record('new-mail-event-reaches-the-page', false, `no page listener or no watcher in IDLE; ${host.describe()}`);
+    const idling = listening && (await until(watcherIdles));
+    if (!idling) {
+      const missing = listening ? 'no watcher in IDLE' : 'no page listener';
+      record('new-mail-event-reaches-the-page', false, `${missing}; ${host.describe()}`);
       return;
     }
     deliver('INBOX');

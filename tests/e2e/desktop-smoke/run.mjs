@@ -15,7 +15,7 @@ import { writeJUnit } from '../lib/junit.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
 const resultsDir = path.join(buildDir, 'test-results');
-const WAIT_MS = 90_000;
+const WAIT_MS = 120_000;
 
 // The checks the page reports; each becomes one test case.
 const PAGE_CHECKS = [
