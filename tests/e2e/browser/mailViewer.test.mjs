@@ -191,6 +191,38 @@ describe('the message viewer', () => {
   }
 })
 
+describe('S/MIME in the viewer', () => {
+  const SIGNED_MIME = `<MIME type="multipart" subtype="signed" Type-micalg="sha-256">${part('text', 'plain', '1.1', 'Signed words')}<MIME type="application" subtype="pkcs7-signature" partID="2" disposition="attachment" Disposition-filename="smime.p7s"/></MIME>`
+  const messages = [
+    { from: 'Ann Lee <ann@example.test>', subject: 'Verified', date: '20260101T090000', mime: SIGNED_MIME, smime: { subject: 'ann@example.test', commonName: 'Ann Lee', base64: 'MIIB' } },
+    { from: 'Ann Lee <ann@example.test>', subject: 'Unchecked', date: '20260102T090000', mime: SIGNED_MIME },
+    { from: 'Ann Lee <ann@example.test>', subject: 'Locked', date: '20260103T090000', mime: '<MIME type="application" subtype="x-pkcs7-mime" partID="1" disposition="attachment" Disposition-filename="smime.p7m"/>' },
+  ]
+
+  it('calls a signature verified only when the server checked it, and asks for the key password masked', async () => {
+    const page = await openInbox({ delay: -1, messages })
+    await open(page, 'Verified')
+    await viewer(page).locator('[data-smime-verified]').waitFor({ timeout: WAIT })
+    assert.match(await viewer(page).locator('[data-smime-verified]').textContent(), /Content unaltered, verified by:\s+Ann Lee <ann@example\.test>\s+\(sha-256\)/)
+    assert.equal(await viewer(page).locator('[data-smime=signed]').count(), 1)
+
+    await open(page, 'Unchecked')
+    await frameText(page).getByText('Signed words').waitFor({ timeout: WAIT })
+    assert.equal(await viewer(page).locator('[data-smime=unverified]').count(), 1)
+    assert.equal(await viewer(page).locator('[data-smime-verified], [data-smime=signed]').count(), 0)
+
+    await open(page, 'Locked')
+    await viewer(page).locator('[data-locked-notice]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
+    const field = page.getByLabel('Enter your S/MIME storage password to unlock signing/encryption:')
+    assert.equal(await field.getAttribute('type'), 'password')
+    await field.fill('wrong')
+    const alerted = new Promise((done) => page.once('dialog', async (dialog) => done(dialog.message()) || dialog.accept()))
+    await page.locator('[data-dialog=unlock-message]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
+    assert.equal(await alerted, 'Failed to unlock S/MIME key. Check your password.')
+    await viewer(page).locator('[data-locked-notice]').waitFor()
+  })
+})
+
 describe('conversations and full screen', () => {
   it('steps through the list in full screen by keyboard and closes with Escape', async () => {
     const page = await openInbox({ delay: -1 })
