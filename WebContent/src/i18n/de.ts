@@ -213,6 +213,8 @@ const deMessages = {
     smimeUnlockFailed: 'S/MIME-Schlüssel konnte nicht entsperrt werden. Passwort prüfen.',
     hideFormatting: 'Formatierung ausblenden',
     showFormatting: 'Formatierung anzeigen',
+    invalidAddress: 'Keine gültige Adresse: ^0',
+    addressLineBreak: 'Eine Adresse darf keinen Zeilenumbruch enthalten',
   },
   mail: {
     messages: 'Nachrichten',
@@ -374,6 +376,10 @@ const deMessages = {
     encryptedUnlockRequired: 'Der S/MIME-Schlüssel muss entsperrt werden, um auf dieses verschlüsselte Postfach zuzugreifen.',
     encryptedUnlockButton: 'S/MIME-Schlüssel entsperren',
     encryptedUnlockPassword: 'Passwort des privaten Schlüssels',
+    nameRequired: 'Bitte geben Sie einen Ordnernamen ein.',
+    nameHasSeparator: 'Ein Ordnername darf kein "/" enthalten.',
+    nameReserved: '"." und ".." können nicht als Ordnernamen verwendet werden.',
+    nameHasControl: 'Ein Ordnername darf keine Steuerzeichen enthalten.',
   },
   search: {
     chooseType: 'Suchart wählen',
@@ -1180,6 +1186,7 @@ const deMessages = {
     daysAgo: 'vor ^0 Tagen',
     minutes10: '10 Minuten',
     hour1: '1 Stunde',
+    aboutCacheEncrypted: 'Zwischengespeicherte Daten liegen unverschlüsselt auf diesem Gerät: Wer Ihr Benutzerkonto verwenden kann, kann sie lesen.',
     last7days: 'Letzte 7 Tage',
     last30days: 'Letzte 30 Tage',
     last3months: 'Letzte 3 Monate',

@@ -24,7 +24,7 @@ const activeSession = async () => (await sim.sessions()).find((s) => s.options.r
 const loginCount = async () => (await sim.log()).filter((entry) => entry.path === '/TARNELLogin/').length
 
 describe('the session monitor in a browser', () => {
-  it('answers a poll refused with 404 with the session-lost dialog, then the login route', async () => {
+  it('answers a session ended with 404 with the session-lost dialog, then the login route', async () => {
     const { page } = browser
     await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/contacts' })
     const session = await activeSession()
@@ -33,7 +33,9 @@ describe('the session monitor in a browser', () => {
     const dialog = page.locator('[data-dialog=session-lost]')
     await dialog.waitFor()
     assert.equal(await dialog.locator('h2').textContent(), 'Session Expired')
-    assert.equal((await dialog.locator('[data-reason]').textContent()).trim(), 'Session expired (async poll HTTP 404)')
+    // The reason names whichever request met the ended session first: the long poll or an
+    // ordinary request of the view. Both carry the status the server answered.
+    assert.match((await dialog.locator('[data-reason]').textContent()).trim(), /^Session expired \((async poll )?HTTP 404\)$/)
     assert.equal(hashRoute(page), '/contacts', 'the redirect waits while the dialog shows')
 
     // "Login Now" only hides the dialog; the redirect still comes after its 2000 ms.
