@@ -59,6 +59,8 @@ const deMessages = {
     x2authCancel: 'Abbrechen',
     x2authTotpSetup: 'Richten Sie die Zwei-Faktor-Authentifizierung für Ihr Konto ein.',
     x2authTotpScanHint: 'Scannen Sie den QR-Code mit Ihrer Authenticator-App und geben Sie dann den angezeigten Code ein.',
+    passwordNotKept: 'Das Passwort konnte nicht gespeichert werden: ^0',
+    continue: 'Weiter',
   },
   session: {
     lost: 'Sitzung verloren',

@@ -62,6 +62,8 @@ const enMessages = {
     x2authCancel: 'Cancel',
     x2authTotpSetup: 'Set up two-factor authentication for your account.',
     x2authTotpScanHint: 'Scan the QR code with your authenticator app, then enter the code it shows.',
+    passwordNotKept: 'The password could not be kept: ^0',
+    continue: 'Continue',
   },
   session: {
     lost: 'Session Lost',

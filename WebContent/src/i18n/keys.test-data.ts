@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1403
-export const GERMAN_KEY_COUNT = 1379
+export const ENGLISH_KEY_COUNT = 1405
+export const GERMAN_KEY_COUNT = 1381
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -33,7 +33,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'rememberSession', 'rememberPermanent', 'httpDetected', 'httpDetectedDesc', 'switchToHttp',
       'switchToHttps', 'changelog', 'x2authRequired', 'x2authStartTotp', 'x2authEnterCode',
       'x2authCodePlaceholder', 'x2authVerify', 'x2authActivate', 'x2authCancel', 'x2authTotpSetup',
-      'x2authTotpScanHint',
+      'x2authTotpScanHint', 'passwordNotKept', 'continue',
     ],
   },
   {

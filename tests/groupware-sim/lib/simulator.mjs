@@ -182,6 +182,10 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
           else res.destroy()
         })
       })
+      // Idle connections stay open until the client closes them. A server that closes them
+      // itself races a client reusing one at that moment, and on a busy machine that race
+      // fails a request now and then ("fetch failed").
+      server.keepAliveTimeout = 0
       await new Promise((done, fail) => {
         server.once('error', fail)
         server.listen(port, host, done)

@@ -1,3 +1,6 @@
 // What the create menu's "New Mail" does: open an empty composer window.
-// The composer windows come with the composer; until then the entry opens none.
-export function openNewMail(): void {}
+import { useComposeStore } from '../../stores/compose'
+
+export function openNewMail(): void {
+  useComposeStore().openComposer()
+}

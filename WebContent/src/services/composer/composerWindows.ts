@@ -57,6 +57,16 @@ export interface ComposerDraft {
 /** The title keys of a composer window. */
 export type ComposerTitle = 'compose.newMessage' | 'viewer.editDraft' | 'viewer.reply' | 'viewer.replyAll' | 'viewer.forward'
 
+/**
+ * What a composer shows now, kept so that a composer mounted again (the signed-in
+ * layout is mounted anew with every view) continues where it was instead of
+ * opening its message a second time.
+ */
+export interface ComposerProgress {
+  editorHtml: string
+  quoted: string
+}
+
 export interface ComposerWindow {
   id: string
   draft: ComposerDraft
@@ -65,6 +75,7 @@ export interface ComposerWindow {
   title: ComposerTitle
   attachments: ComposeAttachment[]
   fromEmail: string
+  progress?: ComposerProgress
 }
 
 export interface NewComposerFields {
@@ -161,6 +172,11 @@ export function setComposerAttachments(id: string, list: readonly ComposeAttachm
 export function setComposerSender(id: string, fromEmail: string): void {
   const window = getComposerWindow(id)
   if (window) window.fromEmail = fromEmail
+}
+
+export function setComposerProgress(id: string, progress: ComposerProgress): void {
+  const window = getComposerWindow(id)
+  if (window) window.progress = { ...progress }
 }
 
 export function minimizeComposer(id: string): void {

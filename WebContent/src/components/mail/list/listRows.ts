@@ -2,13 +2,16 @@
 // narrowed by the quick filters and put in the chosen order, and the texts of
 // their dates and sizes. Pure functions, so the list's arithmetic can be tested
 // without a page.
-import type { MailListEntry } from '../../../stores/mailStore/types'
 import type { SearchResult } from '../../../services/serverSearch'
 import type { MailboxSort } from '../../../services/prefs'
 
-/** One displayed message. */
+/**
+ * One displayed message. The folder's rows are the store's own entries, so that the list
+ * reads (and follows) only the fields it shows, sorts or filters by.
+ */
 export interface ListRow {
   uid: string
+  /** Empty for an entry that names none: the current folder. */
   folder: string
   from: string
   to: string
@@ -21,8 +24,8 @@ export interface ListRow {
   read: boolean
   flagged: boolean
   hasAttachment: boolean
-  attachments: unknown[]
-  preview: string
+  attachments?: readonly unknown[]
+  preview?: string
 }
 
 export type SortField = 'date' | 'from' | 'subject' | 'size'
@@ -39,26 +42,6 @@ export interface QuickFilters {
 }
 
 export const NO_FILTERS: Readonly<QuickFilters> = Object.freeze({ starred: false, unread: false, withLabels: false })
-
-export function folderRows(entries: readonly MailListEntry[], currentFolder: string): ListRow[] {
-  return entries.map((entry) => ({
-    uid: entry.uid,
-    folder: entry.folder || currentFolder,
-    from: entry.from ?? '',
-    to: entry.to ?? '',
-    cc: entry.cc,
-    bcc: entry.bcc,
-    subject: entry.subject ?? '',
-    date: entry.date ?? null,
-    size: entry.size ?? 0,
-    flags: entry.flags ?? [],
-    read: entry.read,
-    flagged: entry.flagged,
-    hasAttachment: entry.hasAttachment,
-    attachments: entry.attachments ?? [],
-    preview: entry.preview ?? '',
-  }))
-}
 
 export function searchRows(results: readonly SearchResult[], now: Date = new Date()): ListRow[] {
   return results.map((result) => ({
