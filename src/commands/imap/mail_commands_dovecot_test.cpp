@@ -369,5 +369,30 @@ TEST_F(MailCommandsDovecot, ASentMessageLandsInTheRecipientsInboxAndInSent) {
   EXPECT_EQ(copy.as_array()[0].find("has_attachments")->as_bool(), true);
 }
 
+TEST_F(MailCommandsDovecot, ASendWhoseCopyCannotBeSavedSaysWhyBesideItsSuccess) {
+  // Submission takes a password that the IMAP server refuses, so only the copy fails.
+  test::SmtpPeerOptions options;
+  options.certificate = peer().directory() / "tls" / "localhost.pem";
+  options.key = peer().directory() / "tls" / "localhost.key";
+  options.login_user = peer().user();
+  options.login_password = "not the IMAP password";
+  test::SmtpPeer smtp(options);
+  const std::string sender = runner_->add_account(
+      account_config(peer().user(), "not the IMAP password", smtp.port()));
+
+  const std::string answer = invoke(
+      "imap_send_message",
+      R"({"accountId":")" + sender +
+          R"(","msg":{"from":{"name":"","email":"tester@localhost"},"to":[{"name":"","email":"x@localhost"}],)"
+          R"("cc":[],"bcc":[],"subject":"No copy","text_body":"Hi.","html_body":"","save_to_sent":true}})");
+  ASSERT_TRUE(smtp.message(1).has_value()) << answer;
+  const json::Value outcome = parsed(answer);
+  ASSERT_TRUE(outcome.is_object()) << answer;
+  ASSERT_EQ(outcome.as_object().size(), 1u) << answer;
+  const json::Value* why = outcome.find("sent_copy_error");
+  ASSERT_TRUE(why && why->is_string()) << answer;
+  EXPECT_TRUE(why->as_string().starts_with("IMAP login: no response: ")) << answer;
+}
+
 }  // namespace
 }  // namespace tervalo
