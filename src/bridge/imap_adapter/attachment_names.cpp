@@ -16,9 +16,15 @@ std::string escaped(std::string_view name) {
   std::string text;
   for (char c : name) {
     switch (c) {
-      case '\r': text += "\\r"; break;
-      case '\n': text += "\\n"; break;
-      case '\t': text += "\\t"; break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
       default:
         if (is_control_character(c)) {
           const auto byte = static_cast<unsigned char>(c);

@@ -47,7 +47,8 @@ void append_entity(std::string& out, std::string_view entity) {
 // document when there is none. Compared in place, so that each byte is looked at a bounded
 // number of times however many such tags the document opens.
 std::size_t closing_tag(std::string_view html, std::size_t from, std::string_view name) {
-  for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1)) {
+  for (std::size_t at = html.find("</", from); at != std::string_view::npos;
+       at = html.find("</", at + 1)) {
     if (starts_with_ignoring_ascii_case(html.substr(at + 2), name)) return at;
   }
   return html.size();

@@ -139,7 +139,8 @@ std::vector<AttachmentInfo> list_attachments(const MimeMessage& message) {
     AttachmentInfo attachment;
     attachment.id = std::to_string(index);
     // The name comes from the sender and goes back into headers when the page forwards it.
-    attachment.filename = without_control_characters(name ? *name : attached_message_name(attached));
+    attachment.filename =
+        without_control_characters(name ? *name : attached_message_name(attached));
     attachment.content_type = std::move(content_type);
     attachment.size = part_size(part);
     if (attached != nullptr) attachment.inner_email = summarize_attached_message(attached);

@@ -11,7 +11,8 @@ std::string message_with_part(const std::string& part) {
   return "From: Eve <eve@example.org>\r\nTo: bob@example.org\r\nSubject: Outer\r\n"
          "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
          "--b\r\nContent-Type: text/plain\r\n\r\nSee below.\r\n"
-         "--b\r\n" + part + "\r\n--b--\r\n";
+         "--b\r\n" +
+         part + "\r\n--b--\r\n";
 }
 
 std::vector<AttachmentInfo> attachments_of(const std::string& text) {
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NamedPart{"an_rfc2231_name_cannot_carry_headers",
                   "Content-Type: application/pdf\r\nContent-Disposition: attachment; "
-                  "filename*=utf-8''invoice.pdf%0D%0AContent-Type%3A%20text%2Fhtml%0D%0A%0D%0A%3Ch1%3E\r\n"
+                  "filename*=utf-8''invoice.pdf%0D%0AContent-Type%3A%20text%2Fhtml%0D%0A%0D%0A%"
+                  "3Ch1%3E\r\n"
                   "\r\n%PDF",
                   "invoice.pdf__Content-Type: text/html____<h1>"},
         NamedPart{"every_control_character_is_replaced",
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "x_y.txt"},
         NamedPart{"a_named_attached_message_keeps_its_name",
                   "Content-Type: message/rfc822\r\nContent-Disposition: attachment; "
-                  "filename=\"original.eml\"\r\n\r\nSubject: Figures\r\n" + std::string(kInnerMessage),
+                  "filename=\"original.eml\"\r\n\r\nSubject: Figures\r\n" +
+                      std::string(kInnerMessage),
                   "original.eml"},
         NamedPart{"an_unnamed_attached_message_is_named_after_its_subject",
                   "Content-Type: message/rfc822\r\n\r\nSubject:  Quarterly figures \r\n" +
@@ -69,13 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         NamedPart{"an_unnamed_attached_message_without_a_subject_is_message_eml",
                   "Content-Type: message/rfc822\r\n\r\n" + std::string(kInnerMessage),
                   "message.eml"},
-        NamedPart{"an_unnamed_attached_message_with_a_blank_subject_is_message_eml",
-                  "Content-Type: message/rfc822\r\n\r\nSubject:   \r\n" + std::string(kInnerMessage),
-                  "message.eml"},
-        NamedPart{"a_subject_cannot_carry_a_line_break_into_the_name",
-                  "Content-Type: message/rfc822\r\n\r\nSubject: =?utf-8?q?Report=0D=0AX-Evil=3A_1?=\r\n" +
-                      std::string(kInnerMessage),
-                  "Report__X-Evil: 1.eml"},
+        NamedPart{
+            "an_unnamed_attached_message_with_a_blank_subject_is_message_eml",
+            "Content-Type: message/rfc822\r\n\r\nSubject:   \r\n" + std::string(kInnerMessage),
+            "message.eml"},
+        NamedPart{
+            "a_subject_cannot_carry_a_line_break_into_the_name",
+            "Content-Type: message/rfc822\r\n\r\nSubject: =?utf-8?q?Report=0D=0AX-Evil=3A_1?=\r\n" +
+                std::string(kInnerMessage),
+            "Report__X-Evil: 1.eml"},
         NamedPart{"an_unnamed_picture_is_not_listed",
                   "Content-Type: image/png\r\nContent-Disposition: inline\r\n\r\nPNG", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AttachedMessage, WithoutANameIsListedWithItsSummary) {
   const auto attachments = attachments_of(message_with_part(
       "Content-Type: message/rfc822\r\n\r\nSubject: Undelivered\r\nDate: Tue, 02 Jan 2024 "
-      "09:30:00 +0100\r\n" + std::string(kInnerMessage)));
+      "09:30:00 +0100\r\n" +
+      std::string(kInnerMessage)));
   ASSERT_EQ(attachments.size(), 1u);
   EXPECT_EQ(attachments[0].content_type, "message/rfc822");
   EXPECT_GT(attachments[0].size, 0u);

@@ -390,10 +390,14 @@ TEST_F(MailCommandsDovecot, AnAttachmentNameWithALineBreakIsRefusedAndNothingIsS
   auto send = [&](const std::string& subject, const std::string& filename) {
     const std::string message =
         R"({"from":{"name":"Tester","email":"tester@localhost"},"to":[{"name":"","email":"other@localhost"}],)"
-        R"("cc":[],"bcc":[],"subject":)" + json_text(subject) + R"(,"text_body":"Hi.","html_body":"",)"
-        R"("attachments":[{"filename":)" + json_text(filename) +
+        R"("cc":[],"bcc":[],"subject":)" +
+        json_text(subject) +
+        R"(,"text_body":"Hi.","html_body":"",)"
+        R"("attachments":[{"filename":)" +
+        json_text(filename) +
         R"(,"content_type":"application/pdf","data_base64":"aGk="}],"save_to_sent":false})";
-    return invoke("imap_send_message", R"({"accountId":")" + sender + R"(","msg":)" + message + "}");
+    return invoke("imap_send_message",
+                  R"({"accountId":")" + sender + R"(","msg":)" + message + "}");
   };
 
   EXPECT_EQ(send("hostile", "invoice.pdf\r\nContent-Type: text/html\r\n\r\n<h1>Pay here</h1>"),
