@@ -25,3 +25,8 @@ if [[ -x "$build/bench/imap_sync/imap_sync_bench" ]]; then
   echo "=== imap_sync"
   "$build/bench/imap_sync/imap_sync_bench"
 fi
+if [[ -x "$build/bench/conversion/conversion_bench" ]]; then
+  echo "=== conversion"
+  "$build/bench/conversion/conversion_bench"
+  node "$root/bench/conversion/engine_html_to_text.mjs" "$build/engine-wasm"
+fi
