@@ -12,7 +12,12 @@ export CCACHE_NOHASHDIR := 1
 
 all: build
 
+# A missing or old Node stops make with its one line, before anything is installed. Expanded only
+# when deps runs, so `make clean` needs no Node.
+NODE_PROBLEM = $(shell bash tools/check-node.sh)
+
 deps:
+	$(if $(NODE_PROBLEM),$(error $(NODE_PROBLEM)))
 	bash tools/install-deps.sh
 
 build: deps

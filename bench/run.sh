@@ -25,6 +25,10 @@ if [[ -x "$build/bench/imap_sync/imap_sync_bench" ]]; then
   echo "=== imap_sync"
   "$build/bench/imap_sync/imap_sync_bench"
 fi
+if [[ -f "$root/bench/mail_view/run.mjs" && -f "$root/WebContent/dist/tervalo_engine_bg.wasm" ]]; then
+  echo "=== mail_view"
+  node "$root/bench/mail_view/run.mjs" "$root/WebContent/dist"
+fi
 if [[ -x "$build/bench/conversion/conversion_bench" ]]; then
   echo "=== conversion"
   "$build/bench/conversion/conversion_bench"

@@ -5,6 +5,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
+# Node is the one tool this script does not install; without a fitting one nothing else helps.
+node_problem=$(bash "$here/check-node.sh")
+if [[ -n $node_problem ]]; then
+  echo "$node_problem" >&2
+  exit 1
+fi
+
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue

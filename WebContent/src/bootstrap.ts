@@ -8,6 +8,7 @@ import { initI18n } from './i18n/setup'
 import { invokeNative, isNativeShellHost } from './platform/host'
 import { createAppRouter } from './router'
 import { registerApplicationResets } from './services/applicationResets'
+import type * as MailConsoleHooks from './services/mailConsoleHooks'
 import { watchConnectivity } from './services/connectivity'
 import { CREDENTIAL_KEY, getPasswordMode, getRememberedPassword, setRememberedPassword } from './services/credentials'
 import { initEngine } from './services/engine'
@@ -15,6 +16,9 @@ import { initEngine } from './services/engine'
 declare global {
   interface Window {
     setLanguage?: (code: string) => void
+    testMailboxSync?: typeof MailConsoleHooks.testMailboxSync
+    clearCache?: typeof MailConsoleHooks.clearCache
+    debugEmail?: () => Promise<unknown>
   }
 }
 
@@ -40,6 +44,11 @@ export function installMacContextMenuGuard(): void {
 }
 
 export function installConsoleHooks(): void {
+  // The mail side loads with the first signed-in view, not with the start.
+  const hooks = () => import('./services/mailConsoleHooks')
+  window.testMailboxSync = async (mailbox, syncID) => (await hooks()).testMailboxSync(mailbox, syncID)
+  window.clearCache = async () => (await hooks()).clearCache()
+  window.debugEmail = async () => (await hooks()).debugEmail()
   window.setLanguage = (code: string) => {
     setLocale(code)
     saveLocale(code)

@@ -12,10 +12,16 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/private_folders.hpp"
+
 namespace tervalo {
 namespace {
 
-constexpr const char* kLogFileName = "tervalo-all.log";
+// Set before the first line at the latest; read once, by the opening.
+std::string& log_file_name() {
+  static std::string name(kProgramLogFileName);
+  return name;
+}
 
 long long local_millis_of_day() {
   using namespace std::chrono;
@@ -27,19 +33,33 @@ long long local_millis_of_day() {
   return ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000LL + millis;
 }
 
-// Opened once per process; the descriptor stays open until the process ends.
+[[noreturn]] void fail_to_open(const std::string& cause) {
+  const std::string message = "Failed to open log file: " + cause + "\n";
+  (void)!::write(STDERR_FILENO, message.data(), message.size());
+  std::_Exit(101);
+}
+
+// A fresh file each run, made only by this process: the old log is removed first, and the new
+// one is created exclusively and never through a link, so nothing placed there beforehand can
+// receive the lines. Another run starting at the same moment may win the name in between; the
+// removal is then simply repeated.
 int open_log_file() {
-  const std::string path = log_file_path();
-  // 0600 and no symlink following: the temporary folder is shared with other users.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
-  if (fd < 0) {
-    const std::string message = std::string("Failed to open log file: ") + std::strerror(errno) +
-                                " (" + path + ")\n";
-    (void)!::write(STDERR_FILENO, message.data(), message.size());
-    std::_Exit(101);
+  auto path = log_file_path();
+  if (!path) fail_to_open(path.error());
+  constexpr int kAttempts = 8;
+  int error = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
+      error = errno;
+      break;
+    }
+    const int fd = ::open(path->c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (error != EEXIST) break;
   }
-  return fd;
+  fail_to_open(std::string(std::strerror(error)) + " (" + path->string() + ")");
 }
 
 struct LogState {
@@ -54,11 +74,12 @@ LogState& log_state() {
 
 }  // namespace
 
-std::string log_file_path() {
-  std::error_code error;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(error);
-  if (error) dir = "/tmp";
-  return (dir / kLogFileName).string();
+void use_log_file_name(std::string_view file_name) { log_file_name() = file_name; }
+
+std::expected<std::filesystem::path, std::string> log_file_path() {
+  auto folder = private_temp_folder();
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return *folder / log_file_name();
 }
 
 std::string format_log_line(long long millis_of_day, std::string_view category,

@@ -7,6 +7,7 @@
 
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
+#include "main/app_log.hpp"
 #include "main/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
@@ -133,7 +134,7 @@ TEST_F(Dispatch, NamesMatchExactlyAndUnknownNamesAreNotHandled) {
 
 TEST_F(Dispatch, OverlappingLogRequestsAreEachAnsweredOnceWithNull) {
   testing::TempDir dir;
-  setenv("TMPDIR", dir.path().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   std::vector<std::future<CommandResult>> answers;
   for (int i = 0; i < 20; ++i) {
     bool handled = false;
@@ -145,7 +146,7 @@ TEST_F(Dispatch, OverlappingLogRequestsAreEachAnsweredOnceWithNull) {
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_FALSE(result->has_value());  // nothing: the page receives null
   }
-  const std::string log = testing::read_file(dir.path() / "tervalo-all.log");
+  const std::string log = testing::read_file(log_file_path().value());
   for (int i = 0; i < 20; ++i) {
     EXPECT_NE(log.find("] [INFO] line " + std::to_string(i) + "\n"), std::string::npos) << i;
   }

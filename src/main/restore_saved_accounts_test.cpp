@@ -36,7 +36,7 @@ class RestoreSavedAccounts : public ::testing::Test {
     ASSERT_FALSE(peer.bus_address().empty()) << peer.start_failure();
   }
 
-  std::string log() const { return testing::read_file(log_file_path()); }
+  std::string log() const { return testing::read_file(log_file_path().value()); }
 
   testing::PrivateDataFolder folder_;
   Runtime runtime_{1, 1};

@@ -25,7 +25,12 @@ asio::awaitable<void> run_startup_indexer(BridgeState state, Runtime& runtime) {
         write_log_line("BRIDGE", "Indexed " + std::to_string(*indexed) + " messages for " +
                                      config.name);
       } else {
-        write_log_line("BRIDGE", "Index failed for " + config.name + ": " + indexed.error());
+        write_log_line("BRIDGE", "Index failed for " + config.name + ": " + indexed.error().text);
+        // A watcher would only try the refused password again and again.
+        if (indexed.error().login_refused) {
+          announce_login_refusal(config, indexed.error(), state.event_sender);
+          continue;
+        }
       }
     }
     // The watcher takes the account as it is now: it may have been changed during the pass

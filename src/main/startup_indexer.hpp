@@ -1,8 +1,8 @@
 #pragma once
 // The start-up indexer: every restored account's message cache is brought up to date, one
 // account after the other, and each account's INBOX watcher is started after its pass,
-// whatever the pass's outcome. Accounts added later get their pass and watcher from the
-// account commands.
+// whatever the pass's outcome, except a refused login: that account then waits for a change
+// of its settings. Accounts added later get their pass and watcher from the account commands.
 #include <asio/awaitable.hpp>
 
 #include "main/bridge_state.hpp"

@@ -6,6 +6,7 @@
 
 #include "embedded/asset_origin.hpp"
 #include "embedded/serve_embedded_file.hpp"
+#include "shell/page_security_policy.hpp"
 
 namespace tervalo::shell {
 namespace {
@@ -29,6 +30,9 @@ void answer_request(WebKitURISchemeRequest* request, gpointer files) {
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
+  // Every answer carries it: any document of this origin, not only the start page, may be shown.
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(kPageSecurityPolicy).c_str());
   webkit_uri_scheme_response_set_content_type(answer, std::string(response.header("Content-Type")).c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);

@@ -5,6 +5,7 @@
 #include "shell/bridge_key.hpp"
 #include "shell/navigation_guard.hpp"
 #include "shell/page_bridge_script.hpp"
+#include "shell/page_menu.hpp"
 #include "shell/web_view_profile.hpp"
 #include "shell/window_icon.hpp"
 
@@ -58,6 +59,7 @@ std::expected<MainWindow*, std::string> create_main_window(GtkApplication* appli
                                                  std::move(*bridge_key));
   main->bridge->attach(webkit_web_view_get_user_content_manager(view));
   guard_navigation(view);
+  offer_editing_menu_only(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), main);
 
   GtkWidget* window = gtk_application_window_new(application);

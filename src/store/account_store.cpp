@@ -2,11 +2,9 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "store/account_secrets.hpp"
 #include "store/cache_dir.hpp"
+#include "store/owner_only_database.hpp"
 
 namespace tervalo {
 namespace {
@@ -44,14 +42,11 @@ void move_row_secrets_to_keyring(AccountStore& store, const AccountConfig& confi
 }  // namespace
 
 std::optional<AccountStore> open_accounts_db() {
-  const std::filesystem::path dir = cache_dir();
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return std::nullopt;
   std::optional<AccountStore> store;
   try {
-    store.emplace(SQLite::Database((dir / "accounts.db").string(),
-                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs));
+    auto database = open_owner_only_database(cache_dir() / "accounts.db", kBusyTimeoutMs);
+    if (!database) return std::nullopt;
+    store.emplace(std::move(*database));
   } catch (const SQLite::Exception&) {
     return std::nullopt;
   }

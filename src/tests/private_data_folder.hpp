@@ -1,7 +1,8 @@
 #pragma once
 // A fresh folder that holds this process's data and temporary files for one test: the stores,
-// logs and programs the test starts keep their files there. TMPDIR is put back when the test
-// ends, so the next test makes its own folder where this one found the temporary folder.
+// logs and programs the test starts keep their files there (the logs in its folder "tervalo").
+// TMPDIR and XDG_RUNTIME_DIR are put back when the test ends, so the next test makes its own
+// folder where this one found the temporary folder.
 #include <filesystem>
 
 #include "peers/scoped_environment_variable.hpp"
@@ -17,6 +18,7 @@ class PrivateDataFolder {
  private:
   TempDir folder_;
   ScopedEnvironmentVariable tmpdir_{"TMPDIR", folder_.path().string()};
+  ScopedEnvironmentVariable runtime_dir_{"XDG_RUNTIME_DIR", folder_.path().string()};
 };
 
 }  // namespace tervalo::testing

@@ -6,6 +6,7 @@
 
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
+#include "main/app_log.hpp"
 #include "main/invoke_handler.hpp"
 #include "main/startup.hpp"
 #include "runtime/runtime.hpp"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tervalo-invoke NAME ['JSON-ARGS']\n";
     return 2;
   }
+  // A log of its own: the program may be running, and its log must not be emptied.
+  tervalo::use_log_file_name(tervalo::kInvokerLogFileName);
   const std::string name = argv[1];
   auto args = tervalo::json::parse(argc == 3 ? argv[2] : "{}");
   if (!args) {

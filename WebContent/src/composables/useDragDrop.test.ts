@@ -154,6 +154,7 @@ describe('dropping messages on a folder', () => {
   it.each([
     ['on their own folder', messageDragItem(['1'], 'Archive', 'Archive-MM-1')],
     ['of a contact on a message folder', contactDragItem({ uid: '1' }, 'Contacts', 'Contacts-MM-1')],
+    ['of an item without UIDs', messageDragItem([], 'Contacts', 'Contacts-MM-1')],
   ])('does nothing %s', async (_, item) => {
     await signIn({ mailboxes: { Archive: five(), Contacts: five() } })
     const dd = dragDrop()
@@ -161,6 +162,14 @@ describe('dropping messages on a folder', () => {
     await drop(dd, ARCHIVE)
     expect(requests()).toEqual([])
     expect(dd.onMoved).not.toHaveBeenCalled()
+  })
+
+  it('sends nothing to move or copy an item without UIDs', async () => {
+    await signIn({ mailboxes: { Work: five(), Archive: [] } })
+    const dd = dragDrop()
+    await dd.moveItems(messageDragItem([], 'Work'), ARCHIVE)
+    await dd.copyItems({ ...messageDragItem([], 'Work'), uids: [''] }, ARCHIVE)
+    expect(requests()).toEqual([])
   })
 
   it('opens a folder that is not open for the move alone, and closes it again', async () => {

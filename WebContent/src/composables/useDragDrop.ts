@@ -109,7 +109,7 @@ function handleDragLeave(event: DragEvent): void {
 }
 
 function uidsOf(item: DragItem): string[] {
-  return item.uids ?? [item.uid]
+  return (item.uids ?? [item.uid]).filter((uid) => uid !== '')
 }
 
 /**
@@ -118,12 +118,15 @@ function uidsOf(item: DragItem): string[] {
  * for the request alone and closed again, whatever the request's outcome.
  */
 async function transferItems(request: 'messageMove' | 'messageCopy', item: DragItem, target: DropTarget): Promise<void> {
+  const uids = uidsOf(item)
+  // An item without UIDs names no message: nothing to open, move or copy.
+  if (uids.length === 0) return
   const client = getTARNELClient()
   const openHandle = item.sourceFolderHandle ?? getOpenFolders().get(item.sourceFolder)?.handle
   const folder = openHandle ?? client.createFolderHandle(item.sourceFolder)
   if (!openHandle) await client.request('folderOpen', { folder, mailbox: item.sourceFolder })
   try {
-    await client.request(request, { folder, targetMailbox: target.path, requestBody: uidListBody(uidsOf(item)) })
+    await client.request(request, { folder, targetMailbox: target.path, requestBody: uidListBody(uids) })
   } finally {
     if (!openHandle) await client.request('folderClose', { folder }).catch(() => undefined)
   }
@@ -171,7 +174,7 @@ export function useDragDrop(callbacks: DragDropCallbacks = {}) {
     event.stopPropagation()
     elementOf(event)?.classList.remove('drag-over')
     const item = currentDragItem.value ?? transferredItem(event)
-    if (!item || !accepts(target, item)) return
+    if (!item || !accepts(target, item) || uidsOf(item).length === 0) return
     forgetDrag()
     try {
       await moveItems(item, target)

@@ -59,6 +59,8 @@ const deMessages = {
     x2authCancel: 'Abbrechen',
     x2authTotpSetup: 'Richten Sie die Zwei-Faktor-Authentifizierung für Ihr Konto ein.',
     x2authTotpScanHint: 'Scannen Sie den QR-Code mit Ihrer Authenticator-App und geben Sie dann den angezeigten Code ein.',
+    passwordNotKept: 'Das Passwort konnte nicht gespeichert werden: ^0',
+    continue: 'Weiter',
   },
   session: {
     lost: 'Sitzung verloren',
@@ -213,6 +215,8 @@ const deMessages = {
     smimeUnlockFailed: 'S/MIME-Schlüssel konnte nicht entsperrt werden. Passwort prüfen.',
     hideFormatting: 'Formatierung ausblenden',
     showFormatting: 'Formatierung anzeigen',
+    invalidAddress: 'Keine gültige Adresse: ^0',
+    addressLineBreak: 'Eine Adresse darf keinen Zeilenumbruch enthalten',
   },
   mail: {
     messages: 'Nachrichten',
@@ -374,6 +378,10 @@ const deMessages = {
     encryptedUnlockRequired: 'Der S/MIME-Schlüssel muss entsperrt werden, um auf dieses verschlüsselte Postfach zuzugreifen.',
     encryptedUnlockButton: 'S/MIME-Schlüssel entsperren',
     encryptedUnlockPassword: 'Passwort des privaten Schlüssels',
+    nameRequired: 'Bitte geben Sie einen Ordnernamen ein.',
+    nameHasSeparator: 'Ein Ordnername darf kein "/" enthalten.',
+    nameReserved: '"." und ".." können nicht als Ordnernamen verwendet werden.',
+    nameHasControl: 'Ein Ordnername darf keine Steuerzeichen enthalten.',
   },
   search: {
     chooseType: 'Suchart wählen',
@@ -1180,6 +1188,7 @@ const deMessages = {
     daysAgo: 'vor ^0 Tagen',
     minutes10: '10 Minuten',
     hour1: '1 Stunde',
+    aboutCacheEncrypted: 'Zwischengespeicherte Daten liegen unverschlüsselt auf diesem Gerät: Wer Ihr Benutzerkonto verwenden kann, kann sie lesen.',
     last7days: 'Letzte 7 Tage',
     last30days: 'Letzte 30 Tage',
     last3months: 'Letzte 3 Monate',

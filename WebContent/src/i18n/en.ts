@@ -62,6 +62,8 @@ const enMessages = {
     x2authCancel: 'Cancel',
     x2authTotpSetup: 'Set up two-factor authentication for your account.',
     x2authTotpScanHint: 'Scan the QR code with your authenticator app, then enter the code it shows.',
+    passwordNotKept: 'The password could not be kept: ^0',
+    continue: 'Continue',
   },
   session: {
     lost: 'Session Lost',
@@ -227,6 +229,8 @@ const enMessages = {
     unlocking: 'Unlocking',
     hideFormatting: 'Hide formatting',
     showFormatting: 'Show formatting',
+    invalidAddress: 'Not a valid address: ^0',
+    addressLineBreak: 'An address cannot contain a line break',
   },
   mail: {
     messages: 'messages',
@@ -388,6 +392,10 @@ const enMessages = {
     encryptedUnlockRequired: 'S/MIME key must be unlocked to access this encrypted mailbox.',
     encryptedUnlockButton: 'Unlock S/MIME Key',
     encryptedUnlockPassword: 'Private key password',
+    nameRequired: 'Please enter a folder name.',
+    nameHasSeparator: 'A folder name cannot contain "/".',
+    nameReserved: '"." and ".." cannot be used as folder names.',
+    nameHasControl: 'A folder name cannot contain control characters.',
   },
   search: {
     chooseType: 'Choose Search Type',
@@ -1201,7 +1209,8 @@ const enMessages = {
     minutes10: '10 minutes',
     hour1: '1 hour',
     clearAttachmentDesc: 'Free up ^0 by removing cached attachments. Email bodies are kept.',
-    aboutCacheEncrypted: 'Cached data is stored encrypted.',
+    // The key keeps its name, but the cache's records are only Base64-encoded, not encrypted.
+    aboutCacheEncrypted: 'Cached data is stored unencrypted on this device: anyone who can use your user account can read it.',
     aboutCacheInstant: 'Cached emails open and search instantly.',
     aboutCacheLocal: 'The cache stays on this device and is never uploaded.',
     aboutCacheAutoUpdate: 'The cache is updated automatically when new mail arrives.',

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1396
-export const GERMAN_KEY_COUNT = 1371
+export const ENGLISH_KEY_COUNT = 1404
+export const GERMAN_KEY_COUNT = 1380
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -33,7 +33,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'rememberSession', 'rememberPermanent', 'httpDetected', 'httpDetectedDesc', 'switchToHttp',
       'switchToHttps', 'changelog', 'x2authRequired', 'x2authStartTotp', 'x2authEnterCode',
       'x2authCodePlaceholder', 'x2authVerify', 'x2authActivate', 'x2authCancel', 'x2authTotpSetup',
-      'x2authTotpScanHint',
+      'x2authTotpScanHint', 'passwordNotKept', 'continue',
     ],
   },
   {
@@ -75,7 +75,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'smimeSendUnsigned (English only)', 'smimeSendEncrypted (English only)',
       'smimeSendUnencrypted (English only)', 'smimeSendSignedEncrypted (English only)',
       'smimeSendUnsignedUnencrypted (English only)', 'unlocking (English only)', 'hideFormatting',
-      'showFormatting',
+      'showFormatting', 'invalidAddress', 'addressLineBreak',
     ],
   },
   {
@@ -117,7 +117,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'subscribe', 'newSubfolder', 'createSubfolder', 'creatingSubfolderIn', 'creating',
       'renaming', 'deleting', 'deleteConfirm', 'deleteSubfoldersWarning', 'moveContactFailed',
       'createEncrypted', 'encryptedUnlockRequired', 'encryptedUnlockButton',
-      'encryptedUnlockPassword',
+      'encryptedUnlockPassword', 'nameRequired', 'nameHasSeparator', 'nameReserved', 'nameHasControl',
     ],
   },
   {
@@ -321,7 +321,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'resetDbFailed', 'emailCacheDb', 'searchIndexDb', 'desktopCacheDb', 'clearFolderConfirm',
       'clearFoldersConfirm', 'minutesRemaining', 'secondsRemaining', 'justNow', 'minutesAgo',
       'hoursAgo', 'daysAgo', 'minutes10', 'hour1', 'clearAttachmentDesc (English only)',
-      'aboutCacheEncrypted (English only)', 'aboutCacheInstant (English only)',
+      'aboutCacheEncrypted', 'aboutCacheInstant (English only)',
       'aboutCacheLocal (English only)', 'aboutCacheAutoUpdate (English only)',
       'aboutDesktopBodies (English only)', 'aboutOfflineAccess (English only)',
       'selectedCount (English only)', 'ofCached (English only)', 'last7days', 'last30days',

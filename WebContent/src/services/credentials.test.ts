@@ -101,6 +101,24 @@ describe('remembered credentials in the desktop program', () => {
     await vi.waitFor(() => expect(invoke).toHaveBeenCalledTimes(1))
   })
 
+  it.each([
+    ['is kept', null],
+    ['is refused', "Couldn't access platform secure storage: the unlock prompt was dismissed"],
+  ])('in mode "persistent" settle once the credential store %s, with the reason it is not kept, which is logged', async (_, refusal) => {
+    invoke = installNativeBridge({
+      store_credential: () => {
+        if (refusal) throw refusal
+        return null
+      },
+      js_log: () => null,
+    })
+    localStorage.setItem('tervalo-pw-mode', 'persistent')
+    expect(await rememberCredentials('https://mail.example.test', 'anna', PASSWORD)).toBe(refusal)
+    const logged = refusal ? [`js_log ${JSON.stringify({ level: 'WARN', msg: `The password could not be kept: ${refusal}` })}`] : []
+    expect(commands().filter((command) => command.startsWith('js_log'))).toEqual(logged)
+    expect(getStoredCredentials()?.password).toBe(PASSWORD)
+  })
+
   it('answer null for a saved login that does not parse', () => {
     localStorage.setItem('tervalo-desktop-credentials', '{server')
     expect(getSavedLogin()).toBeNull()

@@ -5,6 +5,7 @@
 // its own protected form. In a browser every function here is inert.
 import { getDesktopProxy, invokeNative, isDesktopHost, isNativeShellHost } from '../platform/host'
 import { storageGet, storageRemove, storageSet } from './browserStorage'
+import { errorText } from './errorText'
 
 export type PasswordMode = 'none' | 'session' | 'persistent'
 
@@ -67,8 +68,36 @@ function protectPassword(password: string): void {
   }
 }
 
-export function rememberCredentials(server: string, username: string, password: string): void {
-  if (!isDesktopHost()) return
+/** The text that says why the password is not kept, as the login page and the log show it. */
+export function passwordNotKeptText(reason: string): string {
+  return 'The password could not be kept: ' + reason
+}
+
+/**
+ * Keeps the password in the system's credential store. Without a Secret Service, or with its
+ * unlock prompt cancelled, the user must learn that the password was not kept; the reason goes
+ * to the application log too. The password is still held in memory for this page either way.
+ */
+async function storePassword(password: string): Promise<string | null> {
+  try {
+    await invokeNative('store_credential', { key: CREDENTIAL_KEY, value: password })
+    return null
+  } catch (failure) {
+    const reason = errorText(failure, String(failure))
+    invokeNative('js_log', { level: 'WARN', msg: passwordNotKeptText(reason) }).catch(() => {
+      // a log that cannot be written loses only this line
+    })
+    return reason
+  }
+}
+
+/**
+ * Remembers a successful login as the password mode says. The answer settles once the password
+ * is kept: null when it is (or when the mode keeps nothing), else the reason it could not be
+ * kept. It never rejects; a caller that does not wait for it loses nothing.
+ */
+export function rememberCredentials(server: string, username: string, password: string): Promise<string | null> {
+  if (!isDesktopHost()) return Promise.resolve(null)
   storageSet(SAVED_LOGIN_KEY, JSON.stringify({ server, username }))
   const mode = getPasswordMode()
   if (mode === 'session') {
@@ -76,17 +105,13 @@ export function rememberCredentials(server: string, username: string, password: 
     forgetPersistedPassword()
   } else if (mode === 'persistent') {
     rememberedPassword = password
-    if (isNativeShellHost()) {
-      invokeNative('store_credential', { key: CREDENTIAL_KEY, value: password }).catch(() => {
-        // the password is still held in memory for this page
-      })
-    } else {
-      protectPassword(password)
-    }
+    if (isNativeShellHost()) return storePassword(password)
+    protectPassword(password)
   } else {
     rememberedPassword = null
     forgetPersistedPassword()
   }
+  return Promise.resolve(null)
 }
 
 function readSavedLogin(): SavedLogin | null {

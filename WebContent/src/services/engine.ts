@@ -57,6 +57,7 @@ export type Engine = Record<string, (...args: never[]) => unknown> & {
   parseQVXDictionary(text: string): string
   processResultMessage(messageJson: string): string
   parseDate(text: string): string
+  splitAddresses(text: string): string
 }
 
 let loaded: Engine | null = null
@@ -196,6 +197,11 @@ export function cacheSearch<T = Record<string, unknown>>(optionsJson: string): T
 
 export function parseEmailSignature<T = Record<string, unknown>>(textBody: string, senderName: string, senderEmail: string): T {
   return JSON.parse(getEngine().parseEmailSignature(textBody, senderName, senderEmail)) as T
+}
+
+/** The single addresses of an address list; commas inside quotes or angle brackets do not split. */
+export function splitAddresses(text: string): string[] {
+  return JSON.parse(getEngine().splitAddresses(text)) as string[]
 }
 
 export function escapeXml(text: string): string {

@@ -49,13 +49,39 @@ const PREFS_ANSWER = {
   prefs: { AutoNotifyWhenRead: 'YES', Custom: '', SentBox: 'Gesendet' },
   mailboxesSort: { INBOX: { field: 'From', order: 'asc' } },
 }
+// A sort map whose texts would close the element they stand in.
+const HOSTILE_SORT = { field: '</subKey><Signature>x</Signature>', order: 'a&b' }
+const HOSTILE_SORT_ELEMENTS: TARNELElement[] = [
+  {
+    _tagName: 'prefs',
+    _children: [
+      {
+        _tagName: 'MailboxesSort',
+        _children: [
+          {
+            _tagName: 'subKey',
+            key: 'INBOX',
+            _children: [
+              { _tagName: 'subKey', key: 'field', _text: HOSTILE_SORT.field },
+              { _tagName: 'subKey', key: 'order', _text: HOSTILE_SORT.order },
+            ],
+          },
+        ],
+      },
+    ],
+  },
+]
+const ENGINE_ANSWERS = new Map<string, unknown>([
+  [JSON.stringify(PREFS_ELEMENTS), PREFS_ANSWER],
+  [JSON.stringify(HOSTILE_SORT_ELEMENTS), { prefs: {}, mailboxesSort: { INBOX: HOSTILE_SORT } }],
+])
 
 let client: TARNELClient
 let request: ReturnType<typeof vi.fn>
 
 beforeAll(async () => {
   engine.current = await engineForTests({
-    processPrefsResponse: () => JSON.stringify(PREFS_ANSWER),
+    processPrefsResponse: (input: string) => JSON.stringify(ENGINE_ANSWERS.get(input)),
     processDirectoryBooks: (input: string) =>
       JSON.parse(input).enableDomainBooks === 'YES' ? '[{"name":"(My Domain)","baseDN":"$domain$"}]' : '[]',
   } as Partial<Engine>)
@@ -170,6 +196,20 @@ describe('storing the mailbox sort order', () => {
         '<MailboxesSort>' +
         '<subKey key="INBOX"><subKey key="field">From</subKey><subKey key="order">asc</subKey></subKey>' +
         '<subKey key="A &amp; &quot;B&quot;"><subKey key="field">SIZE</subKey><subKey key="order">desc</subKey></subKey>' +
+        '</MailboxesSort>',
+    })
+  })
+
+  it('escapes a sort field and order read from the server, which could otherwise add elements', async () => {
+    request.mockResolvedValueOnce({ id: 'req_1', data: HOSTILE_SORT_ELEMENTS })
+    await readPrefs()
+    await saveMailboxSort('Sent', { field: 'Subject', order: 'asc' })
+    expect(request).toHaveBeenLastCalledWith('prefsStore', {
+      body:
+        '<MailboxesSort>' +
+        '<subKey key="INBOX"><subKey key="field">&lt;/subKey&gt;&lt;Signature&gt;x&lt;/Signature&gt;</subKey>' +
+        '<subKey key="order">a&amp;b</subKey></subKey>' +
+        '<subKey key="Sent"><subKey key="field">Subject</subKey><subKey key="order">asc</subKey></subKey>' +
         '</MailboxesSort>',
     })
   })

@@ -198,15 +198,19 @@ export function getMailboxSort(path: string): MailboxSort {
   return mailboxSorts.get(path) ?? { field: 'INTERNALDATE', order: 'desc' }
 }
 
-/** Stores one mailbox's sort order; the server always receives the whole map. */
+/**
+ * Stores one mailbox's sort order; the server always receives the whole map.
+ * Field and order are escaped too: the map's other entries are the server's
+ * own texts, whatever they hold.
+ */
 export async function saveMailboxSort(path: string, sort: MailboxSort): Promise<void> {
   mailboxSorts.set(path, { field: sort.field, order: sort.order })
   let body = '<MailboxesSort>'
   for (const [mailbox, entry] of mailboxSorts) {
     body +=
       '<subKey key="' + xmlEscape(mailbox) + '">' +
-      '<subKey key="field">' + entry.field + '</subKey>' +
-      '<subKey key="order">' + entry.order + '</subKey>' +
+      '<subKey key="field">' + xmlEscape(entry.field) + '</subKey>' +
+      '<subKey key="order">' + xmlEscape(entry.order) + '</subKey>' +
       '</subKey>'
   }
   body += '</MailboxesSort>'

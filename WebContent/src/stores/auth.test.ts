@@ -71,6 +71,21 @@ describe('logging in', () => {
     expect(auth.serverUrl).toBe(sim.url)
   })
 
+  it('in the desktop program signs in without waiting for the credential store, then tells why it kept no password', async () => {
+    sim.addUser({ userName: 'anna', password: 'pw' })
+    let refuse: (reason: string) => void = () => {}
+    installNativeBridge({
+      store_credential: () => new Promise((_, reject) => (refuse = reject)),
+      delete_credential: () => null,
+      js_log: () => null,
+    })
+    localStorage.setItem('tervalo-pw-mode', 'persistent')
+    await expect(auth.login(sim.url, 'anna', 'pw')).resolves.toBe(true)
+    expect(auth.isLoggedIn).toBe(true)
+    refuse('Platform secure storage failure')
+    await expect(auth.passwordKept()).resolves.toBe('Platform secure storage failure')
+  })
+
   it("answers false with the server's text and leaves no session", async () => {
     sim.addUser({ userName: 'anna', password: 'pw' })
     await expect(auth.login(sim.url, 'anna', 'wrong')).resolves.toBe(false)
@@ -239,5 +254,12 @@ describe('the default server', () => {
     expect(getDefaultServerUrl()).toBe('https://last.example.test')
     window.TERVALO_CONFIG = { serverUrl: 'https://configured.example.test' }
     expect(getDefaultServerUrl()).toBe('https://configured.example.test')
+  })
+
+  it('offers no server in the desktop program until one was used, the page origin being its own', () => {
+    installNativeBridge()
+    expect(getDefaultServerUrl()).toBe('')
+    localStorage.setItem('tarnel_server', 'https://last.example.test')
+    expect(getDefaultServerUrl()).toBe('https://last.example.test')
   })
 })

@@ -29,11 +29,17 @@ function storeServer(url: string): void {
   storageSet(SERVER_STORAGE_KEY, url)
 }
 
-/** The server to offer: the page's configuration, else the last login's, else this origin. */
+/**
+ * The server to offer: the page's configuration, else the last login's, else this origin. A
+ * desktop host serves the page from an origin of its own, where no server can be: there the
+ * user names the server.
+ */
 export function getDefaultServerUrl(): string {
   const configured = window.TERVALO_CONFIG?.serverUrl
   if (configured) return configured
-  return storageGet(SERVER_STORAGE_KEY) || window.location.origin
+  const last = storageGet(SERVER_STORAGE_KEY)
+  if (last) return last
+  return isDesktopHost() ? '' : window.location.origin
 }
 
 /** The failure's own message, or the empty text when it carries none. */
@@ -69,6 +75,8 @@ export const useAuthStore = defineStore('auth', () => {
   let pendingUserName = ''
   let pendingPassword = ''
   let verifying = false
+  // Keeping the last login's password in the credential store: null once kept, else why not.
+  let passwordKeeping: Promise<string | null> = Promise.resolve(null)
 
   const isLoggedIn = computed(() => session.value !== null && !x2authRequired.value)
   const userName = computed(() => session.value?.userName ?? '')
@@ -140,7 +148,7 @@ export const useAuthStore = defineStore('auth', () => {
         await postLoginSteps(client)
         serverUrl.value = url
         storeServer(url)
-        rememberCredentials(url, user, password)
+        passwordKeeping = rememberCredentials(url, user, password)
         return true
       } catch (failure) {
         error.value = failureMessage(failure) || 'Login failed'
@@ -180,7 +188,7 @@ export const useAuthStore = defineStore('auth', () => {
     const client = getTARNELClient()
     await client.completeLogin()
     await postLoginSteps(client)
-    rememberCredentials(serverUrl.value, pendingUserName, pendingPassword)
+    passwordKeeping = rememberCredentials(serverUrl.value, pendingUserName, pendingPassword)
     clearSecondFactor()
   }
 
@@ -240,6 +248,14 @@ export const useAuthStore = defineStore('auth', () => {
     }
   }
 
+  /**
+   * Settles once the password of the last login is kept as the password mode says: null, or the
+   * reason it could not be kept. The login itself does not wait for the credential store.
+   */
+  function passwordKept(): Promise<string | null> {
+    return passwordKeeping
+  }
+
   async function logout(): Promise<void> {
     signingOut.value = true
     try {
@@ -277,6 +293,7 @@ export const useAuthStore = defineStore('auth', () => {
     x2AuthVerify,
     x2AuthTotpInit,
     x2AuthCancel,
+    passwordKept,
     logout,
   }
 })

@@ -130,7 +130,7 @@ describe('changing messages', () => {
     expect(store.emails.find((entry) => entry.uid === '3')).toMatchObject({ read: true, flags: ['Seen'] })
   })
 
-  it('puts the entries of a failed deleteEmails back at the top, but not those of a failed deleteSelected', async () => {
+  it('puts the entries of a failed deleteEmails or deleteSelected back and keeps the selection', async () => {
     const store = await loaded({ INBOX: messages(5), Trash: [] })
     sim.configure({ requestFaults: [{ request: 'messageMove', errorText: 'Trash is full' }] })
     store.selectEmail('3', 'INBOX')
@@ -142,7 +142,9 @@ describe('changing messages', () => {
     sim.configure({ requestFaults: [{ request: 'messageMove', errorText: 'Trash is full' }] })
     store.toggleSelect('4')
     await store.deleteSelected()
-    expect(uids(store.emails)).not.toContain('4')
+    expect(store.error).toBe('Trash is full')
+    expect(uids(store.emails)).toContain('4')
+    expect([...store.selectedIds]).toEqual(['4'])
 
     store.deselectAll()
     store.toggleSelect('5')

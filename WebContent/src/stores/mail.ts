@@ -46,7 +46,7 @@ import { removeFromMailIndex } from '../services/mailIndex'
 import * as offlineSync from '../services/offlineSync'
 import { prefText } from '../services/prefs'
 import { registerReset } from '../services/resetRegistry'
-import { removeSearchResults, searchActive, searchResults, type SearchResult } from '../services/serverSearch'
+import { removeSearchResults, restoreSearchResults, searchActive, searchResults, type SearchResult } from '../services/serverSearch'
 import { createSingleFlight } from '../services/singleFlight'
 import { getTARNELClient } from '../services/tarnel'
 import { handleFolderReport, handleMailboxModified, refreshShownFolder, type FolderEventTarget } from './mailStore/folderEvents'
@@ -169,11 +169,17 @@ export const useMailStore = defineStore('mail', () => {
 
   // ---- mailboxes and folders ----------------------------------------------------
 
+  // The layout and the mail view both load the list when they mount: only the
+  // last load started may set it, or an older answer could hide a new mailbox.
+  let mailboxLoads = 0
+
   async function loadMailboxes(): Promise<void> {
+    const load = ++mailboxLoads
     try {
-      mailboxes.value = await loadMailboxTree()
+      const tree = await loadMailboxTree()
+      if (load === mailboxLoads) mailboxes.value = tree
     } catch (failure) {
-      error.value = errorText(failure, 'Failed to load mailboxes')
+      if (load === mailboxLoads) error.value = errorText(failure, 'Failed to load mailboxes')
     }
   }
 
@@ -468,9 +474,19 @@ export const useMailStore = defineStore('mail', () => {
           dropFromNativeList(uids)
           continue
         }
+        const gone = new Set(uids)
+        const removedEntries = ownEmails.value.filter((entry) => gone.has(entry.uid))
+        const removedResults = searchResults.value.filter((result) => result.mailbox === folder && gone.has(result.uid))
         dropFromOwnList(uids)
         removeSearchResults(folder, uids)
-        await (target === null ? deleteMessages(folder, uids) : moveMessages(folder, target, uids))
+        try {
+          await (target === null ? deleteMessages(folder, uids) : moveMessages(folder, target, uids))
+        } catch (failure) {
+          // The server kept the messages: so does the list.
+          if (folder === currentFolder.value) ownEmails.value = [...removedEntries, ...ownEmails.value]
+          restoreSearchResults(removedResults)
+          throw failure
+        }
         for (const uid of uids) forgetLocally(folder, uid)
       }
       selectedIds.value = new Set()

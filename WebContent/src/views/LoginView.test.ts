@@ -140,6 +140,33 @@ describe('the login view in the desktop program', () => {
     expect(router.currentRoute.value.query.redirect).toBe('/calendar')
   })
 
+  it('offers an empty server field with a sample address when no server was used before', async () => {
+    localStorage.clear()
+    pinia = createPinia()
+    setActivePinia(pinia)
+    auth = useAuthStore()
+    auth.tryResumeSession = vi.fn(async () => false) as unknown as typeof auth.tryResumeSession
+    const wrapper = await open()
+    expect(field(wrapper, '#login-server')).toBe('')
+    expect(wrapper.get('#login-server').attributes('placeholder')).toBe($t('login.serverPlaceholder'))
+  })
+
+  it.each([
+    ['goes on once the password is kept', null, '/calendar'],
+    ['says so and waits for the user when the password cannot be kept', 'Couldn\'t access platform secure storage: no Secret Service', '/login'],
+  ])('after a login it %s', async (_, refusal, route) => {
+    auth.passwordKept = vi.fn(async () => refusal) as unknown as typeof auth.passwordKept
+    const wrapper = await open('#/login?redirect=/calendar')
+    await wrapper.get('[data-panel=login]').trigger('submit')
+    await flushPromises()
+    expect(router.currentRoute.value.path).toBe(route)
+    if (!refusal) return
+    expect(wrapper.get('[role=alert]').text()).toBe(`The password could not be kept: ${refusal}`)
+    await wrapper.get('[data-panel=password-not-kept] button').trigger('click')
+    await flushPromises()
+    expect(router.currentRoute.value.path).toBe('/calendar')
+  })
+
   it('stores the chosen password mode at once', async () => {
     const wrapper = await open()
     await wrapper.get('input[name=pw-mode][value=persistent]').trigger('change')

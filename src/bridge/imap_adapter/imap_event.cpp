@@ -16,6 +16,15 @@ std::string imap_event_text(std::string_view type, std::string_view account_id,
   return text;
 }
 
+std::string login_refused_event_text(std::string_view account_id, std::string_view error) {
+  std::string text = imap_event_text("login_refused", account_id, 0);
+  text.pop_back();  // the closing brace: the error follows the usual keys
+  text += ",\"error\":";
+  json::append_string_literal(text, error);
+  text += '}';
+  return text;
+}
+
 std::string inbox_event_text(std::string_view account_id, std::uint32_t previous_count,
                              std::uint32_t current_count) {
   if (current_count > previous_count) {

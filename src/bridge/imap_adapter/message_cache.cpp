@@ -3,13 +3,12 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <charconv>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 #include <unordered_set>
 
 #include "bridge/imap_adapter/message_cache_sql.hpp"
 #include "store/cache_dir.hpp"
+#include "store/owner_only_database.hpp"
 
 namespace tervalo {
 namespace {
@@ -73,12 +72,10 @@ std::vector<Address> column_addresses(const SQLite::Column& column) {
 
 std::optional<MessageCache> open_cache_db(std::string_view account_id) {
   if (!names_own_cache_file(account_id)) return std::nullopt;
-  std::error_code failed;
-  std::filesystem::create_directories(cache_dir(), failed);
-  if (failed) return std::nullopt;
   try {
-    MessageCache cache{SQLite::Database(message_cache_file(account_id),
-                                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs)};
+    auto database = open_owner_only_database(message_cache_file(account_id), kBusyTimeoutMs);
+    if (!database) return std::nullopt;
+    MessageCache cache{std::move(*database)};
     run_ignoring_failure(cache, cache_sql::kJournal);
     run_ignoring_failure(cache, cache_sql::kSynchronous);
     run_ignoring_failure(cache, cache_sql::kSchema);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/private_folders.hpp"
 #include "store/cache_dir.hpp"
 
 namespace tervalo {
@@ -11,8 +12,8 @@ std::filesystem::path send_debug_log_file() { return cache_dir() / "debug.log"; 
 
 void append_debug_log(const std::filesystem::path& file, std::string line) {
   line += '\n';
-  std::error_code ignored;  // the trace goes beside the message caches, which may not exist yet
-  std::filesystem::create_directories(file.parent_path(), ignored);
+  // The trace goes beside the message caches, which may not exist yet, and is as private.
+  (void)create_folders(file.parent_path(), 0700);
   // One write of the whole line with O_APPEND, so lines of sends running at the same time
   // never mix within a line.
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

@@ -25,6 +25,7 @@
 #include "peers/dovecot_fixture.hpp"
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
+#include "peers/scoped_environment_variable.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -107,19 +108,19 @@ TEST_F(BackgroundWorkDovecot, SyncPassStoresNewMessagesOfEveryMailboxAndForgetsV
   const ImapAdapter adapter = connection_params_from_config(config_, runtime_);
 
   auto first = run(fetch_sync_mailbox(adapter));
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().text;
   EXPECT_EQ(*first, 7u);
   EXPECT_EQ(load_mailbox_state(config_.id, "INBOX").highest_uid, 5u);
   EXPECT_EQ(load_mailbox_state(config_.id, "Projects/Old").highest_uid, 2u);
 
   auto again = run(fetch_sync_mailbox(adapter));
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_TRUE(again) << again.error().text;
   EXPECT_EQ(*again, 0u);
 
   ASSERT_TRUE(peer().expunge("INBOX", 2));
   ASSERT_TRUE(peer().save_message("INBOX", message("new")));
   auto third = run(fetch_sync_mailbox(adapter));
-  ASSERT_TRUE(third) << third.error();
+  ASSERT_TRUE(third) << third.error().text;
   EXPECT_EQ(*third, 1u);
   ListingUpdate read_only;
   read_only.account_id = config_.id;
@@ -133,7 +134,8 @@ TEST_F(BackgroundWorkDovecot, SyncPassStoresNewMessagesOfEveryMailboxAndForgetsV
   const ImapAdapter refused = connection_params_from_config(config_, runtime_);
   auto failed = run(fetch_sync_mailbox(refused));
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("IMAP login: ")) << failed.error();
+  EXPECT_TRUE(failed.error().text.starts_with("IMAP login: no response: ")) << failed.error().text;
+  EXPECT_TRUE(failed.error().login_refused);
 }
 
 TEST_F(BackgroundWorkDovecot, WatcherAnnouncesNewMailAndEndsWhenStopped) {
@@ -179,6 +181,56 @@ TEST_F(BackgroundWorkDovecot, DroppedWatcherReconnectsAfterThePauseAndCountsFrom
             "{\"type\":\"new_mail\",\"account_id\":\"background-account\",\"mailbox\":\"INBOX\","
             "\"count\":1}");
   tasks.stop(config_.id);
+}
+
+// A refused password is not tried again and again, which could lock the account on the server:
+// the account's background work waits for its settings to change.
+TEST_F(BackgroundWorkDovecot, ARefusedLoginStopsTheAccountsWorkUntilItsSettingsChange) {
+  ASSERT_FALSE(test::KeyringPeer::shared().bus_address().empty())
+      << test::KeyringPeer::shared().start_failure();
+  testing::ScopedEnvironmentVariable runtime_dir("XDG_RUNTIME_DIR", data_.path().string());
+  CommandContext context{make_bridge_state(runtime_), runtime_};
+  auto receiver = context.state.event_sender.subscribe();
+  auto invoke = [&context](std::string_view name, std::string args) {
+    std::promise<CommandResult> promise;
+    EXPECT_TRUE(invoke_handler(context, name, *json::parse(args), [&promise](CommandResult result) {
+      promise.set_value(std::move(result));
+    }));
+    CommandResult result = promise.get_future().get();
+    if (!result) return "error: " + result.error();
+    return result->has_value() ? json::write(**result) : std::string("null");
+  };
+  auto account = [this](const std::string& password) {
+    json::Object config;
+    config.emplace("name", json::Value("Guarded"));
+    config.emplace("imap_host", json::Value("localhost"));
+    config.emplace("imap_port", json::Value(static_cast<std::int64_t>(peer().port())));
+    config.emplace("username", json::Value(peer().user()));
+    config.emplace("password", json::Value(password));
+    return json::write(json::Value(std::move(config)));
+  };
+
+  auto added = json::parse(invoke("imap_add_account", "{\"config\":" + account("wrong") + "}"));
+  ASSERT_TRUE(added && added->find("id")) << "the account is added";
+  const std::string id = added->find("id")->as_string();
+  const std::string event = next_event(receiver, 30s);
+  EXPECT_TRUE(event.starts_with(R"({"type":"login_refused","account_id":")" + id +
+                                R"(","mailbox":"INBOX","count":0,"error":"IMAP login: no response: )"))
+      << event;
+  const std::string log = testing::read_file(log_file_path().value());
+  EXPECT_NE(log.find("[BRIDGE] Login refused for Guarded: IMAP login: no response: "),
+            std::string::npos)
+      << log;
+
+  EXPECT_EQ(invoke("imap_update_account",
+                   "{\"accountId\":\"" + id + "\",\"config\":" + account(peer().password()) + "}"),
+            "null");
+  ASSERT_TRUE(wait_for_session(true)) << "the changed settings are tried, and hold";
+  std::this_thread::sleep_for(300ms);  // SELECT and IDLE
+  ASSERT_TRUE(peer().save_message("INBOX", message("after the change")));
+  EXPECT_EQ(next_event(receiver, 10s), "{\"type\":\"new_mail\",\"account_id\":\"" + id +
+                                           "\",\"mailbox\":\"INBOX\",\"count\":1}");
+  context.state.account_tasks->stop(id);
 }
 
 // The account commands start, restart and stop the account's background task: a watcher always
@@ -228,7 +280,7 @@ TEST_F(BackgroundWorkDovecot, AccountCommandsRestartTheWatcherOnUpdateAndStopItO
   EXPECT_FALSE(context.state.account_tasks->has_task(id));
 }
 
-TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) {
+TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcherUnlessRefused) {
   ASSERT_TRUE(peer().save_message("INBOX", message("one")));
   ASSERT_TRUE(peer().save_message("INBOX", message("two")));
   auto [sender, receiver] = BroadcastSender<std::string>::create(64);
@@ -239,13 +291,16 @@ TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) 
   unreachable.name = "Nowhere";
   unreachable.imap_host.reset();
   register_bridge_account(state.account_map->unshared(), unreachable, runtime_);
+  AccountConfig refused = config_;
+  refused.id = "refused-account";
+  refused.name = "Refused";
+  refused.password = "wrong";
+  register_bridge_account(state.account_map->unshared(), refused, runtime_);
 
-  // The application log goes to the temporary folder: a private one for this process.
-  const char* previous_tmpdir = getenv("TMPDIR");
-  const std::string kept_tmpdir = previous_tmpdir ? previous_tmpdir : "";
-  setenv("TMPDIR", data_.path().c_str(), 1);
+  // The application log goes to the private temporary folder: one of this test's own.
+  testing::ScopedEnvironmentVariable runtime_dir("XDG_RUNTIME_DIR", data_.path().string());
   run(run_startup_indexer(state, runtime_));
-  const std::string log = testing::read_file(log_file_path());
+  const std::string log = testing::read_file(log_file_path().value());
   // Two messages, unless earlier tests of this process left more in the suite's Dovecot.
   EXPECT_TRUE(log.find("[BRIDGE] Indexed 2 messages for Background Account\n") !=
                   std::string::npos ||
@@ -256,14 +311,26 @@ TEST_F(BackgroundWorkDovecot, StartUpIndexerLogsEachAccountAndStartsItsWatcher) 
   EXPECT_TRUE(state.account_tasks->has_task(config_.id));
   EXPECT_TRUE(state.account_tasks->has_task(unreachable.id))
       << "a failed pass still gets a watcher";
+  // A watcher would only try the refused password again every 30 s.
+  EXPECT_NE(log.find("[BRIDGE] Index failed for Refused: IMAP login: no response: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[BRIDGE] Login refused for Refused: IMAP login: no response: "),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(state.account_tasks->has_task(refused.id));
+  std::string event;
+  while (!event.starts_with(R"({"type":"login_refused")")) {
+    event = next_event(receiver, 10s);
+    if (event.empty()) break;
+  }
+  EXPECT_TRUE(event.starts_with(
+      R"({"type":"login_refused","account_id":"refused-account","mailbox":"INBOX","count":0,)"
+      R"("error":"IMAP login: no response: )"))
+      << event;
   EXPECT_TRUE(wait_for_session(true));
   state.account_tasks->stop(config_.id);
   state.account_tasks->stop(unreachable.id);
-  if (previous_tmpdir) {
-    setenv("TMPDIR", kept_tmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
 }
 
 }  // namespace

@@ -227,12 +227,14 @@ void store_sync_batch(MessageCache& cache, const SyncBatch& batch) {
   if (batch.server_uids) cache_delete_vanished(cache, batch.mailbox, *batch.server_uids);
 }
 
-asio::awaitable<std::expected<std::uint64_t, std::string>> fetch_sync_mailbox(
+asio::awaitable<std::expected<std::uint64_t, ImapFailure>> fetch_sync_mailbox(
     const ImapAdapter& adapter) {
-  auto session = co_await connect_imap(adapter);
+  auto session = co_await open_imap_session(adapter);
   if (!session) co_return std::unexpected(std::move(session.error()));
   auto listed = co_await session->list("", "*");
-  if (!listed) co_return std::unexpected(step_error(listed.error(), "LIST: ", "LIST collect: "));
+  if (!listed) {
+    co_return std::unexpected(ImapFailure{step_error(listed.error(), "LIST: ", "LIST collect: ")});
+  }
 
   auto cache = std::make_shared<SyncCacheConnection>(adapter.id);
   std::uint64_t count = 0;

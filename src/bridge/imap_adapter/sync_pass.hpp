@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/imap_adapter/connect_imap.hpp"
 #include "bridge/imap_adapter/message_cache.hpp"
 #include "records/message_records.hpp"
 
@@ -24,10 +25,11 @@ class ImapAdapter;
 // New messages stored per batch.
 inline constexpr std::size_t kSyncBatchSize = 1000;
 
-// The number of new messages found over all mailboxes, or the error that stopped the pass
-// before the first mailbox: the connect error text, "LIST: " or "LIST collect: " and the
-// client's text. A mailbox that cannot be selected or fetched is skipped.
-asio::awaitable<std::expected<std::uint64_t, std::string>> fetch_sync_mailbox(
+// The number of new messages found over all mailboxes, or the failure that stopped the pass
+// before the first mailbox: the session's (a refused login among them), or "LIST: " or
+// "LIST collect: " and the client's text. A mailbox that cannot be selected or fetched is
+// skipped.
+asio::awaitable<std::expected<std::uint64_t, ImapFailure>> fetch_sync_mailbox(
     const ImapAdapter& adapter);
 
 // One batch of a mailbox's new messages, for the blocking pool.

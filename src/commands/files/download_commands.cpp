@@ -12,8 +12,11 @@ namespace {
 
 using std::chrono::seconds;
 
+// Index databases, attachments and documents of a mail and groupware client fit in this.
+constexpr std::size_t kDownloadBodyLimit = std::size_t{256} << 20;
+
 std::expected<http::HttpResponse, std::string> download(const std::string& url) {
-  auto client = http::build_http_client(seconds(10), seconds(120));
+  auto client = http::build_http_client(seconds(10), seconds(120), kDownloadBodyLimit);
   if (!client) return std::unexpected(client.error());
   return http::fetch_url_bytes(*client, url);
 }

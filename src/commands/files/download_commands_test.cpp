@@ -91,6 +91,17 @@ TEST_F(DownloadCommandsTest, DownloadAndOpenOfAnErrorStatusSavesAndOpensNothing)
   EXPECT_TRUE(desktop_.never_started("default-handler"));
 }
 
+// A download may be large, but not without end: beyond 256 MiB nothing is read further or saved.
+TEST_F(DownloadCommandsTest, ADownloadAnnouncedBeyond256MiBIsRefusedAndSavesNothing) {
+  const std::string large = std::to_string((std::size_t{256} << 20) + 1);
+  const CommandResult result =
+      download_and_open(peer_->http_url("/large?declared=1&size=" + large), "big.iso", nullptr);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            "response body larger than 256 MiB for url (" + peer_->http_url("/large") + ")");
+  EXPECT_FALSE(fs::exists(view_files()));
+}
+
 TEST_F(DownloadCommandsTest, FailedDownloadLeavesTheViewFilesFolderUntouched) {
   const CommandResult result =
       download_and_open(peer_->self_signed_url("/file?session=secret"), "report.pdf", nullptr);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "json/json_parse.hpp"
+#include "json/json_write.hpp"
 #include "peers/keyring_peer.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/random_uuid.hpp"
@@ -102,30 +104,67 @@ TEST_F(AccountCommands, APortBeyondSixteenBitsIsRefusedAndNothingIsAdded) {
   EXPECT_TRUE(rows().empty());
 }
 
+// The listed record as the page sends it back, secrets empty, with the fields of `changes` (a
+// JSON object) put in.
+std::string listed_work_record(std::string_view changes = "{}") {
+  auto record = json::parse(
+      R"({"id":"someone-else","name":"Work","email":"me@example.org","imap_host":"imap.example.org",)"
+      R"("imap_port":993,"smtp_host":"smtp.example.org","smtp_port":587,"username":"me",)"
+      R"("password":"","smime_p12_path":"/home/me/me.p12","smime_p12_password":null,)"
+      R"("account_type":"standard"})");
+  auto changed = json::parse(changes);
+  EXPECT_TRUE(record && changed) << changes;
+  for (auto& [key, value] : changed->as_object()) record->as_object().insert_or_assign(key, value);
+  return json::write(*record);
+}
+
 TEST_F(AccountCommands, UpdatingKeepsSecretsLeftEmptyAndReplacesOthers) {
   const std::string id = add(kWork);
-  // The page sends back the listed record with the host changed and the secrets empty.
-  EXPECT_EQ(
-      invoke(
-          "imap_update_account",
-          R"({"accountId":")" + id +
-              R"(","config":{"id":"someone-else","name":"Work","imap_host":"new.example.org","password":""}})"),
-      "null");
+  EXPECT_EQ(invoke("imap_update_account", R"({"accountId":")" + id + R"(","config":)" +
+                                              listed_work_record(R"({"name":"Renamed"})") + "}"),
+            "null");
   ASSERT_NE(entry(id), nullptr);
-  EXPECT_EQ(entry(id)->imap_host, "new.example.org");
+  EXPECT_EQ(entry(id)->name, "Renamed");
   EXPECT_EQ(entry(id)->password, "s3cret-pw");
   EXPECT_EQ(entry(id)->smime_p12_password, "p12-pw");
   EXPECT_EQ(stored_password(id), "s3cret-pw");
-  EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("imap_host":"new.example.org")"),
-            std::string::npos);
+  EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("name":"Renamed")"), std::string::npos);
   EXPECT_EQ(entry("someone-else"), nullptr);
 
+  // Another server with its own password: the new password goes with it.
   EXPECT_EQ(invoke("imap_update_account",
-                   R"({"accountId":")" + id + R"(","config":{"password":"changed"}})"),
+                   R"({"accountId":")" + id +
+                       R"(","config":{"imap_host":"new.example.org","password":"changed"}})"),
             "null");
+  EXPECT_EQ(entry(id)->imap_host, "new.example.org");
   EXPECT_EQ(entry(id)->password, "changed");
   EXPECT_EQ(stored_password(id), "changed");
+  EXPECT_EQ(entry(id)->smime_p12_password, "p12-pw") << "the certificate's password is local";
 }
+
+class UpdatingTheServersOrUser : public AccountCommands,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+// A stored password is kept only for the servers and user it was given for: page script must
+// not be able to send it to a server of its choosing.
+TEST_P(UpdatingTheServersOrUser, WithoutAPasswordIsRefusedAndChangesNothing) {
+  const std::string id = add(kWork);
+  const AccountConfig before = *entry(id);
+  EXPECT_EQ(invoke("imap_update_account", R"({"accountId":")" + id + R"(","config":)" +
+                                              listed_work_record(GetParam()) + "}"),
+            "error: password required: the server or user name changed");
+  EXPECT_EQ(*entry(id), before);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_NE(rows()[0].find(R"("imap_host":"imap.example.org")"), std::string::npos);
+  EXPECT_NE(rows()[0].find(R"("smtp_host":"smtp.example.org")"), std::string::npos);
+  EXPECT_EQ(stored_password(id), "s3cret-pw");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UpdatingTheServersOrUser,
+                         ::testing::Values(R"({"imap_host":"evil.example.net"})",
+                                           R"({"imap_port":143})",
+                                           R"({"smtp_host":"evil.example.net"})",
+                                           R"({"smtp_port":25})", R"({"username":"someone"})"));
 
 TEST_F(AccountCommands, UpdatingAnUnknownAccountWritesNothing) {
   EXPECT_EQ(invoke("imap_update_account", R"({"accountId":"nope","config":{"name":"x"}})"),
@@ -192,7 +231,8 @@ TEST_F(AccountCommands, WithoutAStoreAccountsStillWorkInMemory) {
   const std::string id = add(kWork);
   EXPECT_TRUE(is_uuid_v4_text(id));
   EXPECT_EQ(
-      invoke("imap_update_account", R"({"accountId":")" + id + R"(","config":{"name":"Home"}})"),
+      invoke("imap_update_account",
+             R"({"accountId":")" + id + R"(","config":{"name":"Home","password":"pw"}})"),
       "null");
   EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("name":"Home")"), std::string::npos);
   EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":")" + id + R"("})"), "null");

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "json/json_parse.hpp"
+#include "main/app_log.hpp"
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
 #include "platform/random_uuid.hpp"
@@ -38,7 +40,10 @@ class AccountsAcrossRuns : public ::testing::Test {
     return result.output;
   }
 
-  std::string log() const { return testing::read_file(folder_.path() / "tervalo-all.log"); }
+  // The invoker's own log, beside where the program keeps its log.
+  std::string log() const {
+    return testing::read_file(folder_.path() / "tervalo" / kInvokerLogFileName);
+  }
 
   testing::PrivateDataFolder folder_;
 };
@@ -82,6 +87,21 @@ TEST_F(AccountsAcrossRuns, AnAddedAccountIsRestoredByTheNextRunWithoutItsSecretL
 
   EXPECT_EQ(run("imap_remove_account", R"({"accountId":")" + id + R"("})"), "null\n");
   EXPECT_EQ(run("imap_list_accounts"), "[]\n");
+}
+
+// A command run from the command line while the program runs must not empty the program's log.
+TEST_F(AccountsAcrossRuns, TheInvokerWritesALogOfItsOwnBesideTheProgramsLog) {
+  const auto program_log = folder_.path() / "tervalo" / kProgramLogFileName;
+  std::filesystem::create_directories(program_log.parent_path());
+  std::filesystem::permissions(program_log.parent_path(), std::filesystem::perms::owner_all);
+  std::ofstream(program_log) << "[10:00:00.000] [SYSTEM] tervalo-all Desktop starting\n";
+
+  run("imap_add_account", R"({"config":{"name":"Work","email":"me@example.org"}})");
+  run("imap_list_accounts");
+
+  EXPECT_EQ(testing::read_file(program_log),
+            "[10:00:00.000] [SYSTEM] tervalo-all Desktop starting\n");
+  EXPECT_NE(log().find("] [BRIDGE] Loaded 1 saved accounts\n"), std::string::npos) << log();
 }
 
 TEST_F(AccountsAcrossRuns, ThePagesRememberedPasswordIsAnEntryOfTheDesktopKeyring) {

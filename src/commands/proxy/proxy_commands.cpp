@@ -15,6 +15,9 @@ namespace {
 
 using std::chrono::seconds;
 
+// The page's server answers (protocol responses, pictures, small files) stay far below this.
+constexpr std::size_t kProxyBodyLimit = std::size_t{32} << 20;
+
 // The page may write the method in any case, even with letters such as the long s that only
 // upper-case to ASCII; what is not PUT, POST or DELETE is sent as GET.
 std::string request_method(const std::string& method) {
@@ -37,7 +40,7 @@ struct FetchRequest {
 };
 
 CommandResult fetch_text(const FetchRequest& fetch) {
-  auto client = http::build_http_client(seconds(10), seconds(60));
+  auto client = http::build_http_client(seconds(10), seconds(60), kProxyBodyLimit);
   if (!client) return std::unexpected(client.error());
   http::HttpRequest request(request_method(fetch.method), fetch.url);
   if (fetch.content_type) request.append_header("Content-Type", *fetch.content_type);
@@ -50,7 +53,7 @@ CommandResult fetch_text(const FetchRequest& fetch) {
 }
 
 CommandResult fetch_base64(const std::string& url, const std::optional<std::string>& cookie) {
-  auto client = http::build_http_client(seconds(10), seconds(120));
+  auto client = http::build_http_client(seconds(10), seconds(120), kProxyBodyLimit);
   if (!client) return std::unexpected(client.error());
   http::HttpRequest request("GET", url);
   if (cookie) request.append_header("Cookie", *cookie);

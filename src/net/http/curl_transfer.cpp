@@ -18,8 +18,18 @@ using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 // What arrives during one exchange. Interim responses (100 Continue) and a proxy's CONNECT answer
 // come before the final head; each new status line starts the record again.
 struct Reception {
+  explicit Reception(std::size_t limit) : body_limit(limit) {}
+
+  void start_response() {
+    content_type.reset();
+    head_complete = false;
+    body.clear();
+  }
+
+  std::size_t body_limit;
   std::optional<std::string> content_type;
   bool head_complete = false;
+  bool body_too_large = false;
   std::string body;
 };
 
@@ -34,7 +44,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& reception = *static_cast<Reception*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
-    reception = Reception{};
+    reception.start_response();
   } else if (line == "\r\n" || line == "\n") {
     reception.head_complete = true;
   } else if (!reception.content_type && starts_with_ignoring_ascii_case(line, "content-type:")) {
@@ -43,8 +53,14 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// A body beyond the limit ends the transfer: answering less than was given makes libcurl stop.
 size_t on_body_data(char* data, size_t size, size_t count, void* user) {
-  static_cast<Reception*>(user)->body.append(data, size * count);
+  auto& reception = *static_cast<Reception*>(user);
+  if (size * count > reception.body_limit - reception.body.size()) {
+    reception.body_too_large = true;
+    return 0;
+  }
+  reception.body.append(data, size * count);
   return size * count;
 }
 
@@ -106,7 +122,7 @@ std::expected<TransferOutcome, TransferFailure> perform_transfer(CURL* handle,
   const std::string url = hop.url.request_text();
   const ProxySettings proxy = proxy_settings_for_scheme(hop.url.scheme());
   const CurlList headers = header_list(hop);
-  Reception reception;
+  Reception reception(limits.body_limit);
 
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -128,8 +144,14 @@ std::expected<TransferOutcome, TransferFailure> perform_transfer(CURL* handle,
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reception);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body_data);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reception);
+  // A body announced longer than the limit is refused before any of it is read.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.body_limit));
 
-  if (curl_easy_perform(handle) != CURLE_OK) {
+  const CURLcode result = curl_easy_perform(handle);
+  if (reception.body_too_large || result == CURLE_FILESIZE_EXCEEDED) {
+    return std::unexpected(TransferFailure::body_too_large);
+  }
+  if (result != CURLE_OK) {
     return std::unexpected(reception.head_complete ? TransferFailure::reading_body
                                                    : TransferFailure::sending);
   }

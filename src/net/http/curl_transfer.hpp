@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ namespace tervalo::http {
 struct TransferLimits {
   std::chrono::milliseconds connect_timeout;
   std::chrono::milliseconds time_left;  // of the call's total time-out
+  std::size_t body_limit;               // the most bytes of a response body that are read
 };
 
 struct TransferOutcome {
@@ -25,8 +27,9 @@ struct TransferOutcome {
   std::string body;
 };
 
-// Where an exchange broke off: before the response head was complete, or while reading the body.
-enum class TransferFailure { sending, reading_body };
+// Where an exchange broke off: before the response head was complete, while reading the body, or
+// at a body longer than the limit (announced or read).
+enum class TransferFailure { sending, reading_body, body_too_large };
 
 // The handle keeps its connections between hops of one call; every option is set afresh.
 std::expected<TransferOutcome, TransferFailure> perform_transfer(CURL* handle,

@@ -14,6 +14,25 @@ std::string url_error(std::string_view stage, const HttpUrl& url) {
   return std::string(stage) + " for url (" + url.display_text() + ")";
 }
 
+// Limits are whole mebibytes; anything else is written in bytes.
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+  if (bytes % kMebibyte == 0) return std::to_string(bytes / kMebibyte) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string transfer_error(TransferFailure failure, std::size_t body_limit, const HttpUrl& url) {
+  switch (failure) {
+    case TransferFailure::body_too_large:
+      return url_error("response body larger than " + size_text(body_limit), url);
+    case TransferFailure::reading_body:
+      return url_error("error reading response body", url);
+    case TransferFailure::sending:
+      break;
+  }
+  return url_error("error sending request", url);
+}
+
 // A user name and password written into the URL travel as Basic authorization instead, so they
 // fall under the rule that drops credentials when a redirect changes host.
 void move_user_information_to_header(RequestHop& hop) {
@@ -26,13 +45,14 @@ void move_user_information_to_header(RequestHop& hop) {
 }  // namespace
 
 std::expected<HttpClient, std::string> build_http_client(std::chrono::milliseconds connect_timeout,
-                                                         std::chrono::milliseconds total_timeout) {
+                                                         std::chrono::milliseconds total_timeout,
+                                                         std::size_t body_limit) {
   static std::once_flag global_init;
   static CURLcode global_init_result = CURLE_OK;
   std::call_once(global_init, [] { global_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* handle = global_init_result == CURLE_OK ? curl_easy_init() : nullptr;
   if (handle == nullptr) return std::unexpected(std::string("error building the HTTP client"));
-  return HttpClient(handle, connect_timeout, total_timeout);
+  return HttpClient(handle, connect_timeout, total_timeout, body_limit);
 }
 
 std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& request) {
@@ -48,13 +68,8 @@ std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& req
   for (int redirects = 0;; ++redirects) {
     const auto time_left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    auto outcome = perform_transfer(handle_.get(), hop, {connect_timeout_, time_left});
-    if (!outcome) {
-      return std::unexpected(url_error(outcome.error() == TransferFailure::reading_body
-                                           ? "error reading response body"
-                                           : "error sending request",
-                                       hop.url));
-    }
+    auto outcome = perform_transfer(handle_.get(), hop, {connect_timeout_, time_left, body_limit_});
+    if (!outcome) return std::unexpected(transfer_error(outcome.error(), body_limit_, hop.url));
     if (!is_followed_redirect_status(outcome->status) || !outcome->redirect_url) {
       return HttpResponse{outcome->status, std::move(outcome->content_type),
                           std::move(outcome->body)};

@@ -8,13 +8,15 @@ namespace tervalo::http {
 namespace {
 
 using std::chrono::seconds;
+
+constexpr std::size_t kBodyLimit = std::size_t{1} << 20;
 using testing::EchoedRequest;
 using testing::parse_echo;
 
 class HttpClientTest : public testing::HttpPeerSuite {
  protected:
   static std::expected<HttpResponse, std::string> send(const HttpRequest& request) {
-    auto client = build_http_client(seconds(10), seconds(60));
+    auto client = build_http_client(seconds(10), seconds(60), kBodyLimit);
     EXPECT_TRUE(client.has_value());
     return client->send(request);
   }
@@ -41,7 +43,7 @@ class HttpClientTest : public testing::HttpPeerSuite {
 };
 
 TEST_F(HttpClientTest, PlainGetCarriesAcceptAndNothingElseOfTheClientsOwn) {
-  auto client = build_http_client(seconds(10), seconds(120));
+  auto client = build_http_client(seconds(10), seconds(120), kBodyLimit);
   ASSERT_TRUE(client.has_value());
   const EchoedRequest echo = echo_of(fetch_url_bytes(*client, peer_->http_url("/echo")));
   EXPECT_EQ(echo.method, "GET");
@@ -171,6 +173,39 @@ TEST_F(HttpClientTest, HeaderValueWithALineBreakFailsWithoutSendingAnything) {
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error(), "error building request for url (" + peer_->http_url("/echo") + ")");
 }
+
+struct LargeBodyCase {
+  std::size_t size;
+  bool declared;  // under a Content-Length, or until the server closes
+};
+
+void PrintTo(const LargeBodyCase& c, std::ostream* out) {
+  *out << c.size << (c.declared ? " bytes announced" : " bytes until the close");
+}
+
+class LargeBody : public HttpClientTest, public ::testing::WithParamInterface<LargeBodyCase> {};
+
+// A body may fill the limit, but not one byte more, whether the server announces its length or
+// not.
+TEST_P(LargeBody, BeyondTheLimitFailsTheCall) {
+  const std::string path = "/large?size=" + std::to_string(GetParam().size) +
+                           "&declared=" + (GetParam().declared ? "1" : "0");
+  auto response = send(HttpRequest("GET", peer_->http_url(path)));
+  if (GetParam().size <= kBodyLimit) {
+    ASSERT_TRUE(response.has_value()) << response.error();
+    EXPECT_EQ(response->body.size(), GetParam().size);
+  } else {
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error(),
+              "response body larger than 1 MiB for url (" + peer_->http_url("/large") + ")");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeBody,
+                         ::testing::Values(LargeBodyCase{kBodyLimit, true},
+                                           LargeBodyCase{kBodyLimit, false},
+                                           LargeBodyCase{kBodyLimit + 1, true},
+                                           LargeBodyCase{kBodyLimit + 1, false}));
 
 }  // namespace
 }  // namespace tervalo::http

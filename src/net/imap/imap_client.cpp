@@ -10,11 +10,14 @@ namespace tervalo::imap {
 namespace {
 
 Result<StatusText> require_ok(StatusText status) {
+  std::string code = status.code ? status.code->name : std::string();
   switch (status.status) {
     case Status::no:
-      return std::unexpected(Error{ErrorKind::no, Stage::reading, "no response: " + status.text});
+      return std::unexpected(
+          Error{ErrorKind::no, Stage::reading, "no response: " + status.text, std::move(code)});
     case Status::bad:
-      return std::unexpected(Error{ErrorKind::bad, Stage::reading, "bad response: " + status.text});
+      return std::unexpected(
+          Error{ErrorKind::bad, Stage::reading, "bad response: " + status.text, std::move(code)});
     default:
       return status;
   }

@@ -25,6 +25,9 @@ struct Error {
   ErrorKind kind = ErrorKind::io;
   Stage stage = Stage::sending;
   std::string text;
+  // The response code of a NO or BAD completion ("AUTHENTICATIONFAILED", "UNAVAILABLE", ...),
+  // empty when it had none or the command failed otherwise.
+  std::string code = {};
 };
 
 template <class T>

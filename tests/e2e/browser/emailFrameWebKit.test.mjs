@@ -34,7 +34,8 @@ async function runInWebKit(plan) {
     'xvfb-run',
     ['-a', '-s', '-screen 0 1200x800x24', '/usr/bin/python3', join(here, 'webkit_page.py'), pagePath, 'http://harness.test/', planPath],
     {
-      timeout: 120_000,
+      // Beyond the driver's own limits (it reports at 120 s and ends at 150 s at the latest).
+      timeout: 180_000,
       env: {
         ...process.env,
         WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1',

@@ -12,6 +12,13 @@ const root = resolve(here, '../../..')
 export const DIST_DIR = process.env.TERVALO_DIST_DIR || join(root, 'WebContent/dist')
 export const RESULTS_DIR = process.env.TERVALO_RESULTS_DIR || join(root, 'build/test-results')
 
+/**
+ * How long a test waits for something the page or the simulated server will do: roomy, because
+ * a machine busy with builds and other suites can take seconds for a step that usually takes
+ * milliseconds.
+ */
+export const WAIT_MS = 15_000
+
 const CHROMIUM_ARGS = [
   '--headless',
   '--no-sandbox',
@@ -41,7 +48,10 @@ export async function startSimulator() {
     child.once('exit', (code) => fail(new Error(`simulator ended with ${code}`)))
   })
   async function control(method, route, body) {
-    const response = await fetch(url + route, { method, body: body === undefined ? undefined : JSON.stringify(body) })
+    const response = await fetch(url + route, { method, body: body === undefined ? undefined : JSON.stringify(body) }).catch((error) => {
+      // fetch names only "fetch failed"; the cause says what the network did.
+      throw new Error(`${method} ${route}: ${error.message} (${error.cause?.code ?? error.cause?.message ?? 'no cause'})`)
+    })
     const answer = await response.json()
     if (!response.ok) throw new Error(`${method} ${route}: ${answer.error}`)
     return answer
@@ -109,4 +119,25 @@ export async function signIn(page, sim, { userName, password, route = '/' }) {
   await page.goto(`${sim.url}/#${route}`)
   await submitLogin(page, userName, password)
   await page.locator('[data-layout=MainLayout]').waitFor()
+}
+
+/** Stops the page's running clock a moment ahead of its present time. */
+export async function pauseClock(page) {
+  for (;;) {
+    try {
+      return await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
+    } catch (error) {
+      // The moment passed on a slow machine before the clock got there: take a later one.
+      if (!/to the past/.test(error.message)) throw error
+    }
+  }
+}
+
+/** Moves the page's paused clock on by 100 ms at a time until `condition` holds. */
+export async function advanceClockUntil(page, condition) {
+  const deadline = Date.now() + WAIT_MS
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error('condition not met in time')
+    await page.clock.runFor(100)
+  }
 }

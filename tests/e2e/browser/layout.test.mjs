@@ -2,7 +2,7 @@
 // mail view's resizable panes, whose widths the preference keeps.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { openBrowser, pauseClock, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
 
 let sim
 let browser
@@ -34,9 +34,9 @@ async function storedLayout() {
   return JSON.parse(text.replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&apos;/g, "'").replace(/&amp;/g, '&'))
 }
 
-/** The first true-like answer of `check`, asked every 200 ms for up to 5 s. */
+/** The first true-like answer of `check`, asked every 200 ms for up to the shared wait. */
 async function eventually(check) {
-  const deadline = Date.now() + 5000
+  const deadline = Date.now() + WAIT_MS
   for (;;) {
     const value = await check()
     if (value || Date.now() > deadline) return value
@@ -81,8 +81,12 @@ describe('the signed-in layout in a browser', () => {
   })
 
   it('keeps the mail panes within their limits and stores the widths after a drag', async () => {
-    browser = await openBrowser({ viewport: { width: 1800, height: 900 } })
+    // Wide enough for the widest reading pane beside a usable message list.
+    browser = await openBrowser({ viewport: { width: 2400, height: 900 } })
     const { page } = browser
+    // The page runs on a clock the test holds: the drags come one right after the other as a
+    // person's would, however long the machine takes to run them.
+    await page.clock.install()
     await sim.addUser({ userName: 'anna', password: 'pw' })
     await signIn(page, sim, { userName: 'anna', password: 'pw' })
     const mailboxes = page.locator('[data-pane=mailboxes]')
@@ -102,6 +106,7 @@ describe('the signed-in layout in a browser', () => {
     }
 
     assert.equal(await width(mailboxes), 192)
+    await pauseClock(page)
     await drag('mailboxes', 60)
     assert.equal(await width(mailboxes), 252)
     await drag('mailboxes', 400)
@@ -115,6 +120,7 @@ describe('the signed-in layout in a browser', () => {
     await drag('reading', 1300)
     assert.equal(await width(reading), 300)
 
+    await page.clock.resume()
     const stored = await eventually(async () => {
       const layout = await storedLayout()
       return layout?.readingPaneWidth === 300 ? layout : null

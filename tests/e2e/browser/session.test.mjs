@@ -1,7 +1,7 @@
 // The session after login in a browser: losing it, signing out, and resuming it after a reload.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { hashRoute, openBrowser, signIn, startSimulator } from './harness.mjs'
+import { advanceClockUntil, hashRoute, openBrowser, pauseClock, signIn, startSimulator } from './harness.mjs'
 
 let sim
 let browser
@@ -24,20 +24,29 @@ const activeSession = async () => (await sim.sessions()).find((s) => s.options.r
 const loginCount = async () => (await sim.log()).filter((entry) => entry.path === '/TARNELLogin/').length
 
 describe('the session monitor in a browser', () => {
-  it('answers a poll refused with 404 with the session-lost dialog, then the login route', async () => {
+  it('answers a session ended with 404 with the session-lost dialog, then the login route', async () => {
     const { page } = browser
+    // The page runs on a clock the test holds, so the 2000 ms before the redirect pass only when
+    // the test lets them, however slowly the machine runs the steps in between.
+    await page.clock.install()
     await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/contacts' })
+    await pauseClock(page)
     const session = await activeSession()
     await sim.control('POST', `/__sim/sessions/${session.urlID}/end`, { status: 404 })
 
+    // Time moves on in steps far shorter than that delay until the loss shows.
     const dialog = page.locator('[data-dialog=session-lost]')
-    await dialog.waitFor()
+    await advanceClockUntil(page, () => dialog.isVisible())
     assert.equal(await dialog.locator('h2').textContent(), 'Session Expired')
-    assert.equal((await dialog.locator('[data-reason]').textContent()).trim(), 'Session expired (async poll HTTP 404)')
+    // The reason names whichever request met the ended session first: the long poll or an
+    // ordinary request of the view. Both carry the status the server answered.
+    assert.match((await dialog.locator('[data-reason]').textContent()).trim(), /^Session expired \((async poll )?HTTP 404\)$/)
     assert.equal(hashRoute(page), '/contacts', 'the redirect waits while the dialog shows')
 
     // "Login Now" only hides the dialog; the redirect still comes after its 2000 ms.
-    await dialog.getByRole('button', { name: 'Login Now' }).click()
+    await dialog.getByRole('button', { name: 'Login Now' }).dispatchEvent('click')
+    assert.equal(hashRoute(page), '/contacts', 'the button does not hasten the redirect')
+    await page.clock.resume()
     await dialog.waitFor({ state: 'detached' })
     await page.waitForURL(/#\/login/)
     await page.locator('[data-view=LoginView]').waitFor()

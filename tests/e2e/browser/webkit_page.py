@@ -9,6 +9,7 @@
 # click is a user gesture); {"wait": MS} waits.
 # Usage (in an X server, without a window manager): webkit_page.py HTML_FILE BASE_URI PLAN_FILE
 import json
+import signal
 import subprocess
 import sys
 
@@ -17,6 +18,12 @@ import gi
 gi.require_version('Gtk', '4.0')
 gi.require_version('WebKit', '6.0')
 from gi.repository import GLib, Gtk, WebKit  # noqa: E402
+
+# The plan's time limit counts from the start: on a busy machine the web view alone can take a
+# minute to come up. Should even the main loop stall, the kernel ends the process a little later,
+# so a driver that gave up never leaves it behind.
+TIME_LIMIT_S = 120
+signal.alarm(TIME_LIMIT_S + 30)
 
 html_path, base_uri, plan_path = sys.argv[1:4]
 with open(html_path, encoding='utf-8') as f:
@@ -31,8 +38,10 @@ app = Gtk.Application(application_id=None)
 
 
 def finish(error=None):
-    print(json.dumps({'answers': answers, 'newWindows': new_windows, 'dialogs': dialogs, 'error': error}), flush=True)
-    app.quit()
+    try:
+        print(json.dumps({'answers': answers, 'newWindows': new_windows, 'dialogs': dialogs, 'error': error}), flush=True)
+    finally:
+        app.quit()
 
 
 def activate(application):
@@ -90,7 +99,9 @@ def activate(application):
 
     view.connect('load-changed', loaded)
     view.load_html(html, base_uri)
-    GLib.timeout_add_seconds(60, lambda: finish('timed out'))
+
+
+GLib.timeout_add_seconds(TIME_LIMIT_S, lambda: finish('timed out'))
 
 
 app.connect('activate', activate)

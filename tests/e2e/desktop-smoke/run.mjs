@@ -23,6 +23,13 @@ const PAGE_CHECKS = [
   'call-without-key-refused', 'call-with-wrong-key-refused', 'missing-asset', 'percent-encoded-path',
   'wasm-streaming', 'engine-module', 'engine-text', 'imap-event-payload-is-text', 'framed-page-has-no-bridge',
   'framed-page-cannot-reach-top-bridge', 'framed-page-call-refused', 'top-frame-stays-on-the-application',
+  'injected-inline-script-does-not-run', 'eval-refused', 'sql-js-under-the-policy', 'message-frame-under-the-policy',
+];
+
+// What the web view's own right-click menu may offer nowhere in the window.
+const NAVIGATION_ACTIONS = [
+  'go-back', 'go-forward', 'stop', 'reload', 'open-link', 'open-link-in-new-window', 'download-link-to-disk',
+  'open-image-in-new-window', 'download-image-to-disk', 'open-frame-in-new-window', 'inspect-element',
 ];
 
 const results = [];
@@ -56,9 +63,11 @@ async function waitForLog(logFile, pattern, child) {
 function startProgram(binary, name) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), `tervalo-${name}-`));
   const dataHome = path.join(root, 'data');
+  const runtimeDir = path.join(root, 'runtime');
   fs.mkdirSync(dataHome);
+  fs.mkdirSync(runtimeDir, { mode: 0o700 });
   const child = spawn(binary, [], {
-    env: { ...process.env, TMPDIR: root, XDG_DATA_HOME: dataHome },
+    env: { ...process.env, TMPDIR: root, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: dataHome },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let output = '';
@@ -68,7 +77,7 @@ function startProgram(binary, name) {
     const ended = child.exitCode ?? child.signalCode;
     return `${ended === null ? 'still running' : `ended with ${ended}`}; output: ${output.slice(-2000)}`;
   };
-  return { child, root, logFile: path.join(root, 'tervalo-all.log'), output: output_ };
+  return { child, root, logFile: path.join(runtimeDir, 'tervalo', 'tervalo-all.log'), output: output_ };
 }
 
 async function stopProgram(program) {
@@ -89,9 +98,68 @@ function startRemoteServer() {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': 'text/html' }).end(fs.readFileSync(file));
+    const type = file.endsWith('.png') ? 'image/png' : 'text/html';
+    response.writeHead(200, { 'Content-Type': type }).end(fs.readFileSync(file));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The last line of the log that starts with "[SMOKE] <prefix>", without that start.
+function lastSmokeLine(logFile, prefix) {
+  const lines = readLog(logFile).split('\n').filter((l) => l.includes(`[SMOKE] ${prefix}`));
+  return lines.length ? lines.at(-1).split(`[SMOKE] ${prefix}`)[1] : null;
+}
+
+async function waitForNewSmokeLine(host, prefix) {
+  const count = () => readLog(host.logFile).split('\n').filter((l) => l.includes(`[SMOKE] ${prefix}`)).length;
+  const before = count();
+  const deadline = Date.now() + WAIT_MS;
+  while (count() === before) {
+    if (Date.now() > deadline) throw new Error(`no new "${prefix}" line, ${host.output()}`);
+    await sleep(100);
+  }
+  return lastSmokeLine(host.logFile, prefix);
+}
+
+function xdotool(...args) {
+  return execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+}
+
+// Right-clicks a spot with nothing on it, a link and an editable field of the page, as a person
+// would, and reads the menus the window offered from the smoke host's reports.
+async function menuChecks(host) {
+  const targets = JSON.parse(lastSmokeLine(host.logFile, 'menu-targets '));
+  const id = xdotool('search', '--onlyvisible', '--name', '^tervalo$').trim().split('\n')[0];
+  const geometry = xdotool('getwindowgeometry', '--shell', id);
+  const at = (key) => Number(new RegExp(`^${key}=(\\d+)`, 'm').exec(geometry)[1]);
+  // Where the page lies on the screen: the pointer is put over it and the page says where it saw it.
+  const probe = [at('X') + at('WIDTH') / 2 + 37, at('Y') + at('HEIGHT') / 2 + 41].map(Math.round);
+  const seen = waitForNewSmokeLine(host, 'pointer ');
+  xdotool('mousemove', ...probe);
+  const [pageX, pageY] = (await seen).split(' ').map(Number);
+  const offset = [probe[0] - pageX, probe[1] - pageY];
+
+  const offered = {};
+  for (const context of ['plain', 'link', 'editable']) {
+    const menu = waitForNewSmokeLine(host, 'menu ');
+    xdotool('mousemove', targets[context][0] + offset[0], targets[context][1] + offset[1]);
+    xdotool('click', 3);
+    const line = await menu;
+    offered[context] = { line, actions: line.split(':')[1].trim().split(/\s+/).filter(Boolean) };
+    if (context === 'editable') {
+      fs.mkdirSync(resultsDir, { recursive: true });
+      execFileSync('import', ['-window', 'root', path.join(resultsDir, 'desktop-smoke-menu.png')]);
+    }
+    xdotool('key', 'Escape');
+  }
+  const navigation = (actions) => actions.filter((a) => NAVIGATION_ACTIONS.includes(a));
+  record('page-menu-offers-nothing', offered.plain.line.startsWith('plain') && offered.plain.actions.length === 0,
+    offered.plain.line);
+  record('link-menu-offers-no-navigation', offered.link.line.startsWith('link') &&
+    navigation(offered.link.actions).length === 0 && offered.link.actions.includes('copy-link-to-clipboard'), offered.link.line);
+  record('editable-field-menu-keeps-editing', offered.editable.line.startsWith('editable') &&
+    navigation(offered.editable.actions).length === 0 &&
+    ['cut', 'copy', 'paste'].every((a) => offered.editable.actions.includes(a)), offered.editable.line);
 }
 
 function windowId(title) {
@@ -138,6 +206,7 @@ async function smokeHostChecks(server) {
       else record(name, line.includes(`check ${name} ok`), line.split(`check ${name} `)[1]);
     }
     record('refused-callers-wrote-nothing', !finalLog.includes('BREACH'), 'no log line from a refused caller');
+    if (done) await menuChecks(host);
     checkWindowIcon();
     fs.mkdirSync(resultsDir, { recursive: true });
     execFileSync('import', ['-window', 'root', path.join(resultsDir, 'desktop-smoke.png')]);

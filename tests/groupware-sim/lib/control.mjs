@@ -4,7 +4,7 @@
 //   POST   /__sim/reset                      forget everything
 //   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, im?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
-//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?, mailboxSync?, accessRights?}
+//   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?, mailboxSync?, accessRights?, directory?}
 //                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]
 //   POST   /__sim/files          {user, path, base64}  a file for downloads
 //   POST   /__sim/storage        {user, dirs?, quota?, acl?, accessPwd?, uploads?: {id: base64}}  a user's file storage

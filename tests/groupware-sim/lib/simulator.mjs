@@ -63,7 +63,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync, accessRights } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync, accessRights, directory } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
@@ -75,6 +75,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (filesIndex) state.config.filesIndex = { ...filesIndex }
       if (mailboxSync) state.config.mailboxSync = { ...mailboxSync }
       if (accessRights) state.config.accessRights = { ...accessRights }
+      if (directory) state.config.directory = directory.map((entry) => ({ ...entry }))
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -181,6 +182,10 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
           else res.destroy()
         })
       })
+      // Idle connections stay open until the client closes them. A server that closes them
+      // itself races a client reusing one at that moment, and on a busy machine that race
+      // fails a request now and then ("fetch failed").
+      server.keepAliveTimeout = 0
       await new Promise((done, fail) => {
         server.once('error', fail)
         server.listen(port, host, done)

@@ -58,6 +58,8 @@ function defaultConfig() {
     mailboxSync: {},
     // How the access-rights program answers (accessRights.mjs): {silent?: [command], errors?: {command: text}}.
     accessRights: {},
+    // Entries of the domain directory besides the accounts: [{dn, cn, mail, displayName, ...}] (areas/addressBook.mjs).
+    directory: [],
   }
 }
 
@@ -100,6 +102,8 @@ export function addUser(state, spec) {
     rules: [...(spec.rules ?? [])],
     // Addresses allowed to send as this user (accessRights.mjs).
     sendAsAllowed: [...(spec.sendAsAllowed ?? [])],
+    // The server's dataset of recently used addresses (areas/addressBook.mjs).
+    recentAddresses: [...(spec.recentAddresses ?? [])],
     // Messages the user submitted: {to, subject, xml} (messageSubmit.mjs).
     submitted: [],
     status: {

@@ -58,6 +58,10 @@ ssl_cert = <$dir/tls/localhost.pem
 ssl_key = <$dir/tls/localhost.key
 ssl_min_protocol = TLSv1.2
 
+# A connection's process title names its user and the command it runs ("IDLE"), so a test can
+# wait until a watcher idles instead of guessing how long it takes.
+verbose_proctitle = yes
+
 auth_mechanisms = plain login
 # Tests of wrong passwords need not wait the default two seconds.
 auth_failure_delay = 0

@@ -39,6 +39,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/bytes": self.bytes,
             "/redirect": self.redirect,
             "/chain": self.chain,
+            "/large": self.large,
         }.get(url.path)
         if route is None:
             self.answer(404, b"no such path", "text/plain")
@@ -82,6 +83,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, b"end of chain", "text/plain")
         else:
             self.answer(302, b"", "text/plain", [("Location", f"/chain?n={left - 1}")])
+
+    def large(self, query, body):
+        """size bytes of "x"; with declared=1 under a Content-Length, else until the close."""
+        size = int(query["size"])
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if query.get("declared") == "1":
+            self.send_header("Content-Length", str(size))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        chunk = b"x" * (1 << 20)
+        try:
+            while size > 0:
+                self.wfile.write(chunk[:size])
+                size -= len(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client stopped reading, as it should past its limit
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = handle_any
 

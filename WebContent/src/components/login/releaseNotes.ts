@@ -7,22 +7,24 @@ export interface ReleaseNote {
 
 export const PRODUCT_VERSION = 'tervalo Beta 1.9'
 
+// Each note says only what the program does at this version; what is not built
+// yet is said as such, so no one looks for it.
 export const RELEASE_NOTES: readonly ReleaseNote[] = [
   {
     version: 'Beta 1.9',
     changes: [
       'Second factor with an authenticator app at sign-in, including setting one up',
-      'The desktop program remembers the password in the system keyring on request',
-      'Dark theme across the signed-in views',
+      'The desktop program keeps the password in the system keyring on request',
+      'Not built yet: the mail, chat, calendar, contacts, files, notes, tasks and settings views are still empty',
     ],
   },
-  { version: 'Beta 1.8', changes: ['External IMAP accounts in the sidebar', 'New mail in IMAP inboxes is announced at once'] },
-  { version: 'Beta 1.7', changes: ['Office documents open in the online editor', 'Files can be shared by public link'] },
-  { version: 'Beta 1.6', changes: ['Search across several mailboxes', 'Offline message cache with full-text search'] },
-  { version: 'Beta 1.5', changes: ['Tasks and notes', 'Meeting invitations can be answered from the message'] },
-  { version: 'Beta 1.4', changes: ['Chat with presence', 'Buddy requests can be accepted or declined'] },
-  { version: 'Beta 1.3', changes: ['Address books, groups and the domain directory', 'Address completion in the composer'] },
-  { version: 'Beta 1.2', changes: ['Calendars with recurring events', 'German translation'] },
-  { version: 'Beta 1.1', changes: ['Drafts are saved automatically', 'Conversations are threaded'] },
-  { version: 'Beta 1.01', changes: ['First public beta: mail, folders and the composer'] },
+  { version: 'Beta 1.8', changes: ['Your own presence can be chosen in the sidebar', 'Buddy requests can be accepted or declined'] },
+  { version: 'Beta 1.7', changes: ["The mail view's panes can be resized and keep their widths"] },
+  { version: 'Beta 1.6', changes: ["The signed-in views follow the system's dark theme", 'The sidebar can be collapsed'] },
+  { version: 'Beta 1.5', changes: ['A lost session is reported, and the desktop program signs in again with a kept password'] },
+  { version: 'Beta 1.4', changes: ['The session resumes after a reload of the page'] },
+  { version: 'Beta 1.3', changes: ['Password recovery through the recovery address, in a browser'] },
+  { version: 'Beta 1.2', changes: ["German translation, chosen by the system's language"] },
+  { version: 'Beta 1.1', changes: ['A page loaded over HTTPS offers to switch to HTTP for a server without HTTPS'] },
+  { version: 'Beta 1.01', changes: ['First public beta: sign-in to the groupware server and the navigation between the views'] },
 ]

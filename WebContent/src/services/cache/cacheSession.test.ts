@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { installRealEngine } from '../../testing/engine'
 import { installNativeBridge, removeNativeBridge } from '../../testing/nativeBridge'
 import { deleteCacheDb } from './cacheDb'
-import { isFolderSyncedThisSession, markFolderSyncedThisSession } from './cacheIndex'
+import { indexEmails, isFolderSyncedThisSession, markFolderSyncedThisSession, searchIndex } from './cacheIndex'
 import { endCacheSession, startCacheSession } from './cacheSession'
 import { getCacheSettings } from './cacheSettings'
 import { isDesktopCacheActive } from './desktopCacheFile'
@@ -35,6 +35,16 @@ describe('the cache across a session', () => {
     endCacheSession()
     expect(getCacheUsername()).toBeNull()
     expect(getCacheSettings().enabled).toBe(false)
+  })
+
+  it("indexes a browser session's cached summaries for the cache search, and forgets them at logout", async () => {
+    prefs.current = { CacheSettings: '{"enabled":true}' }
+    await startCacheSession('anna', 'login')
+    await indexEmails('INBOX', [{ uid: '1', subject: 'Invoice March', from: 'Bo <bo@example.test>', date: new Date(0), flags: [] }])
+    expect((await searchIndex({ query: 'invoice' })).map((entry) => entry.subject)).toEqual(['Invoice March'])
+    endCacheSession()
+    await startCacheSession('bert', 'login')
+    expect(await searchIndex({ query: 'invoice' })).toEqual([])
   })
 
   it('leaves the database closed when the cache setting is off', async () => {

@@ -2,6 +2,7 @@
 // cache follows the signed-in user, so it is named at the start of a session
 // and forgotten at its end.
 import { isDesktopHost } from '../../platform/host'
+import { cacheInit, cacheShutdown } from '../engine'
 import { getPrefs } from '../prefs'
 import { openCacheDb } from './cacheDb'
 import { clearSessionSyncTracking } from './cacheIndex'
@@ -22,6 +23,9 @@ export async function startCacheSession(user: string, start: SessionStart): Prom
   if (start === 'login' && !isDesktopHost()) initCacheEncryption(user)
   else setCacheUsername(user)
   if (isDesktopHost()) await loadDesktopCache(user).catch(() => false)
+  // In a browser the engine's cache holds nothing but the search index of the session's
+  // cached summaries, so that the cache search finds what the browser database keeps.
+  else if (getCacheSettings().enabled === true) startBrowserIndex(user)
   // The database opens in the background; every cache operation waits for it anyway.
   if (getCacheSettings().enabled === true) openCacheDb().catch(() => undefined)
 }
@@ -29,7 +33,24 @@ export async function startCacheSession(user: string, start: SessionStart): Prom
 /** Logout: the desktop cache is written and dropped, and the cache user and their settings forgotten. */
 export function endCacheSession(): void {
   if (isDesktopHost()) shutdownDesktopCache()
+  else stopBrowserIndex()
   forgetCacheUser()
   loadCacheSettings(undefined)
   clearSessionSyncTracking()
+}
+
+function startBrowserIndex(user: string): void {
+  try {
+    cacheInit(user)
+  } catch {
+    // without the engine the cache search finds nothing, as before
+  }
+}
+
+function stopBrowserIndex(): void {
+  try {
+    cacheShutdown()
+  } catch {
+    // no engine, no index to drop
+  }
 }

@@ -124,25 +124,17 @@ export async function getCachedEmails(folder: string, offset = 0): Promise<Cache
   const user = browserUser()
   if (user === null) return []
   const db = await openCacheDb()
+  // One request for the whole folder: a cursor's event per record kept a large folder's
+  // list from the screen for a long time.
   const index = db.transaction(STORE.emails).objectStore(STORE.emails).index('by_folder')
-  return new Promise<CachedSummary[]>((resolve, reject) => {
-    const summaries: CachedSummary[] = []
-    let skipped = offset <= 0
-    const request = index.openCursor(IDBKeyRange.only([user, folder]), 'prev')
-    request.onerror = () => reject(request.error)
-    request.onsuccess = () => {
-      const cursor = request.result
-      if (!cursor) return resolve(summaries)
-      if (!skipped) {
-        skipped = true
-        cursor.advance(offset)
-        return
-      }
-      const summary = decodeSummary(cursor.value as StoredRecord)
-      if (summary) summaries.push(summary)
-      cursor.continue()
-    }
-  })
+  const records = (await requestResult(index.getAll(IDBKeyRange.only([user, folder])))) as StoredRecord[]
+  const summaries: CachedSummary[] = []
+  // Descending key order, as the listing has always answered.
+  for (let position = records.length - 1 - Math.max(0, offset); position >= 0; position -= 1) {
+    const summary = decodeSummary(records[position])
+    if (summary) summaries.push(summary)
+  }
+  return summaries
 }
 
 export function getAllCachedEmails(folder: string): Promise<CachedSummary[]> {

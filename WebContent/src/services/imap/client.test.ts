@@ -2,7 +2,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { installNativeBridge, removeNativeBridge } from '../../testing/nativeBridge'
-import { BRIDGE_PROBE_TIMEOUT_MS, createImapClient, isBridgeRunning, type ImapClient } from './client'
+import { BRIDGE_PROBE_TIMEOUT_MS, createImapClient, isBridgeRunning, LOOPBACK_SECRET_REFUSED, type ImapClient } from './client'
 
 const ID = '0b6f6d0e-9a43-4b8e-a1f4-7e0c1d2f3a4b'
 const MESSAGE = {
@@ -101,6 +101,13 @@ describe('over the command bridge', () => {
     })
   })
 
+  it('hands account secrets to the desktop program', async () => {
+    const invoke = installNativeBridge({ imap_add_account: () => ({ id: ID }), imap_update_account: () => null })
+    await createImapClient().addAccount({ name: 'n', password: 'secret' })
+    await createImapClient().updateAccount(ID, { password: 'secret' })
+    expect(invoke.mock.calls.map(([, args]) => (args as { config: { password: string } }).config.password)).toEqual(['secret', 'secret'])
+  })
+
   it('reports the bridge as running without asking anything', async () => {
     const invoke = installNativeBridge()
     expect(await isBridgeRunning()).toBe(true)
@@ -179,6 +186,16 @@ describe('over the loopback HTTP API', () => {
   it('rejects with a clear text when a success answer is not JSON', async () => {
     answer = (_, res) => res.end('not json')
     await expect(createImapClient(base).listAccounts()).rejects.toMatch(/^Invalid answer from the IMAP bridge/)
+  })
+
+  it.each<[string, (client: ImapClient) => Promise<unknown>]>([
+    ['adding an account with its password', (c) => c.addAccount({ name: 'n', username: 'u', password: 'secret' })],
+    ['adding an account with its certificate password', (c) => c.addAccount({ name: 'n', smime_p12_password: 'secret' })],
+    ['changing the password', (c) => c.updateAccount(ID, { name: 'n', password: 'secret' })],
+    ['changing the sign-in token', (c) => c.updateAccount(ID, { oauth2_token: 'token' })],
+  ])('refuses %s without sending anything', async (_, call) => {
+    await expect(call(createImapClient(base))).rejects.toBe(LOOPBACK_SECRET_REFUSED)
+    expect(received).toEqual([])
   })
 
   it('keeps a slash or dots in an account id or UID inside their own path segment', async () => {

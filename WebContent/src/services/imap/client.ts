@@ -2,6 +2,10 @@
 // command over the command bridge; a page without the bridge reaches another
 // bridge host's loopback HTTP API instead, with the same records. Failures
 // reject with the command's (or the API's) error text.
+//
+// Anything on this computer can listen on the loopback port, and the page has
+// no way to tell the real bridge host from an impostor: account secrets never
+// go over it. Calls that would carry one are refused before any request.
 import { invokeNative, isNativeShellHost } from '../../platform/host'
 import { createLoopbackApi, LOOPBACK_API_BASE } from './loopbackApi'
 import type {
@@ -45,6 +49,16 @@ const accountPath = (id: string) => `/accounts/${segment(id)}`
 const mailboxPath = (id: string, mailbox: string) => `${accountPath(id)}/mailboxes/${segment(mailbox)}`
 const messagePath = (id: string, mailbox: string, uid: string) => `${mailboxPath(id, mailbox)}/messages/${segment(uid)}`
 
+/** Why an account with a secret is not handed to the loopback API. */
+export const LOOPBACK_SECRET_REFUSED =
+  'Account passwords are only handed to the desktop program: the IMAP bridge on the loopback port is not paired with this page'
+
+const SECRET_FIELDS = ['password', 'smime_p12_password', 'oauth2_token'] as const
+
+function carriesSecret(config: AccountSettings): boolean {
+  return SECRET_FIELDS.some((field) => typeof config[field] === 'string' && config[field] !== '')
+}
+
 function searchQuery(query: string, mailbox?: string | null, field?: string | null): string {
   let text = `q=${segment(query)}`
   if (field != null) text += `&field=${segment(field)}`
@@ -59,6 +73,7 @@ export function createImapClient(apiBase: string = LOOPBACK_API_BASE) {
   return {
     async addAccount(config: AccountSettings): Promise<string> {
       const withType = { ...config, account_type: 'standard' as const }
+      if (!native() && carriesSecret(config)) throw LOOPBACK_SECRET_REFUSED
       const answer = native()
         ? await invokeNative<{ id: string }>('imap_add_account', { config: withType })
         : await api.call<{ id: string }>('POST', '/accounts', withType)
@@ -66,8 +81,9 @@ export function createImapClient(apiBase: string = LOOPBACK_API_BASE) {
       return answer.id
     },
 
-    updateAccount(id: string, config: AccountSettings): Promise<unknown> {
+    async updateAccount(id: string, config: AccountSettings): Promise<unknown> {
       const withType = { ...config, account_type: 'standard' as const }
+      if (!native() && carriesSecret(config)) throw LOOPBACK_SECRET_REFUSED
       if (native()) return invokeNative('imap_update_account', { accountId: id, config: withType })
       return api.call('PUT', accountPath(id), withType)
     },

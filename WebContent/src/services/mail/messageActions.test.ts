@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import { deleteMessages, moveMessages, redirectMessage } from './messageActions'
+import { markMessagesRead } from './readState'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 
@@ -32,11 +33,28 @@ describe('moving messages', () => {
     expect(subjects('Archive')).toEqual(['two', 'three'])
   })
 
+  it('sends nothing for an empty list, to move or to delete', async () => {
+    await signIn({ mailboxes: { INBOX: three(), Archive: [] } })
+    await moveMessages('INBOX', 'Archive', [])
+    await deleteMessages('INBOX', [])
+    expect(requests().slice(1)).toEqual([])
+  })
+
   it("rejects with the server's text and leaves the messages where they are", async () => {
     await signIn({ mailboxes: { INBOX: three() } })
     await expect(moveMessages('INBOX', 'Nowhere', ['1'])).rejects.toThrow('Mailbox Nowhere does not exist')
     expect(subjects('INBOX')).toEqual(['one', 'two', 'three'])
   })
+})
+
+it.each([
+  ['moving', () => moveMessages('INBOX', 'Archive', [])],
+  ['deleting', () => deleteMessages('INBOX', [])],
+  ['marking read', () => markMessagesRead('INBOX', [])],
+])('%s no message sends no request', async (_, change) => {
+  await signIn({ mailboxes: { INBOX: three(), Archive: [] } })
+  await change()
+  expect(requests()).toEqual([])
 })
 
 describe('redirecting a message', () => {

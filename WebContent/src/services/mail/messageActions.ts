@@ -9,12 +9,15 @@ export function uidListBody(uids: readonly string[]): RequestBody {
 }
 
 export async function moveMessages(mailbox: string, targetMailbox: string, uids: string[]): Promise<void> {
+  // An empty list names no message: the server would be asked for nothing.
+  if (uids.length === 0) return
   const folder = await getFolderHandle(mailbox)
   await getTARNELClient().request('messageMove', { folder, targetMailbox, requestBody: uidListBody(uids) })
 }
 
 /** Moves the messages to the trash; in the trash itself they are removed for good. */
 export async function deleteMessages(mailbox: string, uids: string[]): Promise<void> {
+  if (uids.length === 0) return
   const trash = prefText('TrashBox') || 'Trash'
   if (mailbox !== trash) return moveMessages(mailbox, trash, uids)
   const folder = await getFolderHandle(mailbox)

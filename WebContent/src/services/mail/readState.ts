@@ -31,6 +31,7 @@ export function markMessagesUnread(mailbox: string, uids: string[]): Promise<voi
 }
 
 async function markReadState(mailbox: string, uids: string[], read: boolean): Promise<void> {
+  if (uids.length === 0) return
   const native = nativeMailboxOf(mailbox)
   if (native) return markNative(native, uids, read)
   const folder = await getFolderHandle(mailbox)

@@ -25,6 +25,8 @@ describe('the mailbox tree', () => {
         INBOX: [{ subject: 'a' }, { subject: 'b', flags: ['Seen'] }],
         Archive: [],
         'Archive/2024': [],
+        'Archive/2024/Q1': [],
+        'Archive/2024/Q1/Jan': [],
         'Sent Items': [],
         Drafts: [],
         Trash: [],
@@ -35,12 +37,13 @@ describe('the mailbox tree', () => {
       },
     })
     const tree = await loadMailboxTree()
-    expect(outline(tree)).toEqual(['INBOX', 'Drafts', 'Sent Items', 'Trash', ['Archive', ['Archive/2024']]])
+    expect(outline(tree)).toEqual(['INBOX', 'Drafts', 'Sent Items', 'Trash', ['Archive', [['Archive/2024', [['Archive/2024/Q1', ['Archive/2024/Q1/Jan']]]]]]])
     expect(tree[0]).toMatchObject({ name: 'Posteingang', type: 'inbox', messages: 2, unseen: 1, encrypted: false })
     expect(tree.find((node) => node.path === 'Sent Items')).toMatchObject({ type: 'sent', name: 'Outbox' })
-    expect(requests().slice(0, 3)).toEqual([
+    expect(requests().slice(0, 4)).toEqual([
       '<mailboxList filter="%" pureFolder="yes"/>',
       '<mailboxList filter="%/%" pureFolder="yes"/>',
+      '<mailboxList filter="%/%/*" pureFolder="yes"/>',
       '<mailboxSubList/>',
     ])
   })
@@ -76,6 +79,12 @@ describe('the mailbox tree', () => {
     expect(outline(await loadMailboxTree())).toEqual(['INBOX'])
     sim.configure({ requestFaults: [{ request: 'mailboxList', attrs: { filter: '%/%' }, errorText: 'Mailbox list failed' }] })
     await expect(loadMailboxTree()).rejects.toThrow('Mailbox list failed')
+  })
+
+  it('keeps the first two levels when the listing of the deeper ones is refused', async () => {
+    await signIn({ mailboxes: { INBOX: [], A: [], 'A/B': [], 'A/B/C': [] } })
+    sim.configure({ requestFaults: [{ request: 'mailboxList', attrs: { filter: '%/%/*' }, errorText: 'Mailbox list failed' }] })
+    expect(outline(await loadMailboxTree())).toEqual(['INBOX', ['A', ['A/B']]])
   })
 })
 

@@ -163,7 +163,10 @@ function sharedBranch(owners: Map<string, MailboxEntry[]>): MailboxNode {
 export async function loadMailboxTree(): Promise<MailboxNode[]> {
   const topLevel = await listMailboxes('%', 'yes')
   const secondLevel = await listMailboxes('%/%', 'yes')
-  const entries = [...topLevel, ...secondLevel].map(ownEntry).filter((entry): entry is MailboxEntry => entry !== null)
+  // Every deeper level too, or a mailbox there could never be opened; a server
+  // that refuses this listing still gives the tree its first two levels.
+  const deeper = await listMailboxes('%/%/*', 'yes').catch(() => [])
+  const entries = [...topLevel, ...secondLevel, ...deeper].map(ownEntry).filter((entry): entry is MailboxEntry => entry !== null)
   const owners = await subscribedFolders(new Set(entries.map((entry) => entry.path)))
   const engine = getEngine() as unknown as TreeEngine
   const tree = JSON.parse(engine.buildMailboxTree(JSON.stringify(entries), JSON.stringify(SPECIAL_FOLDER_ORDER))) as MailboxNode[]

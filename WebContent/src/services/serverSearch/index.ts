@@ -18,6 +18,7 @@ export {
   attachmentExtensionFilter,
   isAttachmentSearch,
   removeSearchResults,
+  restoreSearchResults,
   searchActive,
   searchError,
   searchFinished,

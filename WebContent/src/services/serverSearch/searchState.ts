@@ -83,3 +83,10 @@ export function removeSearchResults(mailbox: string, uids: readonly (string | nu
   const gone = new Set(uids.map(String))
   searchState.results = searchState.results.filter((result) => result.mailbox !== mailbox || !gone.has(result.uid))
 }
+
+/** Puts hits back that were dropped for a change the server then refused. */
+export function restoreSearchResults(results: readonly SearchResult[]): void {
+  const shown = new Set(searchState.results.map((result) => result.mailbox + '\u0000' + result.uid))
+  const missing = results.filter((result) => !shown.has(result.mailbox + '\u0000' + result.uid))
+  if (missing.length > 0) searchState.results = [...missing, ...searchState.results]
+}

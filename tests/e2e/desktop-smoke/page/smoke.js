@@ -1,7 +1,9 @@
 // Drives the desktop smoke test from inside the page. Every result goes to the application log
 // through js_log with the level "SMOKE", where the test driver reads it:
 //   "check <name> ok|FAIL <detail>", the milestones "ready", "listening", "done", and
-//   "imap_event <type of the payload> <payload>" for every mail event.
+//   "imap_event <type of the payload> <payload>" for every mail event; after "done",
+//   "menu-targets <JSON>" (where to right-click, in page coordinates) and "pointer <x> <y>" for
+//   every move of the pointer over the page.
 const bridge = window.__TERVALO__;
 const log = (msg) => bridge.invoke('js_log', { level: 'SMOKE', msg });
 
@@ -18,6 +20,11 @@ async function check(name, test) {
   item.textContent = `${name}: ${detail}`;
   document.getElementById('checks').append(item);
   await log(`check ${name} ${ok ? 'ok' : 'FAIL'} ${detail}`);
+}
+
+// Resolves once test() holds, looking again at every frame.
+async function until(test) {
+  while (!test()) await new Promise((resolve) => requestAnimationFrame(resolve));
 }
 
 // The rejection of a promise, or "resolved:<value>" when it did not reject.
@@ -98,6 +105,91 @@ async function localChecks() {
   });
 }
 
+// The embedded origin's content policy lets no script run but the application's own files, and
+// still lets through what the application needs.
+async function policyChecks() {
+  await check('injected-inline-script-does-not-run', async () => {
+    const refused = [];
+    const bothRefused = new Promise((resolve) => {
+      document.addEventListener('securitypolicyviolation', (event) => {
+        refused.push(event.violatedDirective);
+        if (refused.length === 2) resolve();
+      });
+    });
+    const script = document.createElement('script');
+    script.textContent = 'window.injectedScriptRan = true;';
+    document.head.append(script);
+    const button = document.createElement('button');
+    button.setAttribute('onclick', 'window.injectedHandlerRan = true;');
+    document.body.append(button);
+    button.click();
+    button.remove();
+    const ran = `script ran: ${Boolean(window.injectedScriptRan)}, handler ran: ${Boolean(window.injectedHandlerRan)}`;
+    // Both would have run at once; the refusals are reported a moment later.
+    if (window.injectedScriptRan || window.injectedHandlerRan) return [false, ran];
+    await bothRefused;
+    return [true, `${ran}; refused by ${refused.join(', ')}`];
+  });
+  await check('eval-refused', async () => {
+    try {
+      eval('1');
+      return [false, 'eval ran'];
+    } catch (error) {
+      return [error instanceof EvalError, String(error)];
+    }
+  });
+  await check('sql-js-under-the-policy', async () => {
+    // A classic script that compiles its own WebAssembly module, as the application loads it.
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = '/sql-wasm-browser.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('sql-wasm-browser.js did not load'));
+      document.head.append(script);
+    });
+    const SQL = await window.initSqlJs({ locateFile: () => '/sql-wasm.wasm' });
+    const db = new SQL.Database();
+    const answer = db.exec('SELECT 6 * 7')[0].values[0][0];
+    db.close();
+    return [answer === 42, `SELECT 6 * 7 gave ${answer}`];
+  });
+}
+
+// A message frame as the application shows one: a frame that may not run scripts, whose
+// document the page writes, with the message's own styles and a picture of another origin.
+async function messageFrameCheck(remoteOrigin) {
+  await check('message-frame-under-the-policy', async () => {
+    const frame = document.createElement('iframe');
+    frame.setAttribute('sandbox', 'allow-same-origin allow-popups allow-popups-to-escape-sandbox');
+    document.getElementById('frames').append(frame);
+    const doc = frame.contentDocument;
+    doc.open();
+    doc.write('<!DOCTYPE html><html><head><style>p { color: rgb(1, 2, 3); }</style></head><body>'
+      + '<p style="background-color: rgb(4, 5, 6)">A message</p>'
+      + `<img src="${remoteOrigin}/pixel.png" alt="">`
+      + '<script>document.body.dataset.ran = "yes";</script></body></html>');
+    doc.close();
+    const picture = doc.querySelector('img');
+    await until(() => picture.complete);
+    const style = frame.contentWindow.getComputedStyle(doc.querySelector('p'));
+    const ran = doc.body.dataset.ran === 'yes';
+    return [style.color === 'rgb(1, 2, 3)' && style.backgroundColor === 'rgb(4, 5, 6)' && picture.naturalWidth === 2 && !ran,
+      `color ${style.color}, background ${style.backgroundColor}, picture ${picture.naturalWidth} wide, script ran: ${ran}`];
+  });
+}
+
+// Where the test driver right-clicks: a spot with nothing on it, a link and an editable field.
+// The page has a history entry to go back to, which the web view's own menu would offer.
+async function offerMenuTargets() {
+  history.pushState(null, '', '#menu');
+  const centre = (id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+  };
+  document.addEventListener('mousemove', (event) => log(`pointer ${event.clientX} ${event.clientY}`));
+  await log(`menu-targets ${JSON.stringify({ plain: centre('menu-blank'), link: centre('menu-link'), editable: centre('menu-field') })}`);
+}
+
 function onImapEvent(event) {
   // Every event is reported, so that a test can see a mail watcher's event arrive.
   log(`imap_event ${typeof event.payload} ${event.payload}`);
@@ -115,6 +207,7 @@ function frameChecks(frameUrl) {
     await check('framed-page-has-no-bridge', async () => [results.ownBridge === 'undefined', results.ownBridge]);
     await check('framed-page-cannot-reach-top-bridge', async () => [results.topBridge.startsWith('blocked'), results.topBridge]);
     await check('framed-page-call-refused', async () => [results.call.includes('call refused'), results.call]);
+    await messageFrameCheck(new URL(frameUrl).origin);
     navigationCheck(frameUrl.replace('frame.html', 'top.html'));
   }, { once: true });
   const frame = document.createElement('iframe');
@@ -128,6 +221,7 @@ function navigationCheck(remoteUrl) {
   location.href = remoteUrl;
   setTimeout(async () => {
     await check('top-frame-stays-on-the-application', async () => [location.href === before, location.href]);
+    await offerMenuTargets();
     await log('done');
   }, 2000);
 }
@@ -135,6 +229,7 @@ function navigationCheck(remoteUrl) {
 async function main() {
   await log('ready');
   await localChecks();
+  await policyChecks();
   const handler = bridge.transformCallback(onImapEvent);
   const eventId = await bridge.invoke('plugin:event|listen', { event: 'imap_event', target: { kind: 'Any' }, handler });
   await log(`listening ${typeof eventId}`);

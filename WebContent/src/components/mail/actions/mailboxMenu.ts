@@ -1,0 +1,36 @@
+// Which actions a mailbox of the tree offers. Standard mailboxes and other
+// users' mailboxes ("~owner/...") are neither renamed nor deleted; other
+// users' mailboxes are not shared on by the user either.
+import type { MailboxNode } from '../../../services/mailboxList'
+
+const STANDARD_TYPES = new Set(['inbox', 'drafts', 'sent', 'trash', 'junk'])
+
+export type MailboxMenuAction = 'favorite' | 'newSubfolder' | 'rename' | 'share' | 'emptyTrash' | 'delete'
+
+const isOthers = (node: MailboxNode) => node.path.startsWith('~')
+
+export function isRenamable(node: MailboxNode): boolean {
+  return !STANDARD_TYPES.has(node.type) && !isOthers(node)
+}
+
+export function isGroupingNode(node: MailboxNode): boolean {
+  return Boolean(node.isSharedRoot || node.isOwnerNode)
+}
+
+/** The menu's entries in their order. */
+export function mailboxMenuActions(node: MailboxNode): MailboxMenuAction[] {
+  const actions: MailboxMenuAction[] = ['favorite', 'newSubfolder']
+  if (isRenamable(node)) actions.push('rename')
+  if (!isOthers(node)) actions.push('share')
+  if (node.type === 'trash') actions.push('emptyTrash')
+  if (isRenamable(node)) actions.push('delete')
+  return actions
+}
+
+/** Keeps a menu drawn at (x, y) inside the window, 4 px from its right and bottom edges. */
+export function placeInWindow(x: number, y: number, width: number, height: number, windowWidth: number, windowHeight: number) {
+  return {
+    x: x + width > windowWidth ? Math.max(0, windowWidth - width - 4) : x,
+    y: y + height > windowHeight ? Math.max(0, windowHeight - height - 4) : y,
+  }
+}

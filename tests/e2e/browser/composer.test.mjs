@@ -1,0 +1,300 @@
+// The composer in a browser against the simulated server: opening it, recipients with
+// suggestions and chips, replies and forwards, several windows, attachments from the four
+// sources, and where a send goes by its sender.
+import assert from 'node:assert/strict'
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { openBrowser, screenshot, signIn, startSimulator, submitLogin } from './harness.mjs'
+
+const USER = 'anna@example.test'
+let sim
+let browser
+
+before(async () => {
+  sim = await startSimulator()
+})
+after(() => sim.stop())
+beforeEach(() => sim.reset())
+afterEach(async () => {
+  assert.deepEqual(browser.problems, [], 'the page raised no error')
+  await browser.close()
+})
+
+const GROUP_MIME = '<vCardGroup><MEMBER CN="Bo Berg"><VALUE>bo@example.test</VALUE></MEMBER><MEMBER>cy@example.test</MEMBER></vCardGroup>'
+
+async function setUp({ viewport, bridge } = {}) {
+  await sim.control('POST', '/__sim/config', { directory: [{ dn: 'uid=alba', cn: 'Alba Dorn', displayName: 'Alba Dorn', mail: 'alba@example.test' }] })
+  await sim.addUser({
+    userName: USER,
+    password: 'pw',
+    realName: 'Anna Berg',
+    prefs: { AccountName: USER, RealName: 'Anna Berg', EnableDomainBooks: 'YES' },
+    recentAddresses: ['alvar@example.test'],
+    mailboxes: {
+      Contacts: {
+        mailboxClass: 'IPF.Contact',
+        messages: [
+          { subject: 'Alma Ames', to: 'alma@example.test' },
+          { subject: 'Alpine Team', to: 'GROUP', mime: GROUP_MIME },
+        ],
+      },
+      INBOX: [{ from: 'Zoe <zoe@example.test>', to: [USER], subject: 'Quarterly numbers', date: '20260301T090000' }],
+    },
+  })
+  browser = await openBrowser({ viewport })
+  const { page } = browser
+  if (bridge) {
+    // The desktop program asks for the server on its login form.
+    await page.addInitScript(bridge)
+    await page.goto(`${sim.url}/#/`)
+    await page.locator('#login-server').fill(sim.url)
+    await submitLogin(page, USER, 'pw')
+    await page.locator('[data-layout=MainLayout]').waitFor()
+  } else {
+    await signIn(page, sim, { userName: USER, password: 'pw' })
+  }
+  return page
+}
+
+/** Calls an action of the store "compose" in the page, as the viewer's commands do. */
+function composeAction(page, action, ...args) {
+  return page.evaluate(
+    ([name, values]) => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('compose')[name](...values),
+    [action, args],
+  )
+}
+
+async function openNewMessage(page) {
+  const index = await page.locator('[data-composer]').count()
+  await page.locator('[data-action=create]').click()
+  await page.getByRole('menuitem', { name: 'New Mail' }).click()
+  const composer = page.locator('[data-composer]').nth(index)
+  await composer.waitFor()
+  return composer
+}
+
+const field = (composer, id) => composer.locator(`[data-recipient-field=${id}] input`)
+const chips = (composer, id) => composer.locator(`[data-recipient-field=${id}] [data-chip]`).evaluateAll((nodes) => nodes.map((node) => node.dataset.chip))
+const submitted = () => sim.control('GET', `/__sim/submitted?user=${encodeURIComponent(USER)}`)
+
+describe('the composer in a browser', () => {
+  for (const width of [1024, 1920]) {
+    it(`suggests from contacts, recent addresses and the directory and commits chips by key (${width} px)`, async () => {
+      const page = await setUp({ viewport: { width, height: 800 } })
+      const composer = await openNewMessage(page)
+      await composer.getByRole('heading', { name: 'New Message' }).waitFor()
+      await screenshot(page, `composer-new-${width}`)
+
+      const to = field(composer, 'to')
+      await to.fill('al')
+      const options = composer.getByRole('listbox').getByRole('option')
+      await options.first().waitFor()
+      const sources = await options.evaluateAll((nodes) => nodes.map((node) => [node.dataset.suggestionSource, node.textContent.trim().slice(0, 2).trim()]))
+      assert.deepEqual(sources, [
+        ['group', '👥'],
+        ['contact', '👤'],
+        ['recent', '🕐'],
+        ['domain', '🏢'],
+      ])
+      await screenshot(page, `composer-suggestions-${width}`)
+      await to.press('ArrowDown')
+      await to.press('Enter')
+      assert.deepEqual(await chips(composer, 'to'), ['Alma Ames <alma@example.test>'])
+
+      for (const [text, key] of [['x1@example.test', ','], ['x2@example.test', ';'], ['x3@example.test', 'Enter']]) {
+        await to.fill(text)
+        await to.press(key)
+      }
+      await to.fill('x4@example.test')
+      await to.press('Tab')
+      assert.deepEqual((await chips(composer, 'to')).slice(1), ['x1@example.test', 'x2@example.test', 'x3@example.test', 'x4@example.test'])
+
+      // A group adds its members.
+      await to.fill('alpine')
+      await composer.locator('[data-suggestion-source=group]').waitFor()
+      await to.press('Enter')
+      await composer.locator('[data-chip="cy@example.test"]').waitFor()
+      assert.deepEqual((await chips(composer, 'to')).slice(5), ['Bo Berg <bo@example.test>', 'cy@example.test'])
+      assert.equal(await composer.locator('[data-chip="cy@example.test"]').getAttribute('data-source'), 'group')
+
+      // A text that is no address stays in the field with a message.
+      await to.fill('Just A Name')
+      await to.press('Enter')
+      await composer.getByRole('alert').filter({ hasText: 'Not a valid address: Just A Name' }).waitFor()
+      assert.equal(await to.inputValue(), 'Just A Name')
+      await screenshot(page, `composer-chips-${width}`)
+    })
+  }
+
+  it('quotes a reply sanitised under "On …, … wrote:" and sends nothing of its scripts', async () => {
+    const page = await setUp()
+    await composeAction(page, 'replyTo', {
+      uid: '9',
+      folder: 'INBOX',
+      from: 'Mallory <mallory@example.test>',
+      to: USER,
+      subject: 'Offer',
+      date: '2026-03-01T09:00:00Z',
+      htmlBody: '<p>Deal<img src="x" onerror="alert(1)"></p><script>alert(2)</script><form action="https://evil.example/"><input name="pw"></form>',
+      messageId: '<offer@example.test>',
+    })
+    const composer = page.locator('[data-composer]')
+    await composer.getByRole('heading', { name: 'Reply' }).waitFor()
+    assert.deepEqual(await chips(composer, 'to'), ['Mallory <mallory@example.test>'])
+    assert.equal(await composer.locator('input[id$=-subject]').inputValue(), 'Re: Offer')
+    const frame = composer.locator('[data-quoted-block] iframe').contentFrame()
+    await frame.getByText(/^On .*, Mallory <mallory@example.test> wrote:$/).waitFor()
+    assert.equal(await frame.locator('script, form, input, [onerror]').count(), 0)
+    await screenshot(page, 'composer-reply')
+    await composer.locator('[data-composer-editor] .ProseMirror').fill('Thanks')
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    assert.deepEqual(sent.to, ['mallory@example.test'])
+    assert.match(sent.xml, /wrote:/)
+    assert.doesNotMatch(sent.xml, /onerror|&lt;script|&lt;form|evil\.example/)
+    assert.match(sent.xml, /<In-Reply-To>&lt;offer@example.test&gt;<\/In-Reply-To>/)
+  })
+
+  it('forwards attachments by reference, and takes them again from the clipboard', async () => {
+    const page = await setUp()
+    await composeAction(page, 'forwardEmail', {
+      uid: '1',
+      folder: 'INBOX',
+      from: 'Zoe <zoe@example.test>',
+      to: USER,
+      subject: 'Numbers',
+      date: '2026-03-01T09:00:00Z',
+      htmlBody: '<p>see attached</p>',
+      attachments: [{ partId: '2', filename: 'numbers.pdf', type: 'application/pdf', size: 4096, disposition: 'attachment' }],
+    })
+    const composer = page.locator('[data-composer]')
+    await composer.getByRole('heading', { name: 'Forward' }).waitFor()
+    const item = composer.locator('[data-attachment-item]')
+    await item.filter({ hasText: 'numbers.pdf' }).waitFor()
+    // A right click copies the attachment into the clipboard; a second composer pastes it.
+    await item.click({ button: 'right' })
+    await field(composer, 'to').fill('bo@example.test')
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    assert.equal(sent.subject, 'Fwd: Numbers')
+    assert.match(sent.xml, /<copyMIME UID="1" folder="INBOX-MM-1" partID="2"\/>/)
+
+    const next = await openNewMessage(page)
+    await next.getByRole('button', { name: 'Attach' }).click()
+    await next.getByRole('menuitem', { name: 'Paste attachments (1)' }).click()
+    await next.locator('[data-attachment-item]').filter({ hasText: 'numbers.pdf' }).waitFor()
+  })
+
+  it('attaches from the computer, the file storage and stored messages', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/files', { user: USER, path: 'Docs/plan.odt', base64: Buffer.from('plan').toString('base64') })
+    const composer = await openNewMessage(page)
+    await composer.locator('[data-file-chooser]').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') })
+
+    await composer.getByRole('button', { name: 'Attach' }).click()
+    await composer.getByRole('menuitem', { name: 'From file storage' }).click()
+    const storage = page.getByRole('dialog', { name: 'Attach from File Storage' })
+    await storage.locator('[data-storage-entry=Docs]').click()
+    await storage.locator('[data-storage-entry="plan.odt"]').click()
+    await storage.getByRole('button', { name: 'Attach Selected' }).click()
+
+    await composer.getByRole('button', { name: 'Attach' }).click()
+    await composer.getByRole('menuitem', { name: 'From email' }).click()
+    const picker = page.getByRole('dialog', { name: 'Attach Email' })
+    await picker.locator('[data-picker-message="Quarterly numbers"]').click()
+    await picker.getByRole('button', { name: 'Attach Selected (1)' }).click()
+
+    const names = await composer.locator('[data-attachment-item]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('title')))
+    assert.deepEqual(names, ['notes.txt', 'plan.odt', 'Quarterly numbers.eml'])
+    // A stored message in the list opens in the message viewer.
+    await composer.locator('[data-attachment-item][title="Quarterly numbers.eml"]').getByRole('button', { name: 'Open' }).click()
+    const viewer = page.getByRole('dialog', { name: 'Quarterly numbers' })
+    await viewer.getByText('Zoe <zoe@example.test>').waitFor()
+    await page.keyboard.press('Escape')
+    await viewer.waitFor({ state: 'detached' })
+    await field(composer, 'to').fill('bo@example.test')
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    assert.match(sent.xml, /fileName="Docs\/plan.odt"/)
+    assert.match(sent.xml, /<copyMIME UID="1" folder="INBOX-MM-1"\/>/)
+  })
+
+  it('keeps two composers apart and restores a minimised one with its text', async () => {
+    const page = await setUp({ viewport: { width: 1920, height: 1000 } })
+    const first = await openNewMessage(page)
+    await first.locator('input[id$=-subject]').fill('First draft')
+    await first.locator('[data-composer-editor] .ProseMirror').fill('Text of the first message')
+    // An open composer dims the page; minimised, it waits as a tab and the page is usable again.
+    await first.getByRole('button', { name: 'Minimize' }).click()
+    const tab = page.locator('[data-minimized-tab]')
+    await tab.filter({ hasText: 'First draft' }).waitFor()
+    const second = await openNewMessage(page)
+    await second.locator('input[id$=-subject]').fill('Second')
+    await second.locator('[data-composer-editor] .ProseMirror').fill('Text of the second message')
+    await screenshot(page, 'composer-two-windows-1920')
+    await page.setViewportSize({ width: 1024, height: 768 })
+    await screenshot(page, 'composer-two-windows-1024')
+    // Another view mounts the layout and its composers anew; they continue where they were.
+    await page.locator('[data-nav="/calendar"]').click()
+    await page.locator('[data-view=CalendarView]').waitFor()
+    await tab.getByRole('button', { name: 'New Message: First draft' }).click()
+    await tab.waitFor({ state: 'detached' })
+    await first.waitFor()
+    assert.equal(await first.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the first message')
+    assert.equal(await page.locator('[data-quoted-block]').count(), 0)
+    assert.equal(await first.locator('input[id$=-subject]').inputValue(), 'First draft')
+    assert.equal(await second.locator('[data-composer-editor] .ProseMirror').innerText(), 'Text of the second message')
+    await screenshot(page, 'composer-two-open-1024')
+  })
+
+  it('asks for a recipient before sending, and sends through an IMAP account without the server', async () => {
+    const bridge = () => {
+      window.__nativeCalls = []
+      const answers = {
+        imap_list_accounts: () => [{ id: 'acc-1', name: 'Work', account_type: 'standard', email: 'me@work.test', username: 'me', password: '' }],
+        imap_send_message: () => null,
+      }
+      window.__TERVALO__ = {
+        invoke: async (cmd, args = {}) => {
+          window.__nativeCalls.push([cmd, args])
+          return answers[cmd] ? answers[cmd](args) : null
+        },
+        transformCallback: () => 1,
+      }
+    }
+    const page = await setUp({ bridge })
+    const dialogs = []
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.message())
+      void dialog.dismiss()
+    })
+    const composer = await openNewMessage(page)
+    await composer.locator('[data-action=send]').click()
+    await page.waitForFunction(() => true)
+    assert.deepEqual(dialogs, ['Please enter a recipient'])
+
+    // The address book adds to the field it was opened for; a chip dragged to Cc moves there.
+    await composer.getByRole('button', { name: 'Open address book (To)' }).click()
+    const book = page.getByRole('dialog', { name: 'Address Book' })
+    await book.locator('[data-book-entry="alma@example.test"]').click()
+    await book.getByRole('button', { name: 'Add Selected' }).click()
+    await composer.getByRole('button', { name: 'Cc', exact: true }).click()
+    await composer.locator('[data-chip="Alma Ames <alma@example.test>"]').dragTo(composer.locator('[data-recipient-field=cc]'))
+    assert.deepEqual(await chips(composer, 'cc'), ['Alma Ames <alma@example.test>'])
+    assert.deepEqual(await chips(composer, 'to'), [])
+
+    await composer.getByLabel('From').selectOption({ label: 'Work <me@work.test>' })
+    await field(composer, 'to').fill('"Park, Zoe" <zoe@example.test>')
+    await composer.locator('input[id$=-subject]').fill('Über')
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    const [[, args]] = await page.evaluate(() => window.__nativeCalls.filter(([cmd]) => cmd === 'imap_send_message'))
+    assert.equal(args.accountId, 'acc-1')
+    assert.deepEqual(args.msg.to, [{ name: 'Park, Zoe', email: 'zoe@example.test' }])
+    assert.deepEqual(args.msg.cc, [{ name: 'Alma Ames', email: 'alma@example.test' }])
+    assert.equal(args.msg.subject, 'Über')
+    assert.deepEqual(await submitted(), [])
+  })
+})

@@ -1,0 +1,185 @@
+// The mail view's message list in a browser against the simulated server: order, quick
+// filters, selection with shift and ctrl, star and labels, dragging, the clipboard menu,
+// deleting (also when the server refuses), the row layouts, and the search panel's sources.
+import assert from 'node:assert/strict'
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+
+let sim
+let browser
+
+before(async () => {
+  sim = await startSimulator()
+})
+after(() => sim.stop())
+beforeEach(async () => {
+  await sim.reset()
+})
+afterEach(async () => {
+  assert.deepEqual(browser.problems, [], 'the page raised no error')
+  await browser.close()
+})
+
+const WAIT = 15000
+
+/** Ten messages, newest first by date: "Message 10" (2026-01-10) … "Message 1"; even ones unread. */
+function messages(count = 10) {
+  return Array.from({ length: count }, (_, index) => {
+    const n = index + 1
+    return {
+      from: `Person ${String.fromCharCode(64 + n)} <p${n}@example.test>`,
+      subject: `Message ${n}`,
+      date: `202601${String(n).padStart(2, '0')}T090000`,
+      size: n * 1000,
+      flags: n % 2 === 0 ? [] : ['Seen'],
+    }
+  })
+}
+
+async function eventually(check, what) {
+  const deadline = Date.now() + WAIT
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((done) => setTimeout(done, 100))
+  }
+}
+
+async function openInbox(mailboxes = { INBOX: messages(), Trash: [] }, { prefs, viewport } = {}) {
+  browser = await openBrowser({ viewport: viewport ?? { width: 1920, height: 900 } })
+  await sim.addUser({ userName: 'anna', password: 'pw', realName: 'Anna Berg', mailboxes, prefs })
+  await signIn(browser.page, sim, { userName: 'anna', password: 'pw' })
+  await browser.page.locator('[data-message-row]').first().waitFor({ timeout: WAIT })
+  return browser.page
+}
+
+const subjects = (page) => page.locator('[data-message-row] [data-field=subject]').allTextContents()
+const row = (page, subject) => page.locator('[data-message-row]', { has: page.getByText(subject, { exact: true }) })
+const serverMailbox = (path) => sim.control('GET', `/__sim/mailbox?user=anna&path=${encodeURIComponent(path)}`)
+const serverFlags = async (path, subject) => (await serverMailbox(path)).messages.find((m) => m.subject === subject)?.flags
+
+describe('the message list', () => {
+  it('lists newest first, sorts by a column and keeps the order for the mailbox, and filters unread', async () => {
+    const page = await openInbox()
+    assert.deepEqual((await subjects(page)).slice(0, 3), ['Message 10', 'Message 9', 'Message 8'])
+    assert.equal(await row(page, 'Message 10').getAttribute('data-read'), 'false')
+    assert.match(await page.locator('[data-list-count]').textContent(), /^\s*10\s*\/\s*5\s*$/)
+
+    await page.locator('[data-sort=subject]').click()
+    assert.deepEqual((await subjects(page)).slice(0, 3), ['Message 1', 'Message 10', 'Message 2'])
+    await page.locator('[data-sort=from]').click()
+    await page.locator('[data-sort=from]').click()
+    assert.match(await page.locator('[data-sort=from]').textContent(), /▲/)
+    assert.deepEqual((await subjects(page)).slice(0, 2), ['Message 10', 'Message 9'], 'Z to A by sender')
+    const stored = await eventually(async () => (await sim.log()).filter((entry) => entry.body.includes('<MailboxesSort>')).at(-1), 'the stored sort')
+    assert.match(stored.body, /<subKey key="INBOX"><subKey key="field">From<\/subKey><subKey key="order">asc<\/subKey><\/subKey>/)
+
+    await page.getByRole('button', { name: 'Unread', exact: true }).click()
+    assert.equal(await page.locator('[data-message-row]').count(), 5)
+    assert.match(await page.locator('[data-list-count]').textContent(), /5\/10/)
+    await page.getByRole('button', { name: 'Clear all' }).click()
+    assert.equal(await page.locator('[data-message-row]').count(), 10)
+  })
+
+  it('selects with ctrl and shift, stars and labels a row on the server', async () => {
+    const page = await openInbox()
+    await row(page, 'Message 9').click()
+    await row(page, 'Message 6').click({ modifiers: ['Shift'] })
+    await row(page, 'Message 2').click({ modifiers: ['Control'] })
+    const checked = await page.locator('[data-message-row][aria-selected=true] [data-field=subject]').allTextContents()
+    assert.deepEqual(checked, ['Message 9', 'Message 8', 'Message 7', 'Message 6', 'Message 2'])
+    assert.equal((await page.locator('[data-selected-count]').textContent()).trim(), '/ 5')
+    // Ctrl-click again takes a row out; the anchor moved with it.
+    await row(page, 'Message 8').click({ modifiers: ['Control'] })
+    assert.equal(await row(page, 'Message 8').getAttribute('aria-selected'), 'false')
+
+    await row(page, 'Message 3').getByRole('button', { name: 'Add star' }).click()
+    await eventually(async () => (await serverFlags('INBOX', 'Message 3'))?.includes('Flagged'), 'the star on the server')
+    assert.equal(await row(page, 'Message 3').getByRole('button', { name: 'Remove star' }).count(), 1)
+
+    await row(page, 'Message 3').getByRole('button', { name: 'Labels' }).click()
+    await page.locator('[data-menu=labels]').getByRole('menuitemcheckbox', { name: 'Important' }).click()
+    await eventually(async () => (await serverFlags('INBOX', 'Message 3'))?.includes('$Label1'), 'the label on the server')
+    await row(page, 'Message 3').locator('[data-label="$Label1"]').waitFor()
+    assert.equal(await page.locator('[data-menu=labels] [aria-checked=true]').count(), 1)
+    await page.locator('[data-list-title]').click()
+    assert.equal(await page.locator('[data-menu=labels]').count(), 0, 'a click elsewhere closes the menu')
+    await screenshot(page, 'mail-list-selection')
+  })
+
+  it('drags the selected messages with their ids, and a lone unselected row alone', async () => {
+    const page = await openInbox()
+    await row(page, 'Message 9').click({ modifiers: ['Control'] })
+    await row(page, 'Message 8').click({ modifiers: ['Control'] })
+    const dragData = (subject) =>
+      row(page, subject).evaluate((element) => {
+        const transfer = new DataTransfer()
+        element.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: transfer }))
+        const result = { item: JSON.parse(transfer.getData('application/json')), emails: JSON.parse(transfer.getData('application/x-tervalo-emails')) }
+        element.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: transfer }))
+        return result
+      })
+    const selected = await dragData('Message 9')
+    assert.deepEqual(selected.item, { type: 'message', uid: '9', uids: ['9', '8'], sourceFolder: 'INBOX', sourceFolderHandle: 'INBOX-MM-1' })
+    assert.deepEqual(selected.emails, [
+      { uid: '9', subject: 'Message 9', size: 9000 },
+      { uid: '8', subject: 'Message 8', size: 8000 },
+    ])
+    const lone = await dragData('Message 3')
+    assert.deepEqual([lone.item.uid, lone.item.uids, lone.emails], ['3', undefined, [{ uid: '3', subject: 'Message 3', size: 3000 }]])
+  })
+
+  it('offers the clipboard menu, with "Add to Clipboard" once something is on it', async () => {
+    const page = await openInbox()
+    await row(page, 'Message 5').click({ button: 'right' })
+    const menu = page.locator('[data-menu=row]')
+    assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), ['Copy as Attachment'])
+    await menu.getByRole('menuitem', { name: 'Copy as Attachment' }).click()
+    assert.equal(await menu.count(), 0)
+
+    await row(page, 'Message 5').click({ modifiers: ['Control'] })
+    await row(page, 'Message 4').click({ modifiers: ['Control'] })
+    await row(page, 'Message 4').click({ button: 'right' })
+    assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), ['Copy as Attachment (2)', 'Add to Clipboard (2)'])
+    const box = await menu.boundingBox()
+    assert.ok(box.x + box.width <= 1920 && box.y + box.height <= 900)
+    await page.locator('[data-list-title]').click()
+    assert.equal(await menu.count(), 0)
+  })
+
+  it('deletes to the trash, and puts rows back with the error when the server refuses', async () => {
+    const page = await openInbox()
+    await row(page, 'Message 7').click({ modifiers: ['Control'] })
+    await row(page, 'Message 6').click({ modifiers: ['Control'] })
+    await page.getByRole('button', { name: 'Delete', exact: true }).click()
+    await eventually(async () => (await page.locator('[data-message-row]').count()) === 8, 'the rows to go')
+    assert.deepEqual((await serverMailbox('Trash')).messages.map((m) => m.subject).sort(), ['Message 6', 'Message 7'])
+
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'messageMove', errorText: 'Trash is full' }] })
+    await row(page, 'Message 5').click({ modifiers: ['Control'] })
+    await page.getByRole('button', { name: 'Delete', exact: true }).click()
+    await page.getByRole('alert').getByText('Trash is full').waitFor({ timeout: WAIT })
+    assert.equal(await row(page, 'Message 5').count(), 1, 'the refused row is back')
+    assert.equal(await row(page, 'Message 5').getAttribute('aria-selected'), 'true')
+    assert.equal((await serverMailbox('INBOX')).messages.length, 8)
+    await screenshot(page, 'mail-list-refused-delete')
+  })
+})
+
+describe('the row layouts', () => {
+  for (const width of [1024, 1920]) {
+    it(`draws each layout with its row height at ${width} px`, async () => {
+      const page = await openInbox(
+        { INBOX: messages(), Trash: [] },
+        { viewport: { width, height: 800 }, prefs: { Tervalo: JSON.stringify({ emailListLayout: 'compact' }) } },
+      )
+      for (const [layout, height] of [['compact', 32], ['comfortable', 48], ['twoline', 56], ['spacious', 96]]) {
+        await page.locator(`[data-action=cycle-layout][data-layout=${layout}]`).waitFor()
+        assert.equal(Math.round((await page.locator('[data-message-row]').first().boundingBox()).height), height, layout)
+        await screenshot(page, `mail-list-${layout}-${width}`)
+        await page.locator('[data-action=cycle-layout]').click()
+      }
+    })
+  }
+})
