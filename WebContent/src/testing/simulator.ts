@@ -60,7 +60,13 @@ export interface Simulator {
   removeContacts(userName: string, mailbox: string, uids: number[]): void
   mailboxAcl(userName: string, path: string): Record<string, string> | null
   subscriptions(userName: string): { mailboxes: string[]; files: string[] }
-  submitted(userName: string): { to: string[]; subject: string; xml: string }[]
+  submitted(userName: string): {
+    to: string[]
+    subject: string
+    xml: string
+    attachments: { uploadId: string; name: string; type: string; base64: string }[]
+    targetMailbox: string
+  }[]
   hasPassword(userName: string, password: string): boolean
   /** A user's instant-messaging state (see tests/groupware-sim/lib/instantMessaging.mjs). */
   im(userName: string): SimIm | null

@@ -219,6 +219,54 @@ describe('the composer in a browser', () => {
     const [sent] = await submitted()
     assert.match(sent.xml, /fileName="Docs\/plan.odt"/)
     assert.match(sent.xml, /<copyMIME UID="1" folder="INBOX-MM-1"\/>/)
+    // The file from this computer went up into the session and the message carries it by its upload id.
+    assert.deepEqual(
+      sent.attachments.map(({ name, type, base64 }) => ({ name, type, base64 })),
+      [{ name: 'notes.txt', type: 'text/plain', base64: Buffer.from('hello').toString('base64') }],
+    )
+    assert.match(sent.xml, new RegExp(`<MIME disposition="attachment" subtype="plain" type="text" uploadID="${sent.attachments[0].uploadId}"/>`))
+  })
+
+  it('saves one draft, replaced when only an attachment is added, and keeps everything on a refused send', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
+    const drafts = async () => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(USER)}&path=Drafts`)).messages
+    const composer = await openNewMessage(page)
+    const status = composer.locator('[data-draft-status]')
+    await composer.locator('input[id$=-subject]').fill('Budget')
+    await composer.locator('[data-composer-editor] .ProseMirror').fill('Numbers follow')
+    await composer.getByRole('button', { name: 'Save Draft' }).click()
+    await status.filter({ hasText: /^Saved/ }).waitFor()
+    const [first] = await drafts()
+    assert.deepEqual(first.flags, ['Draft', 'Seen'])
+
+    await composer.locator('[data-file-chooser]').setInputFiles({ name: 'numbers.csv', mimeType: 'text/csv', buffer: Buffer.from('a,b') })
+    await status.filter({ hasText: 'Unsaved changes' }).waitFor()
+    await composer.getByRole('button', { name: 'Save Draft' }).click()
+    await status.filter({ hasText: /^Saved/ }).waitFor()
+    const after = await drafts()
+    assert.equal(after.length, 1)
+    assert.notEqual(after[0].uid, first.uid)
+
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'messageSubmit', errorText: 'Relaying denied' }] })
+    await field(composer, 'to').fill('bo@example.test')
+    const refusal = new Promise((resolve) => {
+      page.once('dialog', (dialog) => {
+        resolve(dialog.message())
+        void dialog.dismiss()
+      })
+    })
+    await composer.locator('[data-action=send]').click()
+    assert.equal(await refusal, 'Relaying denied')
+    assert.equal(await composer.locator('input[id$=-subject]').inputValue(), 'Budget')
+    assert.equal(await composer.locator('[data-composer-editor] .ProseMirror').innerText(), 'Numbers follow')
+    await composer.locator('[data-attachment-item][title="numbers.csv"]').waitFor()
+    // The second try goes out, with the file, and takes the draft away.
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    assert.deepEqual(sent.attachments.map(({ name }) => name), ['numbers.csv'])
+    assert.deepEqual(await drafts(), [])
   })
 
   it('keeps two composers apart and restores a minimised one with its text', async () => {

@@ -18,7 +18,7 @@
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
 //   GET    /__sim/acl?user=U&path=P       a mailbox's access-control list {pattern: rights}
 //   GET    /__sim/subscriptions?user=U    {mailboxes, files} the user subscribed to
-//   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml}]
+//   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml, attachments, targetMailbox}]
 //   GET    /__sim/im?user=U               the user's roster, pending requests, presence and sent messages
 //   POST   /__sim/sessions/<id>/end {status?}
 //   GET    /__sim/sessions       the sessions as JSON

@@ -38,7 +38,7 @@ export function skinFile(state, skin, name) {
 /**
  * Sets up a user's storage for a test: `dirs` (folders to create), `quota`
  * (text), `acl` ({path: [[user, rights], ...]}), `accessPwd` ({path: key}),
- * `uploads` ({id: bytes}).
+ * `uploads` ({id: bytes}), as if uploaded into a session (uploads.mjs keeps {bytes, name, type}).
  */
 export function configureStorage(user, { dirs = [], quota, acl = {}, accessPwd = {}, uploads = {} } = {}) {
   const storage = storageOf(user)
@@ -49,7 +49,7 @@ export function configureStorage(user, { dirs = [], quota, acl = {}, accessPwd =
   if (quota !== undefined) storage.quota = quota
   for (const [path, entries] of Object.entries(acl)) attributesOf(user, path).acl = entries.map(([u, r]) => [u, r])
   for (const [path, key] of Object.entries(accessPwd)) attributesOf(user, path).accessPwd = key
-  for (const [id, bytes] of Object.entries(uploads)) storage.uploads.set(id, Buffer.from(bytes))
+  for (const [id, bytes] of Object.entries(uploads)) storage.uploads.set(id, { bytes: Buffer.from(bytes), name: id, type: 'application/octet-stream' })
 }
 
 export function serverDate(ms = Date.now()) {

@@ -22,7 +22,8 @@ export function answerPreflight(req, res) {
   res.end()
 }
 
-export function readBody(req, limit = 10 * 1024 * 1024) {
+/** The request body as bytes; uploads need them unchanged. */
+export function readBodyBytes(req, limit = 10 * 1024 * 1024) {
   return new Promise((resolve, reject) => {
     const chunks = []
     let size = 0
@@ -35,9 +36,13 @@ export function readBody(req, limit = 10 * 1024 * 1024) {
       }
       chunks.push(chunk)
     })
-    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')))
+    req.on('end', () => resolve(Buffer.concat(chunks)))
     req.on('error', reject)
   })
+}
+
+export async function readBody(req, limit) {
+  return (await readBodyBytes(req, limit)).toString('utf8')
 }
 
 export function send(req, res, status, body, contentType = 'text/xml; charset=utf-8', extraHeaders = {}) {

@@ -8,7 +8,7 @@ import { putContacts, removeContacts } from './contactsIndex.mjs'
 import { handleControl } from './control.mjs'
 import { handleDownload, putFile } from './files.mjs'
 import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
-import { answerPreflight, readBody, send } from './http.mjs'
+import { answerPreflight, readBodyBytes, send } from './http.mjs'
 import { handleLogin, handleRecovery } from './login.mjs'
 import { describeIm, seedIm } from './instantMessaging.mjs'
 import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
@@ -28,6 +28,7 @@ import {
 import { serveStatic } from './static.mjs'
 import { handleSync } from './sync.mjs'
 import { totpCode } from './totp.mjs'
+import { handleUpload } from './uploads.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 export const DEFAULT_DIST_DIR = resolve(here, '../../../WebContent/dist')
@@ -160,7 +161,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const user = state.users.get(userName)
       return { mailboxes: [...(user?.mailboxSubscriptions ?? [])], files: [...(user?.fileSubscriptions ?? [])] }
     },
-    /** The messages a user submitted: [{to, subject, xml}]. */
+    /** The messages a user submitted: [{to, subject, xml, attachments: [{uploadId, name, type, base64}], targetMailbox}]. */
     submitted(userName) {
       return state.users.get(userName)?.submitted ?? []
     },
@@ -217,7 +218,8 @@ async function route(sim, req, res, distDir) {
   if (req.method === 'OPTIONS') return answerPreflight(req, res)
   if (pathname.startsWith('/__sim/')) return handleControl(sim, req, res, pathname, searchParams)
 
-  const body = req.method === 'POST' ? await readBody(req) : ''
+  const bytes = req.method === 'POST' ? await readBodyBytes(req) : Buffer.alloc(0)
+  const body = bytes.toString('utf8')
   sim.state.log.push({
     method: req.method,
     path: pathname,
@@ -235,6 +237,7 @@ async function route(sim, req, res, distDir) {
     const [, urlID, rest] = session
     if (req.method === 'POST' && rest === 'sync') return handleSync(sim.state, req, res, urlID, body)
     if (req.method === 'GET' && rest === '') return handlePoll(sim.state, req, res, urlID, searchParams)
+    if (req.method === 'POST' && rest.startsWith('UPLOAD/')) return handleUpload(sim.state, req, res, urlID, rest.slice(7), bytes)
     if (req.method === 'GET' && rest.startsWith('DOWNLOAD/')) return handleDownload(sim.state, req, res, urlID, rest.slice(9))
     if (req.method === 'GET' && rest.startsWith('MIME/')) return handleMessagePart(sim.state, req, res, urlID, rest.slice(5))
     return send(req, res, 404, 'Not found', 'text/plain')

@@ -104,7 +104,7 @@ export function addUser(state, spec) {
     sendAsAllowed: [...(spec.sendAsAllowed ?? [])],
     // The server's dataset of recently used addresses (areas/addressBook.mjs).
     recentAddresses: [...(spec.recentAddresses ?? [])],
-    // Messages the user submitted: {to, subject, xml} (messageSubmit.mjs).
+    // Messages the user submitted: {to, subject, xml, attachments, targetMailbox} (messageSubmit.mjs).
     submitted: [],
     status: {
       mailboxSize: 0,

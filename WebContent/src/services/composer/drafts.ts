@@ -1,12 +1,16 @@
 // Drafts of a composer in the server account's drafts mailbox. Each save replaces
 // the draft saved before, so one composer leaves at most one draft.
 //
-// Not built here yet: the autosave timer and the upload of local files.
+// Files from this computer are uploaded on the way, as for a send.
 import { getFolderHandle } from '../mail'
-import { prefText } from '../prefs'
+import { getAutoSavePeriod } from '../prefs'
 import { serializeXmlNode } from '../engine'
 import { getTARNELClient } from '../tarnel'
+import type { ComposeAttachment } from './composerWindows'
+import { draftsMailbox, isStoredDraft } from './draftsMailbox'
 import { buildEmailRequestXml, type OutgoingMessage } from './serverSend'
+
+export { draftsMailbox }
 
 export type DraftSaveState = 'idle' | 'modified' | 'saving' | 'saved' | 'error'
 
@@ -16,19 +20,31 @@ export interface DraftFields {
   bcc: string[]
   subject: string
   body: string
+  attachments: readonly ComposeAttachment[]
 }
 
-/** What counts as a change of a draft: the addresses, the subject and the editor content. */
+/** Which attachment an entry is, whatever its source; a list of these tells an added or removed file. */
+function attachmentIdentity(entry: ComposeAttachment): string {
+  return [entry.name, entry.size, entry.serverPath ?? '', entry.mailbox ?? '', entry.uid ?? '', entry.partId ?? ''].join('\u0000')
+}
+
+/**
+ * What counts as a change of a draft: the addresses, the subject, the editor content
+ * and the attachments (a file added after a save must reach the stored draft too).
+ */
 export function draftSnapshot(fields: DraftFields): string {
-  return JSON.stringify({ to: fields.to, cc: fields.cc, bcc: fields.bcc, subject: fields.subject, body: fields.body })
+  return JSON.stringify({
+    to: fields.to,
+    cc: fields.cc,
+    bcc: fields.bcc,
+    subject: fields.subject,
+    body: fields.body,
+    attachments: fields.attachments.map(attachmentIdentity),
+  })
 }
 
 export function hasUnsavedChanges(fields: DraftFields, savedSnapshot: string): boolean {
   return draftSnapshot(fields) !== savedSnapshot
-}
-
-export function draftsMailbox(): string {
-  return prefText('DraftsBox') || 'Drafts'
 }
 
 /** Stores the message as the composer's draft; the new UID, or null when it could not be stored. */
@@ -38,14 +54,14 @@ export async function saveDraftMessage(message: OutgoingMessage): Promise<number
     message.signMessage = false
     message.encryptMessage = false
     for (const spec of message.attachments ?? []) {
-      if (spec.kind !== 'storage' && spec.UID !== undefined) spec.mailbox = await getFolderHandle(spec.mailbox)
+      if ((spec.kind === 'stored' || spec.kind === 'message') && spec.UID !== undefined) spec.mailbox = await getFolderHandle(spec.mailbox)
     }
     const [email] = buildEmailRequestXml(message)._children!
     const { data } = await getTARNELClient().request('messageAppend', {
       folder: await getFolderHandle(draftsMailbox()),
       flags: 'Draft,Seen',
       report: 'uid',
-      replacesUID: message.draftUID === undefined ? undefined : String(message.draftUID),
+      replacesUID: isStoredDraft(message.draftUID, message.draftMailbox) ? String(message.draftUID) : undefined,
       body: serializeXmlNode(email),
     })
     const added = data.find((element) => (element._tagName === 'messageAdded' || element._tagName === 'messageAppend') && typeof element.UID === 'string')
@@ -57,4 +73,36 @@ export async function saveDraftMessage(message: OutgoingMessage): Promise<number
     message.signMessage = signMessage
     message.encryptMessage = encryptMessage
   }
+}
+
+export interface AutosaveTimer {
+  /** (Re)arms the timer for one period of the AutoSavePeriod preference; a period of 0 or less arms nothing. */
+  schedule(): void
+  stop(): void
+}
+
+/** The composer's autosave: each tick runs `tick` to its end, then arms the next one. */
+export function createAutosaveTimer(tick: () => Promise<void>): AutosaveTimer {
+  let timer: ReturnType<typeof setTimeout> | undefined
+  let stopped = false
+  const timerApi: AutosaveTimer = {
+    schedule() {
+      clearTimeout(timer)
+      timer = undefined
+      const seconds = getAutoSavePeriod()
+      if (stopped || !(seconds > 0)) return
+      timer = setTimeout(async () => {
+        try {
+          await tick()
+        } finally {
+          timerApi.schedule()
+        }
+      }, seconds * 1000)
+    },
+    stop() {
+      stopped = true
+      clearTimeout(timer)
+    },
+  }
+  return timerApi
 }

@@ -8,6 +8,7 @@ import { bytesToBase64 } from '../transport/types'
 import { splitAddresses } from '../engine'
 import { sendMessage, type AttachmentData, type ImapAddress, type OutgoingMessage } from '../imap/client'
 import { useImapStore } from '../../stores/imap'
+import { $t } from '../../i18n'
 import { IMAP_SENDER_PREFIX, type ComposerFormState } from './formState'
 import { htmlToPlainText } from './messageText'
 
@@ -56,5 +57,8 @@ export async function sendThroughImap(form: ComposerFormState): Promise<void> {
     attachments: attachments.length ? attachments : undefined,
     save_to_sent: true,
   }
-  await sendMessage(accountId, record)
+  const outcome = await sendMessage(accountId, record)
+  // The message went out, so the send succeeds; but the sender must know that the Sent
+  // mailbox holds no copy of it.
+  if (outcome?.sent_copy_error) window.alert($t('compose.sentCopyMissing', outcome.sent_copy_error))
 }

@@ -1,10 +1,13 @@
 // Both send paths with the composer's form: through the server (what the simulated
 // server receives) and through an IMAP account (what the native command receives).
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flattenMessages, registerLocale, setLocale } from '../../i18n'
+import { enMessages } from '../../i18n/en'
 import { installNativeBridge, removeNativeBridge } from '../../testing/nativeBridge'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import { useImapStore } from '../../stores/imap'
+import { getTARNELClient } from '../tarnel'
 import { dispatchSend } from './dispatchSend'
 import { defaultMessageOptions, type ComposerFormState } from './formState'
 
@@ -52,6 +55,24 @@ describe('a send through the server', () => {
     expect(sent.xml).toContain('fileName="Docs/plan.odt"')
     expect(sent.xml).toContain('<From realName="Anna A.">' + USER + '</From>')
     expect(session.requests().find((request) => request.startsWith('<messageSubmit'))).toContain('targetMailbox="Sent Items"')
+    expect(session.sim.mailbox(USER, 'Sent Items')?.messages).toEqual([expect.objectContaining({ subject: 'Plan & <review>', flags: ['Seen'] })])
+  })
+
+  it('uploads a file from this computer into the session and refers to it by its upload id', async () => {
+    await session.signIn()
+    const bytes = new Uint8Array([0, 1, 2, 255, 13, 10, 45, 45])
+    await dispatchSend(form({ attachments: [{ name: 'Zahlen März.bin', size: bytes.length, type: 'application/octet-stream', file: new File([bytes], 'Zahlen März.bin') }] }))
+    const [sent] = session.sim.submitted(USER)
+    expect(sent.attachments).toEqual([{ uploadId: expect.stringMatching(/^\d{1,9}$/), name: 'Zahlen_M_rz.bin', type: 'application/octet-stream', base64: 'AAEC/w0KLS0=' }])
+    expect(sent.xml).toContain(`<MIME disposition="attachment" subtype="octet-stream" type="application" uploadID="${sent.attachments[0].uploadId}"/>`)
+  })
+
+  it('stops the send and names the file when its upload fails, so nothing goes out without it', async () => {
+    await session.signIn()
+    session.sim.endSession(getTARNELClient().getSessionId())
+    const attempt = dispatchSend(form({ attachments: [{ name: 'notes.txt', size: 5, type: 'text/plain', file: new File(['hello'], 'notes.txt') }] }))
+    await expect(attempt).rejects.toThrow('notes.txt: Upload failed: 404 Not Found')
+    expect(session.sim.submitted(USER)).toEqual([])
   })
 })
 
@@ -83,6 +104,20 @@ describe('a send through an IMAP account', () => {
       },
     })
     expect(session.sim.submitted(USER)).toEqual([])
+  })
+
+  it('succeeds when the copy for the Sent folder is missing, and tells the sender why', async () => {
+    const account = { id: 'acc-1', name: 'Work', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
+    installNativeBridge({ imap_send_message: () => ({ sent_copy_error: 'IMAP login: no response: denied' }) })
+    registerLocale('en', flattenMessages(enMessages))
+    setLocale('en')
+    const alert = vi.fn()
+    vi.stubGlobal('alert', alert)
+    await session.signIn()
+    useImapStore().accounts = [account]
+    await dispatchSend(form({ sender: 'imap:acc-1' }))
+    expect(alert).toHaveBeenCalledWith('The message was sent, but no copy could be saved in the Sent folder: IMAP login: no response: denied')
+    vi.unstubAllGlobals()
   })
 
   it('fails with "IMAP account not found" for an account the store does not know', async () => {

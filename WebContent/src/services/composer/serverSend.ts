@@ -2,17 +2,25 @@
 // element, which the server turns into MIME, sends and files in a Sent mailbox.
 // Attachments that already live on the server travel by reference.
 //
-// Not built here yet: uploads of local files and pasted pictures, the pictures of
-// a replied-to message, list normalising, encryption, the send-as retry and the
-// removal of the replaced draft. Local files are left out of the message until then.
+// Files from this computer are uploaded into the session first and referred to by
+// their upload id. An upload that fails stops the send: a message must never go out
+// quietly without a file the user attached.
+//
+// Not built here yet: pasted pictures, the pictures of a replied-to message, list
+// normalising and encryption.
 import { getFolderHandle } from '../mail'
+import { uidListBody } from '../mail/messageActions'
 import { getAccountName, getRealName, prefText } from '../prefs'
 import { splitAddresses, serializeXmlNode } from '../engine'
 import { getTARNELClient, type TARNELElement } from '../tarnel'
+import { isStoredDraft } from './draftsMailbox'
 import type { ComposerFormState } from './formState'
 import { htmlToPlainText, stripControlChars, wrapMessageLines } from './messageText'
+import { mimeTypeForExtension } from './mimeTypes'
+import { uploadAttachmentFile } from './sessionUpload'
 
 export type AttachmentSpec =
+  | { kind: 'uploaded'; name: string; size: number; uploadId: string; type?: string; subType?: string; disposition: 'attachment' }
   | { kind: 'stored'; name: string; size: number; mailbox: string; UID?: number; partId: string; contentID?: string; type?: string; subType?: string }
   | { kind: 'message'; name: string; size: number; mailbox: string; UID: number }
   | { kind: 'storage'; name: string; size: number; accountStoragePath: string; type?: string; subType?: string; disposition: 'attachment' }
@@ -45,12 +53,26 @@ function splitType(type: string | undefined): { type?: string; subType?: string 
   return { type: type.slice(0, at), subType: type.slice(at + 1) }
 }
 
-function attachmentSpecs(form: ComposerFormState): AttachmentSpec[] {
+/** A failure to take one attachment along, as the sender sees it: the file's name, then the cause. */
+export function attachmentError(name: string, error: unknown): Error {
+  return new Error(name + ': ' + (error instanceof Error ? error.message : String(error)))
+}
+
+async function uploadedSpec(name: string, size: number, file: File, type: string | undefined): Promise<AttachmentSpec> {
+  try {
+    return { kind: 'uploaded', name, size, uploadId: await uploadAttachmentFile(file), ...splitType(type), disposition: 'attachment' }
+  } catch (error) {
+    throw attachmentError(name, error)
+  }
+}
+
+async function attachmentSpecs(form: ComposerFormState): Promise<AttachmentSpec[]> {
   const specs: AttachmentSpec[] = []
   for (const entry of form.attachments) {
     const base = { name: entry.name, size: entry.size }
     if (entry.serverPath) {
-      specs.push({ kind: 'storage', ...base, accountStoragePath: entry.serverPath.replace(/^\//, ''), ...splitType(entry.type), disposition: 'attachment' })
+      const type = entry.type?.includes('/') ? entry.type : mimeTypeForExtension(entry.name)
+      specs.push({ kind: 'storage', ...base, accountStoragePath: entry.serverPath.replace(/^\//, ''), ...splitType(type), disposition: 'attachment' })
     } else if (entry.isCompleteMessage && entry.uid !== undefined && entry.mailbox) {
       specs.push({ kind: 'message', ...base, mailbox: entry.mailbox, UID: Number(entry.uid) })
     } else if (entry.partId && entry.mailbox) {
@@ -63,6 +85,8 @@ function attachmentSpecs(form: ComposerFormState): AttachmentSpec[] {
         contentID: entry.contentId,
         ...splitType(entry.type),
       })
+    } else if (entry.file) {
+      specs.push(await uploadedSpec(entry.name, entry.size, entry.file, entry.type || entry.file.type))
     }
   }
   return specs
@@ -84,7 +108,7 @@ export async function buildOutgoingMessage(form: ComposerFormState): Promise<Out
     draftUID: form.draftUID,
     draftMailbox: form.draftMailbox,
   }
-  const attachments = attachmentSpecs(form)
+  const attachments = await attachmentSpecs(form)
   if (attachments.length) message.attachments = attachments
   if (form.replyTo?.messageId) {
     message.inReplyTo = form.replyTo.messageId
@@ -151,6 +175,8 @@ function bodyTree(message: OutgoingMessage): TARNELElement {
 
 export function attachmentMimeElement(spec: AttachmentSpec): TARNELElement[] {
   switch (spec.kind) {
+    case 'uploaded':
+      return [element('MIME', { uploadID: spec.uploadId, type: spec.type, subtype: spec.subType, disposition: spec.disposition })]
     case 'stored':
       return [element('copyMIME', { folder: spec.mailbox, UID: spec.UID === undefined ? undefined : String(spec.UID), partID: spec.partId })]
     case 'message':
@@ -193,23 +219,48 @@ export function buildEmailRequestXml(message: OutgoingMessage): TARNELElement {
   return element('wrapper', {}, [email])
 }
 
-function sentBox(message: OutgoingMessage): string {
-  if (message.fromEmail && message.sendAsSentBox) return '~' + message.fromEmail + '/' + message.sendAsSentBox
+function ownSentBox(): string {
   const own = prefText('SentBox')
   return own === '' ? 'Sent' : own
+}
+
+function sentBox(message: OutgoingMessage): string {
+  if (message.fromEmail && message.sendAsSentBox) return '~' + message.fromEmail + '/' + message.sendAsSentBox
+  return ownSentBox()
+}
+
+/** Removes the draft this message replaces; a draft left behind is no reason to fail a sent message. */
+async function removeReplacedDraft(message: OutgoingMessage): Promise<void> {
+  if (!isStoredDraft(message.draftUID, message.draftMailbox)) return
+  try {
+    const folder = await getFolderHandle(message.draftMailbox!)
+    await getTARNELClient().request('messageRemove', { folder, requestBody: uidListBody([String(message.draftUID)]) })
+  } catch {
+    // The send itself succeeded; the old draft stays in the drafts mailbox.
+  }
 }
 
 /** Hands the message to the server; the server's refusal is thrown. */
 export async function submitComposedMessage(message: OutgoingMessage): Promise<true> {
   for (const spec of message.attachments ?? []) {
-    if (spec.kind !== 'storage' && spec.UID !== undefined) spec.mailbox = await getFolderHandle(spec.mailbox)
+    if ((spec.kind === 'stored' || spec.kind === 'message') && spec.UID !== undefined) spec.mailbox = await getFolderHandle(spec.mailbox)
   }
   const [email] = buildEmailRequestXml(message)._children!
-  await getTARNELClient().request('messageSubmit', {
-    flags: 'Seen',
-    targetMailbox: sentBox(message),
-    useDSN: message.requestDeliveryReceipt ? 'yes' : undefined,
-    body: serializeXmlNode(email),
-  })
+  const submit = (targetMailbox: string) =>
+    getTARNELClient().request('messageSubmit', {
+      flags: 'Seen',
+      targetMailbox,
+      useDSN: message.requestDeliveryReceipt ? 'yes' : undefined,
+      body: serializeXmlNode(email),
+    })
+  const target = sentBox(message)
+  try {
+    await submit(target)
+  } catch (error) {
+    // The identity's own Sent box may be out of reach; the message then goes out with its copy in ours.
+    if (target === ownSentBox()) throw error
+    await submit(ownSentBox())
+  }
+  await removeReplacedDraft(message)
   return true
 }

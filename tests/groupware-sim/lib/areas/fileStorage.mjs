@@ -107,9 +107,9 @@ registerRequest('fileStore', (ctx, request) => {
   const uploadID = required(request, 'uploadID')
   const file = target(ctx, request)
   const { uploads } = storageOf(ctx.user)
-  const bytes = uploads.get(uploadID)
-  if (!bytes) throw new SimError(`Upload ${uploadID} not found`, 517)
-  storeFile(ctx, file, bytes, { replace: attr(request, 'overwrite') === 'yes' })
+  const upload = uploads.get(uploadID)
+  if (!upload) throw new SimError(`Upload ${uploadID} not found`, 517)
+  storeFile(ctx, file, upload.bytes, { replace: attr(request, 'overwrite') === 'yes' })
   uploads.delete(uploadID)
 })
 

@@ -1,12 +1,49 @@
 // messageSubmit: the account sends the message its `EMail` element describes.
-// The server remembers it as submitted and delivers it into the INBOX of every
-// recipient who is an account here, with the EMail's MIME tree as its content.
-import { addMessage } from '../mailboxes.mjs'
+// Files uploaded into the session are taken by their `uploadID`; an id the session
+// never uploaded is refused before anything goes out. The server remembers the
+// message as submitted, delivers it into the INBOX of every recipient who is an
+// account here, with the EMail's MIME tree as its content, and files the copy in
+// `targetMailbox`: the own mailbox is made when missing, another account's must
+// exist and grant the insert right.
+import { storageOf } from '../fileStorage.mjs'
+import { holdsRight, resolveMailbox } from '../mailboxAccess.mjs'
+import { addMessage, createMailbox } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
-import { serialize } from '../xml.mjs'
+import { attr, serialize } from '../xml.mjs'
 
 const textOf = (email, name) => email.children.find((child) => child.name === name)?.text.trim() ?? ''
+
+function* mimeElements(element) {
+  for (const child of element.children) {
+    if (child.name !== 'MIME') continue
+    yield child
+    yield* mimeElements(child)
+  }
+}
+
+/** The uploaded files the message refers to: [{uploadId, name, type, base64}]. */
+function uploadedFiles(user, email) {
+  const { uploads } = storageOf(user)
+  const files = []
+  for (const mime of mimeElements(email)) {
+    const uploadId = attr(mime, 'uploadID')
+    if (uploadId === null) continue
+    const upload = uploads.get(uploadId)
+    if (!upload) throw new SimError(`Upload ${uploadId} not found`, 517)
+    files.push({ uploadId, name: upload.name, type: upload.type, base64: upload.bytes.toString('base64') })
+  }
+  return files
+}
+
+function sentMailbox(state, user, path) {
+  const resolved = resolveMailbox(state, user, path)
+  if (resolved && holdsRight(resolved, user, 'i')) return resolved.mailbox
+  if (resolved || path.startsWith('~')) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  const mailbox = createMailbox(path)
+  user.mailboxes.set(path, mailbox)
+  return mailbox
+}
 
 registerRequest('messageSubmit', ({ state, user }, request) => {
   const email = request.children.find((child) => child.name === 'EMail')
@@ -14,16 +51,15 @@ registerRequest('messageSubmit', ({ state, user }, request) => {
   const to = email.children.filter((child) => child.name === 'To').map((child) => child.text.trim())
   if (to.length === 0 || to.some((address) => !address)) throw new SimError('No recipients given', 512)
   const subject = textOf(email, 'Subject')
-  user.submitted.push({ to, subject, xml: serialize(email) })
+  const attachments = uploadedFiles(user, email)
+  const targetMailbox = attr(request, 'targetMailbox')
+  const sent = targetMailbox ? sentMailbox(state, user, targetMailbox) : null
+  user.submitted.push({ to, subject, xml: serialize(email), attachments, targetMailbox: targetMailbox ?? '' })
   const mime = email.children.find((child) => child.name === 'MIME')
+  const copy = { from: textOf(email, 'From') || user.userName, subject, mime: mime ? serialize(mime) : undefined }
   for (const address of to) {
     const recipient = state.users.get(address)
-    if (!recipient) continue
-    addMessage(recipient.mailboxes.get('INBOX'), {
-      from: textOf(email, 'From') || user.userName,
-      to: [address],
-      subject,
-      mime: mime ? serialize(mime) : undefined,
-    })
+    if (recipient) addMessage(recipient.mailboxes.get('INBOX'), { ...copy, to: [address] })
   }
+  if (sent) addMessage(sent, { ...copy, to, flags: (attr(request, 'flags') ?? '').split(',').filter(Boolean) })
 })
