@@ -29,3 +29,8 @@ if [[ -f "$root/bench/mail_view/run.mjs" && -f "$root/WebContent/dist/tervalo_en
   echo "=== mail_view"
   node "$root/bench/mail_view/run.mjs" "$root/WebContent/dist"
 fi
+if [[ -x "$build/bench/conversion/conversion_bench" ]]; then
+  echo "=== conversion"
+  "$build/bench/conversion/conversion_bench"
+  node "$root/bench/conversion/engine_html_to_text.mjs" "$build/engine-wasm"
+fi

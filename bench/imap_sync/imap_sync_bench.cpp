@@ -89,7 +89,7 @@ void forget_cache() {
 
 std::uint64_t sync_once(Runtime& runtime, const ImapAdapter& adapter) {
   auto synced = asio::co_spawn(runtime.io(), fetch_sync_mailbox(adapter), asio::use_future).get();
-  if (!synced) throw std::runtime_error("sync pass failed: " + synced.error());
+  if (!synced) throw std::runtime_error("sync pass failed: " + synced.error().text);
   return *synced;
 }
 

@@ -38,12 +38,15 @@ std::expected<std::filesystem::path, std::string> make_temp_dir() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start() {
+std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start(DovecotOptions options) {
   auto directory = make_temp_dir();
   if (!directory) return std::unexpected(directory.error());
+  std::vector<std::string> command = {"bash", peer_script().string(), "start", "--sent-mailbox",
+                                      options.sent_mailbox};
+  if (options.fs_layout) command.insert(command.end(), {"--layout", "fs"});
   // With this process as the owner, Dovecot is stopped even when the test process crashes.
-  auto started = run_process({"bash", peer_script().string(), "start", directory->string(),
-                              std::to_string(getpid())});
+  command.insert(command.end(), {directory->string(), std::to_string(getpid())});
+  auto started = run_process(command);
   auto values = read_key_values(started.output);
   if (started.exit_code != 0 || !values.contains("port")) {
     // A Dovecot that came up only half way is stopped through its pid file.
@@ -53,6 +56,7 @@ std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start() {
     return std::unexpected("dovecot-peer.sh start failed: " + started.output);
   }
   std::unique_ptr<DovecotPeer> peer(new DovecotPeer());
+  peer->options_ = std::move(options);
   peer->directory_ = *directory;
   peer->config_ = values["config"];
   peer->trust_file_ = values["trust"];
@@ -94,8 +98,9 @@ bool DovecotPeer::save_message(const std::string& mailbox, const std::string& me
 
 bool DovecotPeer::write_maildir_messages(const std::string& mailbox,
                                          const std::vector<std::string>& messages) const {
-  // The layout of mail_location maildir:~/Maildir: ".Name" beside INBOX's own folders.
-  const auto folder = directory_ / "home" / user_ / "Maildir" / ("." + mailbox);
+  // Maildir++ keeps ".Name" beside INBOX's own folders, the fs layout a folder "Name".
+  const auto folder = directory_ / "home" / user_ / "Maildir" /
+                      (options_.fs_layout ? mailbox : "." + mailbox);
   struct stat owner {};
   if (::stat(folder.c_str(), &owner) != 0) return false;
   for (std::size_t n = 0; n < messages.size(); ++n) {
@@ -140,8 +145,8 @@ std::unique_ptr<DovecotPeer> DovecotTest::peer_;
 std::string DovecotTest::start_failure_;
 std::optional<std::string> DovecotTest::previous_trust_file_;
 
-void DovecotTest::SetUpTestSuite() {
-  auto started = DovecotPeer::start();
+void DovecotTest::start_peer(const DovecotOptions& options) {
+  auto started = DovecotPeer::start(options);
   if (!started) {
     start_failure_ = started.error();
     return;

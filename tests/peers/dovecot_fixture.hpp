@@ -14,10 +14,18 @@
 
 namespace tervalo::test {
 
+// How the peer lays out its mailboxes.
+struct DovecotOptions {
+  // The mailbox marked \Sent (RFC 6154).
+  std::string sent_mailbox = "Sent";
+  // Maildir's "fs" layout: every mailbox in a folder of its own name, so a name may hold ".".
+  bool fs_layout = false;
+};
+
 class DovecotPeer {
  public:
   // Starts Dovecot with tests/peers/dovecot/dovecot-peer.sh in a fresh temp dir.
-  static std::expected<std::unique_ptr<DovecotPeer>, std::string> start();
+  static std::expected<std::unique_ptr<DovecotPeer>, std::string> start(DovecotOptions options = {});
   ~DovecotPeer();  // stops Dovecot and removes the temp dir
   DovecotPeer(const DovecotPeer&) = delete;
   DovecotPeer& operator=(const DovecotPeer&) = delete;
@@ -49,6 +57,7 @@ class DovecotPeer {
   DovecotPeer() = default;
   bool doveadm(std::vector<std::string> arguments, const std::string& input_file = "") const;
 
+  DovecotOptions options_;
   std::filesystem::path directory_;
   std::filesystem::path config_;
   std::filesystem::path trust_file_;
@@ -62,10 +71,12 @@ class DovecotPeer {
 // trust file, so a client that uses the default trust store accepts the peer's certificate.
 class DovecotTest : public ::testing::Test {
  public:
-  static void SetUpTestSuite();
+  static void SetUpTestSuite() { start_peer({}); }
   static void TearDownTestSuite();
 
  protected:
+  // A suite whose peer lays out its mailboxes otherwise calls this from its own SetUpTestSuite.
+  static void start_peer(const DovecotOptions& options);
   void SetUp() override;
   static DovecotPeer& peer() { return *peer_; }
 

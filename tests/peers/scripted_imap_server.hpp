@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,14 @@ struct ScriptedServerOptions {
   // false: accept TCP connections and never start TLS (a stalled handshake)
   bool handshake = true;
   std::string greeting = "* OK scripted server ready\r\n";
+  // Behave as a strict server does, before the script answers: ask for every literal with "+"
+  // and read it whole (the script then sees the whole command as one line, a literal's bytes
+  // after its "{n}\r\n"); answer BAD to 8-bit bytes in a quoted string, which is 7-bit only;
+  // and answer NO [BADCHARSET] to a search in a charset outside `search_charsets`, or to 8-bit
+  // text in a search that names no charset (it is US-ASCII then). A refusal takes the place of
+  // the script step's reply.
+  bool strict = false;
+  std::vector<std::string> search_charsets = {"US-ASCII", "UTF-8"};
 };
 
 class ScriptedImapServer {
@@ -50,6 +59,12 @@ class ScriptedImapServer {
   asio::awaitable<void> run_script(asio::ip::tcp::socket socket);
   template <class Stream>
   asio::awaitable<void> follow_script(Stream& stream);
+  template <class Stream>
+  asio::awaitable<bool> read_literals(Stream& stream, std::string& input, std::string& line,
+                                      std::vector<std::string>& syntax,
+                                      std::vector<std::string>& literals);
+  std::optional<std::string> strict_refusal(const std::vector<std::string>& syntax,
+                                            const std::vector<std::string>& literals) const;
 
   asio::io_context io_;
   asio::ssl::context tls_;

@@ -217,6 +217,7 @@ const deMessages = {
     showFormatting: 'Formatierung anzeigen',
     invalidAddress: 'Keine gültige Adresse: ^0',
     addressLineBreak: 'Eine Adresse darf keinen Zeilenumbruch enthalten',
+    sentCopyMissing: 'Die Nachricht wurde gesendet, aber im Ordner „Gesendet“ konnte keine Kopie gespeichert werden: ^0',
   },
   mail: {
     messages: 'Nachrichten',

@@ -231,6 +231,7 @@ const enMessages = {
     showFormatting: 'Show formatting',
     invalidAddress: 'Not a valid address: ^0',
     addressLineBreak: 'An address cannot contain a line break',
+    sentCopyMissing: 'The message was sent, but no copy could be saved in the Sent folder: ^0',
   },
   mail: {
     messages: 'messages',

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1404
-export const GERMAN_KEY_COUNT = 1380
+export const ENGLISH_KEY_COUNT = 1405
+export const GERMAN_KEY_COUNT = 1381
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -75,7 +75,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'smimeSendUnsigned (English only)', 'smimeSendEncrypted (English only)',
       'smimeSendUnencrypted (English only)', 'smimeSendSignedEncrypted (English only)',
       'smimeSendUnsignedUnencrypted (English only)', 'unlocking (English only)', 'hideFormatting',
-      'showFormatting', 'invalidAddress', 'addressLineBreak',
+      'showFormatting', 'invalidAddress', 'addressLineBreak', 'sentCopyMissing',
     ],
   },
   {

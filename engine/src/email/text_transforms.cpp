@@ -76,17 +76,20 @@ std::string decode_entities(std::string_view text) {
 }
 
 // Tags go, text stays: a ">" outside a tag is text ("a > b"), and so is a "<" that no ">"
-// closes.
+// closes. Once a search for ">" has run to the end, no later "<" can be closed either, so the
+// rest is copied as it stands rather than searched again for every "<" in it.
 std::string remove_tags(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   for (std::size_t i = 0; i < html.size();) {
     if (html[i] == '<') {
       const std::size_t close = html.find('>', i);
-      if (close != std::string_view::npos) {
-        i = close + 1;
-        continue;
+      if (close == std::string_view::npos) {
+        out.append(html.substr(i));
+        break;
       }
+      i = close + 1;
+      continue;
     }
     out += html[i++];
   }

@@ -43,6 +43,22 @@ void append_entity(std::string& out, std::string_view entity) {
   out += ';';
 }
 
+// Where the closing tag "</name" begins at or after `from`, in any letter case; the end of the
+// document when there is none. Compared in place, so that each byte is looked at a bounded
+// number of times however many such tags the document opens.
+std::size_t closing_tag(std::string_view html, std::size_t from, std::string_view name) {
+  for (std::size_t at = html.find("</", from); at != std::string_view::npos;
+       at = html.find("</", at + 1)) {
+    if (starts_with_ignoring_ascii_case(html.substr(at + 2), name)) return at;
+  }
+  return html.size();
+}
+
+// An entity ends with a ";" at most this many bytes after its "&" (the longest this converter
+// decodes, "&#1114111;", ends nine after). A ";" further away ends no entity, so the search for
+// it stops here instead of running on through the document for every lone "&".
+constexpr std::size_t kEntityReach = 10;
+
 }  // namespace
 
 std::string html_to_text(std::string_view html) {
@@ -61,19 +77,18 @@ std::string html_to_text(std::string_view html) {
       i = close + 1;
       if (!closing && (name == "script" || name == "style")) {
         // Their content is no text of the message.
-        const std::size_t end = ascii_lowercase(html.substr(i)).find("</" + name);
-        i = end == std::string::npos ? html.size() : i + end;
+        i = closing_tag(html, i, name);
       } else if (ends_a_line(name) && (closing || name == "br")) {
         text += '\n';
       }
     } else if (c == '&') {
-      const std::size_t semicolon = html.find(';', i);
-      if (semicolon == std::string_view::npos || semicolon - i > 10) {
+      const std::size_t semicolon = html.substr(i, kEntityReach + 1).find(';');
+      if (semicolon == std::string_view::npos) {
         text += c;
         ++i;
       } else {
-        append_entity(text, html.substr(i + 1, semicolon - i - 1));
-        i = semicolon + 1;
+        append_entity(text, html.substr(i + 1, semicolon - 1));
+        i += semicolon + 1;
       }
     } else {
       text += c;

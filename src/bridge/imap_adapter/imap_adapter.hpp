@@ -51,7 +51,7 @@ class ImapAdapter final : public MailBackend {
   asio::awaitable<MailResult<void>> set_flags_batch(std::string_view mailbox,
                                                     const std::vector<std::string>& uids,
                                                     const std::vector<std::string>& flags) override;
-  asio::awaitable<MailResult<void>> send_message(SendRequest request) override;
+  asio::awaitable<MailResult<SendOutcome>> send_message(SendRequest request) override;
   asio::awaitable<MailResult<std::vector<MessageSummary>>> search_messages(
       SearchQuery query) override;
   asio::awaitable<MailResult<std::string>> get_attachment(std::string_view mailbox,

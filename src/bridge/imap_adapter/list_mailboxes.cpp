@@ -18,7 +18,7 @@ asio::awaitable<MailResult<std::vector<MailboxInfo>>> ImapAdapter::list_mailboxe
     const std::string decoded = decode_modified_utf7(entry.name);
     MailboxInfo mailbox;
     mailbox.path = entry.name;  // the server's own spelling is what it expects back
-    mailbox.name = mailbox_display_name(decoded);
+    mailbox.name = mailbox_display_name(decoded, entry.delimiter);
     mailbox.mailbox_type = classify_mailbox(decoded, entry.attributes);
     mailboxes.push_back(std::move(mailbox));
   }

@@ -188,7 +188,7 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   }
   // Only a search that completed with OK lists every UID; anything else must not be taken for
   // an empty mailbox, or the whole cache would be deleted.
-  auto searched = co_await session->uid_search("ALL");
+  auto searched = co_await session->uid_search(imap::SearchCriteria().key("ALL"));
   if (searched && searched->completion.status == imap::Status::ok) update.server_uids = std::move(searched->uids);
   co_await session->logout();
   co_await background.finish();

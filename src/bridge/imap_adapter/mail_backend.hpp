@@ -26,6 +26,12 @@ struct SearchQuery {
   std::optional<std::string> field;    // absent: the default field
 };
 
+// How a send that reached the SMTP server ended for its copy in the Sent mailbox.
+struct SendOutcome {
+  // Why no copy was stored, when one was asked for and none could be.
+  std::optional<std::string> sent_copy_error;
+};
+
 class MailBackend {
  public:
   virtual ~MailBackend() = default;
@@ -52,7 +58,7 @@ class MailBackend {
   virtual asio::awaitable<MailResult<void>> set_flags_batch(
       std::string_view mailbox, const std::vector<std::string>& uids,
       const std::vector<std::string>& flags) = 0;
-  virtual asio::awaitable<MailResult<void>> send_message(SendRequest request) = 0;
+  virtual asio::awaitable<MailResult<SendOutcome>> send_message(SendRequest request) = 0;
   virtual asio::awaitable<MailResult<std::vector<MessageSummary>>> search_messages(
       SearchQuery query) = 0;
   // The part's content as raw bytes.

@@ -137,9 +137,8 @@ std::string decode_modified_utf7(std::string_view name) {
   return decoded;
 }
 
-std::string mailbox_display_name(std::string_view decoded_path) {
-  std::size_t separator = decoded_path.rfind('/');
-  if (separator == std::string_view::npos) separator = decoded_path.rfind('.');
+std::string mailbox_display_name(std::string_view decoded_path, std::optional<char> delimiter) {
+  const std::size_t separator = delimiter ? decoded_path.rfind(*delimiter) : std::string_view::npos;
   if (separator == std::string_view::npos) return std::string(decoded_path);
   return std::string(decoded_path.substr(separator + 1));
 }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "bridge/imap_adapter/attachment_names.hpp"
 #include "bridge/imap_adapter/mime_words.hpp"
 
 namespace tervalo {
@@ -100,6 +102,17 @@ GMimeMessage* attached_message(GMimeObject* part) {
   return GMIME_IS_MESSAGE_PART(part) ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part)) : nullptr;
 }
 
+// A forwarded message or the original in a bounce often comes without a file name; it is
+// named after its subject, so that it is listed and can be opened all the same.
+std::string attached_message_name(GMimeMessage* attached) {
+  const char* subject = g_mime_message_get_subject(attached);
+  std::string_view text = subject ? subject : "";
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "message.eml";
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  return std::string(text) + ".eml";
+}
+
 std::uint64_t part_size(GMimeObject* part) {
   if (GMimeMessage* attached = attached_message(part)) {
     char* bytes = g_mime_object_to_string(GMIME_OBJECT(attached), nullptr);
@@ -118,17 +131,19 @@ std::vector<AttachmentInfo> list_attachments(const MimeMessage& message) {
   const auto& parts = message.parts();
   for (std::size_t index = 0; index < parts.size(); ++index) {
     GMimeObject* part = parts[index];
+    std::string content_type = content_type_text(part);
+    GMimeMessage* attached = content_type == "message/rfc822" ? attached_message(part) : nullptr;
     auto name = file_name(part);
-    if (!name) continue;  // unnamed parts are bodies or inline pictures; their index stays unused
+    // Other unnamed parts are bodies or inline pictures; their index stays unused.
+    if (!name && attached == nullptr) continue;
     AttachmentInfo attachment;
     attachment.id = std::to_string(index);
-    attachment.filename = std::move(*name);
-    attachment.content_type = content_type_text(part);
+    // The name comes from the sender and goes back into headers when the page forwards it.
+    attachment.filename =
+        without_control_characters(name ? *name : attached_message_name(attached));
+    attachment.content_type = std::move(content_type);
     attachment.size = part_size(part);
-    GMimeMessage* attached = attached_message(part);
-    if (attachment.content_type == "message/rfc822" && attached != nullptr) {
-      attachment.inner_email = summarize_attached_message(attached);
-    }
+    if (attached != nullptr) attachment.inner_email = summarize_attached_message(attached);
     attachments.push_back(std::move(attachment));
   }
   return attachments;

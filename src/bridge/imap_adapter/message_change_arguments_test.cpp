@@ -5,6 +5,7 @@
 #include "bridge/imap_adapter/message_flags.hpp"
 #include "bridge/imap_adapter/search_criteria.hpp"
 #include "bridge/imap_adapter/uid_set.hpp"
+#include "net/imap/imap_command_writer.hpp"
 
 namespace tervalo {
 namespace {
@@ -51,12 +52,21 @@ struct CriteriaCase {
   std::string criteria;
 };
 
+// The criteria as they follow "UID SEARCH " on the wire, a literal's bytes after its "{n}" line.
+std::string on_the_wire(const imap::SearchCriteria& criteria) {
+  auto pieces = std::move(imap::Command("UID SEARCH").search_criteria(criteria)).encode("A1");
+  if (!pieces) return "refused: " + pieces.error();
+  std::string wire;
+  for (const auto& piece : *pieces) wire += piece;
+  return wire.substr(std::string_view("A1 UID SEARCH ").size(), wire.size() - 16);
+}
+
 class SearchCriteriaOf : public ::testing::TestWithParam<CriteriaCase> {};
 
 TEST_P(SearchCriteriaOf, IsWrittenInImapSyntax) {
   auto criteria = search_criteria(GetParam().field, GetParam().query);
   ASSERT_TRUE(criteria) << criteria.error();
-  EXPECT_EQ(*criteria, GetParam().criteria);
+  EXPECT_EQ(on_the_wire(*criteria), GetParam().criteria);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         CriteriaCase{"raw", "  unseen   since 1-Jan-2024 BEFORE 15-feb-2024 ",
                      "UNSEEN SINCE 1-Jan-2024 BEFORE 15-feb-2024"},
         CriteriaCase{"raw", "FROM \"Doe, \\\"J\\\"\" SUBJECT \"x y\" ON 3-Mar-2023",
-                     "FROM \"Doe, \\\"J\\\"\" SUBJECT \"x y\" ON 3-Mar-2023"}));
+                     "FROM \"Doe, \\\"J\\\"\" SUBJECT \"x y\" ON 3-Mar-2023"},
+        CriteriaCase{"body", "M\xc3\xbcnchen", "CHARSET UTF-8 BODY {8}\r\nM\xc3\xbcnchen"},
+        CriteriaCase{std::nullopt, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                     "CHARSET UTF-8 TEXT {9}\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+        CriteriaCase{"raw", "UNSEEN SUBJECT \"Sch\xc3\xb6ne \\\"Tage\\\"\" FROM \"ann\"",
+                     "CHARSET UTF-8 UNSEEN SUBJECT {14}\r\nSch\xc3\xb6ne \"Tage\" FROM \"ann\""}));
 
 TEST(SearchCriteria, RefusesRawCriteriaOutsideThePagesGrammar) {
   for (const char* query : {"{5}", "UNSEEN {5}", "FROM {5}", "SINCE yesterday", "SINCE",

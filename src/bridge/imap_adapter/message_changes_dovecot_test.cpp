@@ -165,7 +165,7 @@ TEST_F(MessageChangesDovecot, SearchAnswersSummariesOfTheHits) {
   EXPECT_EQ(flags_of("Search", 1), "") << "searching never marks a message read";
 }
 
-TEST_F(MessageChangesDovecot, SendsWithAttachmentAndBccAndSavesToTheFirstSentMailboxThatTakesIt) {
+TEST_F(MessageChangesDovecot, SendsWithAttachmentAndBccAndSavesTheCopyToTheMailboxMarkedSent) {
   auto options = smtp_beside_dovecot();
   options.lmtp = peer().lmtp_socket();
   test::SmtpPeer smtp(options);
@@ -187,6 +187,7 @@ TEST_F(MessageChangesDovecot, SendsWithAttachmentAndBccAndSavesToTheFirstSentMai
   request.save_to_sent = true;
   auto sent = run(adapter_.send_message(request));
   ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(sent->sent_copy_error, std::nullopt);
 
   auto spooled = smtp.message(1);
   ASSERT_TRUE(spooled);
@@ -200,9 +201,7 @@ TEST_F(MessageChangesDovecot, SendsWithAttachmentAndBccAndSavesToTheFirstSentMai
   EXPECT_NE(spooled->content.find("filename=report.txt"), std::string::npos);
   EXPECT_EQ(peer().uids("INBOX").size(), before + 1) << "delivered to the recipient's INBOX";
 
-  EXPECT_EQ(testing::read_file(send_debug_log_file()),
-            "[save-to-sent] FAIL Gesendet: could not append mail to mailbox\n"
-            "[save-to-sent] OK: Sent\n");
+  EXPECT_EQ(testing::read_file(send_debug_log_file()), "[save-to-sent] OK: Sent\n");
   EXPECT_EQ(peer().uids("Sent").size(), 1u);
 }
 
@@ -220,8 +219,10 @@ TEST_F(MessageChangesDovecot, AFailedSaveToSentIsTracedAndTheSendStillSucceeds) 
   request.save_to_sent = true;
   auto sent = run(adapter_.send_message(request));
   ASSERT_TRUE(sent) << sent.error();
+  ASSERT_TRUE(sent->sent_copy_error);
+  EXPECT_TRUE(sent->sent_copy_error->starts_with("IMAP login: ")) << *sent->sent_copy_error;
   const std::string trace = testing::read_file(send_debug_log_file());
-  EXPECT_TRUE(trace.starts_with("[save-to-sent] connect failed: IMAP login: ")) << trace;
+  EXPECT_EQ(trace, "[save-to-sent] connect failed: " + *sent->sent_copy_error + "\n");
   EXPECT_EQ(trace.find("wrong"), std::string::npos);
 
   adapter_.smtp_password = "not the password";

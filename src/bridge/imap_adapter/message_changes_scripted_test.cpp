@@ -1,5 +1,6 @@
 // The command lines of moves, deletions and searches against a scripted server that offers
-// neither UIDPLUS nor MOVE, which no real test server can be made to do.
+// neither UIDPLUS nor MOVE, or that is as strict about charsets as some servers are, which no
+// real test server can be made to be.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -104,6 +105,65 @@ TEST_F(ScriptedMessageChanges, ARawSearchGoesOutAsWritten) {
   EXPECT_TRUE(hits->empty());
   EXPECT_TRUE(received(server, " UID SEARCH UNSEEN FLAGGED")) << testing::PrintToString(server.received());
   EXPECT_TRUE(received(server, " SELECT \"INBOX\"") || received(server, " SELECT INBOX"));
+}
+
+struct TextSearch {
+  const char* name;
+  std::optional<std::string> field;
+  std::string query;
+  std::string criteria;  // as received, a literal's bytes after its "{n}\r\n"
+  friend void PrintTo(const TextSearch& search, std::ostream* out) { *out << search.name; }
+};
+
+class StrictServerSearch : public ScriptedMessageChanges,
+                           public ::testing::WithParamInterface<TextSearch> {
+ protected:
+  static test::ScriptedServerOptions strict() {
+    auto options = tls();
+    options.strict = true;
+    return options;
+  }
+};
+
+// A strict server reads quoted strings as 7-bit and a search without a charset as US-ASCII:
+// text beyond ASCII must name UTF-8 and travel as a literal to be found at all.
+TEST_P(StrictServerSearch, FindsTextBeyondAsciiByNamingUtf8) {
+  const auto& search = GetParam();
+  test::ScriptedImapServer server(
+      strict(), plain_server({{"UID SEARCH", "* SEARCH 3\r\n$tag OK searched\r\n"},
+                              {"UID FETCH",
+                               "* 1 FETCH (UID 3 FLAGS () RFC822.SIZE 10 ENVELOPE (NIL \"Hit\" NIL "
+                               "NIL NIL NIL NIL NIL NIL NIL))\r\n$tag OK fetched\r\n"}}));
+  auto adapter = adapter_for(server);
+  auto hits = test::run_coroutine(adapter.search_messages(SearchQuery{search.query, {"INBOX"}, search.field}));
+  ASSERT_TRUE(hits) << hits.error();
+  ASSERT_EQ(hits->size(), 1u) << testing::PrintToString(server.received());
+  EXPECT_EQ((*hits)[0].uid, "3");
+  EXPECT_TRUE(received(server, " UID SEARCH " + search.criteria)) << testing::PrintToString(server.received());
+  EXPECT_TRUE(server.mismatches().empty()) << testing::PrintToString(server.mismatches());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StrictServerSearch,
+    ::testing::Values(
+        TextSearch{"body", "body", "M\xc3\xbcnchen", "CHARSET UTF-8 BODY {8}\r\nM\xc3\xbcnchen"},
+        TextSearch{"subject", "subject", "Sch\xc3\xb6ne", "CHARSET UTF-8 SUBJECT {7}\r\nSch\xc3\xb6ne"},
+        TextSearch{"whole_text", std::nullopt, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                   "CHARSET UTF-8 TEXT {9}\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+        TextSearch{"raw", "raw", "UNSEEN FROM \"J\xc3\xbcrgen\" SINCE 1-Jan-2024",
+                   "CHARSET UTF-8 UNSEEN FROM {7}\r\nJ\xc3\xbcrgen SINCE 1-Jan-2024"},
+        TextSearch{"ascii_names_no_charset", "from", "ann", "FROM \"ann\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedMessageChanges, AServerWithoutUtf8RefusesTheSearchWithAClearError) {
+  auto options = tls();
+  options.strict = true;
+  options.search_charsets = {"US-ASCII"};
+  test::ScriptedImapServer server(options, plain_server({{"UID SEARCH", "* SEARCH 3\r\n$tag OK\r\n"}}));
+  auto adapter = adapter_for(server);
+  auto hits = test::run_coroutine(adapter.search_messages(SearchQuery{"M\xc3\xbcnchen", {}, "body"}));
+  ASSERT_FALSE(hits) << "answered " << hits->size() << " hits";
+  EXPECT_EQ(hits.error(), "SEARCH: the server cannot search for text in UTF-8: Unknown charset");
 }
 
 }  // namespace

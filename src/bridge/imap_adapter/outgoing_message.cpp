@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge/imap_adapter/attachment_bytes.hpp"
+#include "bridge/imap_adapter/attachment_names.hpp"
 #include "bridge/imap_adapter/gmime_library.hpp"
 #include "bridge/imap_adapter/outgoing_address.hpp"
 
@@ -115,6 +116,10 @@ GMimeObject* alternative_body(const SendRequest& request) {
 }
 
 std::expected<GMimeObject*, std::string> attachment_part(const AttachmentData& attachment) {
+  // GMime would write a line break of the name inside the quoted parameter as it stands.
+  if (auto name = check_outgoing_attachment_name(attachment.filename); !name) {
+    return Failure(std::move(name.error()));
+  }
   auto bytes = decode_attachment_data(attachment.data_base64);
   if (!bytes) return Failure("Attachment decode: " + bytes.error());
 

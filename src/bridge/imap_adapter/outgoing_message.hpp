@@ -22,7 +22,8 @@ struct OutgoingMessage {
 };
 
 // The error names the failing step: "Invalid from: ", "Invalid to: ", "Invalid cc: ",
-// "Invalid bcc: ", "Attachment decode: " or "Build: ", followed by the reason.
+// "Invalid bcc: ", "Invalid attachment name: ", "Attachment decode: " or "Build: ", followed by
+// the reason.
 std::expected<OutgoingMessage, std::string> build_outgoing_message(const SendRequest& request);
 
 }  // namespace tervalo

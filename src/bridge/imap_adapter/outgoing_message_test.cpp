@@ -130,8 +130,25 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SendRequest& r) { r.to.clear(), r.cc.clear(), r.bcc.clear(); },
                     "Build: missing destination address, invalid envelope"},
         RefusalCase{"attachment_with_line_breaks",
-                    [](SendRequest& r) { r.attachments = {{"a", "text/plain", "aGVs\nbG8="}}; },
-                    "Attachment decode: Invalid symbol 10, offset 4."}),
+                    [](SendRequest& r) {
+                      r.attachments = {{"a", "text/plain", "aGVs\nbG8="}};
+                    },
+                    "Attachment decode: Invalid symbol 10, offset 4."},
+        RefusalCase{"attachment_name_with_line_breaks_that_would_rewrite_the_part",
+                    [](SendRequest& r) {
+                      r.attachments = {{"invoice.pdf\r\nContent-Type: text/html\r\n\r\n<h1>x",
+                                        "application/pdf", "aGk="}};
+                    },
+                    "Invalid attachment name: \"invoice.pdf\\r\\nContent-Type: "
+                    "text/html\\r\\n\\r\\n<h1>x\" "
+                    "contains a line break or another control character"},
+        RefusalCase{"later_attachment_name_with_other_control_characters",
+                    [](SendRequest& r) {
+                      r.attachments = {{"a.txt", "text/plain", "aGk="},
+                                       {"b\x01\t\x7F.txt", "text/plain", "not base64"}};
+                    },
+                    "Invalid attachment name: \"b\\x01\\t\\x7f.txt\" "
+                    "contains a line break or another control character"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AttachmentBytes, TakesTheFourBase64DialectsInTurn) {

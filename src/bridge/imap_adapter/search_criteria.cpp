@@ -52,34 +52,30 @@ class RawCriteriaReader {
  public:
   explicit RawCriteriaReader(std::string_view text) : text_(text) {}
 
-  std::expected<std::string, std::string> read() {
-    std::string criteria;
-    while (skip_blanks()) {
+  std::expected<imap::SearchCriteria, std::string> read() {
+    imap::SearchCriteria criteria;
+    bool any = false;
+    for (; skip_blanks(); any = true) {
       auto word = next_word();
-      std::string written;
       if (auto flag_key = find_key(kFlagKeys, word)) {
-        written = *flag_key;
+        criteria.key(*flag_key);
       } else if (auto date_key = find_key(kDateKeys, word)) {
         const std::string key(*date_key);
         if (!skip_blanks()) return refuse("a date after " + key);
         auto date = next_word();
         if (!is_search_date(date)) return refuse("a date such as 1-Jan-2024 after " + key);
-        written = key + " " + std::string(date);
+        criteria.key(key + " " + std::string(date));
       } else if (auto text_key = find_key(kTextKeys, word)) {
         const std::string key(*text_key);
         if (!skip_blanks()) return refuse("a quoted string after " + key);
         auto text = next_quoted_string();
         if (!text) return refuse("a quoted string after " + key);
-        auto quoted = imap::quote(*text);
-        if (!quoted) return Failure("SEARCH: " + quoted.error());
-        written = key + " " + *quoted;
+        criteria.key(key).text(*text);
       } else {
         return refuse("a search key, not \"" + std::string(word.substr(0, 40)) + "\"");
       }
-      if (!criteria.empty()) criteria += ' ';
-      criteria += written;
     }
-    if (criteria.empty()) return refuse("at least one search key");
+    if (!any) return refuse("at least one search key");
     return criteria;
   }
 
@@ -128,8 +124,8 @@ class RawCriteriaReader {
 
 }  // namespace
 
-std::expected<std::string, std::string> search_criteria(const std::optional<std::string>& field,
-                                                        const std::string& query) {
+std::expected<imap::SearchCriteria, std::string> search_criteria(
+    const std::optional<std::string>& field, const std::string& query) {
   if (auto refused = imap::refused_character(query)) return Failure("SEARCH: " + *refused);
   if (field == "raw") return RawCriteriaReader(query).read();
 
@@ -138,9 +134,9 @@ std::expected<std::string, std::string> search_criteria(const std::optional<std:
   if (field == "from") key = "FROM";
   if (field == "to") key = "TO";
   if (field == "body") key = "BODY";
-  auto quoted = imap::quote(query);
-  if (!quoted) return Failure("SEARCH: " + quoted.error());
-  return std::string(key) + " " + *quoted;
+  imap::SearchCriteria criteria;
+  criteria.key(key).text(query);
+  return criteria;
 }
 
 }  // namespace tervalo

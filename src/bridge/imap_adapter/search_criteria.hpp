@@ -1,8 +1,9 @@
 #pragma once
-// The criteria of a server-side search. A field search puts the text into a quoted string
-// after its key; a "raw" search takes criteria the page writes itself, which are accepted only
-// within the grammar the page uses and written again token by token, so nothing else (a
-// literal marker such as "{5}", a second command) can reach the command line:
+// The criteria of a server-side search. A field search puts the text after its key; a "raw"
+// search takes criteria the page writes itself, which are accepted only within the grammar the
+// page uses and written again token by token, so nothing else (a literal marker such as "{5}",
+// a second command) can reach the command line. Texts beyond ASCII go out in UTF-8, which the
+// search then names (see imap::SearchCriteria).
 //
 //   flag keys   ALL ANSWERED DELETED DRAFT FLAGGED NEW OLD RECENT SEEN UNANSWERED UNDELETED
 //               UNDRAFT UNFLAGGED UNSEEN
@@ -14,10 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "net/imap/imap_command_writer.hpp"
+
 namespace tervalo {
 
 // The criteria for UID SEARCH, or an error text that begins "SEARCH: ".
-std::expected<std::string, std::string> search_criteria(const std::optional<std::string>& field,
+std::expected<imap::SearchCriteria, std::string> search_criteria(const std::optional<std::string>& field,
                                                         const std::string& query);
 
 }  // namespace tervalo

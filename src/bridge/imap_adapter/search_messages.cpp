@@ -27,9 +27,14 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::search_mes
   auto selected = co_await session->select(mailbox);
   if (!selected) co_return std::unexpected("SELECT: " + selected.error().text);
 
-  // A NO or BAD completion (criteria the server rejects) only means no hits.
-  auto searched = co_await session->uid_search(*criteria);
+  // A NO or BAD completion (criteria the server rejects) only means no hits, except that a
+  // server without UTF-8 would answer every search for text beyond ASCII with "no hits".
+  auto searched = co_await session->uid_search(std::move(*criteria));
   if (!searched) co_return std::unexpected("SEARCH: " + searched.error().text);
+  if (const auto& code = searched->completion.code; code && code->name == "BADCHARSET") {
+    co_return std::unexpected("SEARCH: the server cannot search for text in UTF-8: " +
+                              searched->completion.text);
+  }
   if (searched->uids.empty()) {
     co_await session->logout();
     co_return std::vector<MessageSummary>{};

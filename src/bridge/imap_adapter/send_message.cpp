@@ -28,7 +28,7 @@ std::string helo_name() {
 
 }  // namespace
 
-asio::awaitable<MailResult<void>> ImapAdapter::send_message(SendRequest request) {
+asio::awaitable<MailResult<SendOutcome>> ImapAdapter::send_message(SendRequest request) {
   auto message = build_outgoing_message(request);
   if (!message) co_return std::unexpected(std::move(message.error()));
 
@@ -44,8 +44,11 @@ asio::awaitable<MailResult<void>> ImapAdapter::send_message(SendRequest request)
   auto submitted = co_await smtp::submit_message(std::move(submission));
   if (!submitted) co_return std::unexpected("SMTP send: " + submitted.error());
 
-  if (request.save_to_sent) co_await save_to_sent(*this, message->text, send_debug_log_file());
-  co_return MailResult<void>{};
+  SendOutcome outcome;
+  if (request.save_to_sent) {
+    outcome.sent_copy_error = co_await save_to_sent(*this, message->text, send_debug_log_file());
+  }
+  co_return outcome;
 }
 
 }  // namespace tervalo

@@ -130,7 +130,7 @@ class MailboxSync {
 
     // Only a search that completed with OK lists every UID; anything else must not be taken
     // for an empty mailbox, or the whole cache of the mailbox would be deleted.
-    auto searched = co_await session_.uid_search("ALL");
+    auto searched = co_await session_.uid_search(imap::SearchCriteria().key("ALL"));
     if (searched && searched->completion.status == imap::Status::ok) {
       storing.delete_vanished(std::move(searched->uids));
     }

@@ -90,6 +90,23 @@ std::string message_with_pdf() {
          base64_encode(kPdfBytes) + "\r\n--mix--\r\n";
 }
 
+// A bounce: part 0 the report, 1 its text, 2 the delivery status, 3 the returned message
+// without a file name, and 4 a file whose name decodes into line breaks and headers.
+std::string bounce_with_hostile_name() {
+  return "From: MAILER-DAEMON@example.org\r\nTo: bob@example.org\r\nSubject: Undelivered\r\n"
+         "Date: Tue, 02 Jan 2024 09:30:00 +0100\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/report; report-type=delivery-status; boundary=\"r\"\r\n\r\n"
+         "--r\r\nContent-Type: text/plain\r\n\r\nYour message could not be delivered.\r\n"
+         "--r\r\nContent-Type: message/delivery-status\r\n\r\nAction: failed\r\n\r\n"
+         "--r\r\nContent-Type: message/rfc822\r\n\r\n"
+         "From: Bob <bob@example.org>\r\nTo: nobody@example.org\r\nSubject: Quarterly figures\r\n"
+         "\r\nThe figures.\r\n"
+         "--r\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
+         "filename*=utf-8''invoice.pdf%0D%0AContent-Type%3A%20text%2Fhtml\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+         base64_encode(kPdfBytes) + "\r\n--r--\r\n";
+}
+
 class MailCommandsDovecot : public test::DovecotTest {
  protected:
   void SetUp() override {
@@ -107,6 +124,17 @@ class MailCommandsDovecot : public test::DovecotTest {
            R"(,"imap_host":"localhost","imap_port":)" + std::to_string(peer().port()) +
            R"(,"smtp_host":"localhost","smtp_port":)" + std::to_string(smtp_port) +
            R"(,"username":)" + json_text(user) + R"(,"password":)" + json_text(password) + "}";
+  }
+
+  // The loopback SMTP peer, taking the tester's login and delivering into Dovecot.
+  test::SmtpPeerOptions smtp_options() {
+    test::SmtpPeerOptions options;
+    options.certificate = peer().directory() / "tls" / "localhost.pem";
+    options.key = peer().directory() / "tls" / "localhost.key";
+    options.lmtp = peer().lmtp_socket();
+    options.login_user = peer().user();
+    options.login_password = peer().password();
+    return options;
   }
 
   std::string add_tester(std::uint16_t smtp_port = 1) {
@@ -292,6 +320,24 @@ TEST_F(MailCommandsDovecot, AttachmentCommandsAnswerPartsInBase64) {
 
 // The batch runs its own session and answers the cause alone, where the backend's operations
 // name the step ("IMAP login: ", "IMAP connect: ").
+TEST_F(MailCommandsDovecot, AReturnedMessageIsListedAndNoNameCarriesALineBreak) {
+  fill("Bounces", {bounce_with_hostile_name()});
+  const std::string account = add_tester();
+  const std::string detail = invoke(
+      "imap_get_message", R"({"accountId":")" + account + R"(","mailbox":"Bounces","uid":"1"})");
+  const json::Value message = parsed(detail);
+  ASSERT_TRUE(message.is_object()) << detail;
+  const auto& attachments = message.find("attachments")->as_array();
+  ASSERT_EQ(attachments.size(), 2u) << detail;
+  EXPECT_EQ(attachments[0].find("id")->as_string(), "3");
+  EXPECT_EQ(attachments[0].find("filename")->as_string(), "Quarterly figures.eml");
+  EXPECT_EQ(attachments[0].find("content_type")->as_string(), "message/rfc822");
+  ASSERT_NE(attachments[0].find("inner_email"), nullptr) << detail;
+  EXPECT_EQ(attachments[0].find("inner_email")->find("subject")->as_string(), "Quarterly figures");
+  EXPECT_EQ(attachments[1].find("id")->as_string(), "4");
+  EXPECT_EQ(attachments[1].find("filename")->as_string(), "invoice.pdf__Content-Type: text/html");
+}
+
 TEST_F(MailCommandsDovecot, TheBatchAnswersSessionErrorsWithoutTheStep) {
   const std::string refused = runner_->add_account(account_config(peer().user(), "wrong password"));
   EXPECT_EQ(
@@ -338,14 +384,34 @@ TEST_F(MailCommandsDovecot, ChangeCommandsAnswerNullAndChangeTheMailboxes) {
                   .starts_with("error: COPY: "));
 }
 
+TEST_F(MailCommandsDovecot, AnAttachmentNameWithALineBreakIsRefusedAndNothingIsSent) {
+  test::SmtpPeer smtp(smtp_options());
+  const std::string sender = add_tester(smtp.port());
+  auto send = [&](const std::string& subject, const std::string& filename) {
+    const std::string message =
+        R"({"from":{"name":"Tester","email":"tester@localhost"},"to":[{"name":"","email":"other@localhost"}],)"
+        R"("cc":[],"bcc":[],"subject":)" +
+        json_text(subject) +
+        R"(,"text_body":"Hi.","html_body":"",)"
+        R"("attachments":[{"filename":)" +
+        json_text(filename) +
+        R"(,"content_type":"application/pdf","data_base64":"aGk="}],"save_to_sent":false})";
+    return invoke("imap_send_message",
+                  R"({"accountId":")" + sender + R"(","msg":)" + message + "}");
+  };
+
+  EXPECT_EQ(send("hostile", "invoice.pdf\r\nContent-Type: text/html\r\n\r\n<h1>Pay here</h1>"),
+            "error: Invalid attachment name: \"invoice.pdf\\r\\nContent-Type: text/html\\r\\n\\r\\n"
+            "<h1>Pay here</h1>\" contains a line break or another control character");
+  EXPECT_EQ(send("ordinary", "invoice.pdf"), "null");
+  const auto delivered = smtp.message(1);
+  ASSERT_TRUE(delivered.has_value());
+  EXPECT_NE(delivered->content.find("Subject: ordinary"), std::string::npos) << delivered->content;
+  EXPECT_EQ(smtp.message_count(), 1) << "the refused message never reached the server";
+}
+
 TEST_F(MailCommandsDovecot, ASentMessageLandsInTheRecipientsInboxAndInSent) {
-  test::SmtpPeerOptions options;
-  options.certificate = peer().directory() / "tls" / "localhost.pem";
-  options.key = peer().directory() / "tls" / "localhost.key";
-  options.lmtp = peer().lmtp_socket();
-  options.login_user = peer().user();
-  options.login_password = peer().password();
-  test::SmtpPeer smtp(options);
+  test::SmtpPeer smtp(smtp_options());
   const std::string sender = add_tester(smtp.port());
   const std::string recipient = runner_->add_account(account_config("other", "other-pw"));
 
@@ -367,6 +433,31 @@ TEST_F(MailCommandsDovecot, ASentMessageLandsInTheRecipientsInboxAndInSent) {
   const json::Value copy = parsed(sent);
   ASSERT_TRUE(copy.is_array() && !copy.as_array().empty());
   EXPECT_EQ(copy.as_array()[0].find("has_attachments")->as_bool(), true);
+}
+
+TEST_F(MailCommandsDovecot, ASendWhoseCopyCannotBeSavedSaysWhyBesideItsSuccess) {
+  // Submission takes a password that the IMAP server refuses, so only the copy fails.
+  test::SmtpPeerOptions options;
+  options.certificate = peer().directory() / "tls" / "localhost.pem";
+  options.key = peer().directory() / "tls" / "localhost.key";
+  options.login_user = peer().user();
+  options.login_password = "not the IMAP password";
+  test::SmtpPeer smtp(options);
+  const std::string sender = runner_->add_account(
+      account_config(peer().user(), "not the IMAP password", smtp.port()));
+
+  const std::string answer = invoke(
+      "imap_send_message",
+      R"({"accountId":")" + sender +
+          R"(","msg":{"from":{"name":"","email":"tester@localhost"},"to":[{"name":"","email":"x@localhost"}],)"
+          R"("cc":[],"bcc":[],"subject":"No copy","text_body":"Hi.","html_body":"","save_to_sent":true}})");
+  ASSERT_TRUE(smtp.message(1).has_value()) << answer;
+  const json::Value outcome = parsed(answer);
+  ASSERT_TRUE(outcome.is_object()) << answer;
+  ASSERT_EQ(outcome.as_object().size(), 1u) << answer;
+  const json::Value* why = outcome.find("sent_copy_error");
+  ASSERT_TRUE(why && why->is_string()) << answer;
+  EXPECT_TRUE(why->as_string().starts_with("IMAP login: no response: ")) << answer;
 }
 
 }  // namespace

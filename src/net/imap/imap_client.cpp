@@ -182,9 +182,9 @@ asio::awaitable<Result<ListResult>> Client::list(std::string reference, std::str
   co_return result;
 }
 
-asio::awaitable<Result<SearchResult>> Client::uid_search(std::string criteria) {
+asio::awaitable<Result<SearchResult>> Client::uid_search(SearchCriteria criteria) {
   SearchResult result;
-  auto completion = co_await run(std::move(Command("UID SEARCH").raw(criteria)),
+  auto completion = co_await run(std::move(Command("UID SEARCH").search_criteria(criteria)),
                                  [&](Untagged&& response) {
                                    if (auto* hits = std::get_if<SearchHits>(&response)) {
                                      result.uids.insert(result.uids.end(), hits->numbers.begin(),

@@ -44,8 +44,9 @@ class Client {
   asio::awaitable<Result<MailboxStatus>> examine(std::string mailbox);
   // LIST with `reference` quoted and `pattern` bare when it can be ("*", "%", "Archive/*").
   asio::awaitable<Result<ListResult>> list(std::string reference, std::string pattern);
-  // UID SEARCH with criteria written by the caller in IMAP syntax (quote texts with quote()).
-  asio::awaitable<Result<SearchResult>> uid_search(std::string criteria);
+  // UID SEARCH; texts with 8-bit bytes make it name CHARSET UTF-8 (see SearchCriteria). A
+  // server that does not know the charset completes it with NO [BADCHARSET].
+  asio::awaitable<Result<SearchResult>> uid_search(SearchCriteria criteria);
   // UID FETCH of a UID set with an item list such as "(UID FLAGS)", gathered whole.
   asio::awaitable<Result<FetchResult>> uid_fetch(std::string uid_set, std::string items);
   // The same command read response by response, so that a large answer never sits in memory

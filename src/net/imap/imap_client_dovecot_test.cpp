@@ -223,19 +223,19 @@ TEST_F(ImapClientAgainstDovecot, uid_search_tells_failure_from_an_empty_result) 
       ADD_FAILURE() << "no session";
       co_return;
     }
-    auto hit = co_await session->uid_search("TEXT " + *quote("needle"));
+    auto hit = co_await session->uid_search(SearchCriteria().key("TEXT").text("needle"));
     EXPECT_TRUE(hit && hit->uids == std::vector<std::uint32_t>{2});
-    auto utf8 = co_await session->uid_search("TEXT " + *quote("Gr\xc3\xbc\xc3\x9f" "e"));
+    auto utf8 = co_await session->uid_search(SearchCriteria().key("TEXT").text("Gr\xc3\xbc\xc3\x9f" "e"));
     EXPECT_TRUE(utf8 && utf8->uids == std::vector<std::uint32_t>{3});
-    auto none = co_await session->uid_search("TEXT " + *quote("absent"));
+    auto none = co_await session->uid_search(SearchCriteria().key("TEXT").text("absent"));
     EXPECT_TRUE(none && none->uids.empty() && none->completion.status == Status::ok);
-    auto refused = co_await session->uid_search("NOT-A-CRITERION");
+    auto refused = co_await session->uid_search(SearchCriteria().key("NOT-A-CRITERION"));
     EXPECT_TRUE(refused && refused->uids.empty() && refused->completion.status == Status::bad);
-    auto unsent = co_await session->uid_search("TEXT \"x\"\r\nA9 LOGOUT");
+    auto unsent = co_await session->uid_search(SearchCriteria().key("TEXT").text("x\r\nA9 LOGOUT"));
     EXPECT_TRUE(!unsent && unsent.error().kind == ErrorKind::validate &&
                 unsent.error().stage == Stage::sending);
     // The refused command left the session intact.
-    auto all = co_await session->uid_search("ALL");
+    auto all = co_await session->uid_search(SearchCriteria().key("ALL"));
     EXPECT_TRUE(all && all->uids == (std::vector<std::uint32_t>{1, 2, 3}));
   });
 }

@@ -141,7 +141,7 @@ asio::awaitable<std::string> list_all(Client& client) {
 }
 
 asio::awaitable<std::string> search_unseen(Client& client) {
-  auto found = co_await client.uid_search("UNSEEN");
+  auto found = co_await client.uid_search(SearchCriteria().key("UNSEEN"));
   co_return failure_or<SearchResult>(found, [](const SearchResult& r) {
     return std::to_string(r.uids.size()) + " uids, " + completion(r.completion);
   });

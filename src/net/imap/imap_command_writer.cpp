@@ -1,5 +1,6 @@
 #include "net/imap/imap_command_writer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tervalo::imap {
@@ -29,6 +30,13 @@ bool is_atom(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
     if (!is_atom_char(c)) return false;
+  }
+  return true;
+}
+
+bool is_7bit(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
 }
@@ -122,6 +130,15 @@ Command& Command::quoted(std::string_view text) {
   return *this;
 }
 
+Command& Command::string(std::string_view text) {
+  if (is_7bit(text)) return quoted(text);
+  if (auto refused = refused_character(text)) {
+    refuse(std::move(*refused));
+    return *this;
+  }
+  return literal(std::string(text));
+}
+
 Command& Command::literal(std::string bytes) {
   current() += " {" + std::to_string(bytes.size()) + "}\r\n";
   pieces_.push_back(std::move(bytes));
@@ -162,6 +179,32 @@ Command& Command::list_pattern(std::string_view pattern) {
   if (!bare) return quoted(pattern);
   current() += ' ';
   current() += pattern;
+  return *this;
+}
+
+Command& Command::search_criteria(const SearchCriteria& criteria) {
+  const bool needs_charset = std::any_of(criteria.parts_.begin(), criteria.parts_.end(),
+                                         [](const SearchCriteria::Part& part) {
+                                           return part.is_text && !is_7bit(part.value);
+                                         });
+  if (needs_charset) raw("CHARSET UTF-8");
+  for (const auto& part : criteria.parts_) {
+    if (part.is_text) {
+      string(part.value);
+    } else {
+      raw(part.value);
+    }
+  }
+  return *this;
+}
+
+SearchCriteria& SearchCriteria::key(std::string_view syntax) {
+  parts_.push_back(Part{false, std::string(syntax)});
+  return *this;
+}
+
+SearchCriteria& SearchCriteria::text(std::string_view text) {
+  parts_.push_back(Part{true, std::string(text)});
   return *this;
 }
 

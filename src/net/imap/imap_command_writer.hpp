@@ -29,6 +29,25 @@ bool is_sequence_set(std::string_view text);
 // later piece (a literal's bytes and what follows them) only after the server's "+".
 using EncodedCommand = std::vector<std::string>;
 
+// UID SEARCH criteria (RFC 3501 section 6.4.4): keys this program writes itself, and texts from
+// outside. A 7-bit text goes as a quoted string. A text with 8-bit bytes goes as a literal and
+// makes the whole search name CHARSET UTF-8: quoted strings carry 7-bit text only, and a server
+// reads a search that names no charset as US-ASCII.
+class SearchCriteria {
+ public:
+  // Syntax of this program's own, such as "UNSEEN", "SINCE 1-Jan-2024" or "SUBJECT".
+  SearchCriteria& key(std::string_view syntax);
+  SearchCriteria& text(std::string_view text);
+
+ private:
+  friend class Command;
+  struct Part {
+    bool is_text = false;
+    std::string value;
+  };
+  std::vector<Part> parts_;
+};
+
 class Command {
  public:
   // `name` is the command as this program spells it, for example "UID FETCH".
@@ -38,6 +57,9 @@ class Command {
   // written unchanged after a blank, refused when it holds a line break or a NUL.
   Command& raw(std::string_view text);
   Command& quoted(std::string_view text);
+  // A string from outside: quoted while it is 7-bit, else a synchronizing literal, since a
+  // quoted string may not carry 8-bit bytes. A line break or a NUL is refused in either form.
+  Command& string(std::string_view text);
   // A synchronizing literal "{n}" whose bytes follow once the server has answered "+".
   Command& literal(std::string bytes);
   Command& sequence_set(std::string_view set);
@@ -45,6 +67,8 @@ class Command {
   Command& flag_list(const std::vector<std::string>& flags);
   // A LIST pattern: bare when it is made of atom characters and wildcards, else quoted.
   Command& list_pattern(std::string_view pattern);
+  // "CHARSET UTF-8" first when a text needs it, then the keys and texts in order.
+  Command& search_criteria(const SearchCriteria& criteria);
 
   // The command with its tag in front and CRLF at the end, or the "validate: " text of the
   // first argument that was refused.

@@ -66,6 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"A7 X {3}\r\n", "one {0}\r\n", " tail\r\n"},
                    ""},
+        EncodeCase{"search_of_7bit_text_names_no_charset",
+                   [] {
+                     return std::move(Command("UID SEARCH")
+                                          .search_criteria(SearchCriteria().key("SUBJECT").text("Q1 \"b\"")));
+                   },
+                   {"A7 UID SEARCH SUBJECT \"Q1 \\\"b\\\"\"\r\n"},
+                   ""},
+        EncodeCase{"search_of_8bit_text_names_utf8_and_sends_every_8bit_text_as_a_literal",
+                   [] {
+                     return std::move(Command("UID SEARCH")
+                                          .search_criteria(SearchCriteria()
+                                                               .key("FROM")
+                                                               .text("ann")
+                                                               .key("BODY")
+                                                               .text("M\xc3\xbcnchen")
+                                                               .key("UNSEEN")));
+                   },
+                   {"A7 UID SEARCH CHARSET UTF-8 FROM \"ann\" BODY {8}\r\n", "M\xc3\xbcnchen UNSEEN\r\n"},
+                   ""},
+        EncodeCase{"line_feed_in_8bit_search_text",
+                   [] {
+                     return std::move(Command("UID SEARCH")
+                                          .search_criteria(SearchCriteria().key("TEXT").text("\xc3\xa4\nA2 LOGOUT")));
+                   },
+                   {},
+                   lf_refusal},
         EncodeCase{"store_writes_flags_in_parentheses",
                    [] {
                      return std::move(Command("UID STORE")

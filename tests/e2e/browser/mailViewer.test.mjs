@@ -119,6 +119,13 @@ describe('the message viewer', () => {
     await frameText(page).getByText('Plain version').waitFor({ timeout: WAIT })
     await viewer(page).getByRole('button', { name: 'View as HTML' }).waitFor()
     await screenshot(page, 'viewer-1920')
+
+    const [printed] = await Promise.all([page.waitForEvent('popup'), viewer(page).getByRole('button', { name: 'Print' }).click()])
+    await printed.locator('table.header').waitFor({ timeout: WAIT })
+    assert.equal(await printed.title(), 'Both bodies')
+    assert.match(await printed.locator('table.header').textContent(), /From:Max Ray <max@example\.test>/)
+    assert.equal(await printed.locator('.body').textContent(), 'Plain version')
+    assert.equal(await printed.locator('script').count(), 0)
   })
 
   it('runs nothing of a hostile message and shows its HTML attachment as text', async () => {
@@ -182,4 +189,101 @@ describe('the message viewer', () => {
       }
     })
   }
+})
+
+describe('S/MIME in the viewer', () => {
+  const SIGNED_MIME = `<MIME type="multipart" subtype="signed" Type-micalg="sha-256">${part('text', 'plain', '1.1', 'Signed words')}<MIME type="application" subtype="pkcs7-signature" partID="2" disposition="attachment" Disposition-filename="smime.p7s"/></MIME>`
+  const messages = [
+    { from: 'Ann Lee <ann@example.test>', subject: 'Verified', date: '20260101T090000', mime: SIGNED_MIME, smime: { subject: 'ann@example.test', commonName: 'Ann Lee', base64: 'MIIB' } },
+    { from: 'Ann Lee <ann@example.test>', subject: 'Unchecked', date: '20260102T090000', mime: SIGNED_MIME },
+    { from: 'Ann Lee <ann@example.test>', subject: 'Locked', date: '20260103T090000', mime: '<MIME type="application" subtype="x-pkcs7-mime" partID="1" disposition="attachment" Disposition-filename="smime.p7m"/>' },
+  ]
+
+  it('calls a signature verified only when the server checked it, and asks for the key password masked', async () => {
+    const page = await openInbox({ delay: -1, messages })
+    await open(page, 'Verified')
+    await viewer(page).locator('[data-smime-verified]').waitFor({ timeout: WAIT })
+    assert.match(await viewer(page).locator('[data-smime-verified]').textContent(), /Content unaltered, verified by:\s+Ann Lee <ann@example\.test>\s+\(sha-256\)/)
+    assert.equal(await viewer(page).locator('[data-smime=signed]').count(), 1)
+
+    await open(page, 'Unchecked')
+    await frameText(page).getByText('Signed words').waitFor({ timeout: WAIT })
+    assert.equal(await viewer(page).locator('[data-smime=unverified]').count(), 1)
+    assert.equal(await viewer(page).locator('[data-smime-verified], [data-smime=signed]').count(), 0)
+
+    await open(page, 'Locked')
+    await viewer(page).locator('[data-locked-notice]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
+    const field = page.getByLabel('Enter your S/MIME storage password to unlock signing/encryption:')
+    assert.equal(await field.getAttribute('type'), 'password')
+    await field.fill('wrong')
+    const alerted = new Promise((done) => page.once('dialog', async (dialog) => done(dialog.message()) || dialog.accept()))
+    await page.locator('[data-dialog=unlock-message]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
+    assert.equal(await alerted, 'Failed to unlock S/MIME key. Check your password.')
+    await viewer(page).locator('[data-locked-notice]').waitFor()
+  })
+})
+
+describe('conversations and full screen', () => {
+  it('steps through the list in full screen by keyboard and closes with Escape', async () => {
+    const page = await openInbox({ delay: -1 })
+    await open(page, 'Hostile')
+    await viewer(page).getByRole('button', { name: 'Full screen view' }).click()
+    const overlay = page.locator('[data-full-screen-viewer]')
+    await overlay.waitFor({ timeout: WAIT })
+    assert.equal((await overlay.locator('[data-position]').textContent()).trim(), '3 / 5')
+    await page.keyboard.press('ArrowDown')
+    await overlay.locator('[data-full-screen-title]', { hasText: 'Both bodies' }).waitFor({ timeout: WAIT })
+    await overlay.frameLocator('iframe').locator('b', { hasText: 'Bold HTML' }).waitFor({ timeout: WAIT })
+    await page.keyboard.press('ArrowDown')
+    await overlay.locator('[data-full-screen-title]', { hasText: 'Plain hello' }).waitFor({ timeout: WAIT })
+    assert.equal(await overlay.getByRole('button', { name: 'Next email' }).isDisabled(), true)
+    await page.keyboard.press('ArrowDown')
+    assert.equal((await overlay.locator('[data-position]').textContent()).trim(), '5 / 5', 'the last message stays')
+    await page.keyboard.press('ArrowLeft')
+    await overlay.locator('[data-full-screen-title]', { hasText: 'Both bodies' }).waitFor({ timeout: WAIT })
+    await screenshot(page, 'viewer-full-screen')
+    await page.keyboard.press('Escape')
+    await overlay.waitFor({ state: 'detached', timeout: WAIT })
+    await viewer(page).locator('[data-field=subject]', { hasText: 'Both bodies' }).waitFor()
+  })
+
+  it('shows a thread of three as cards with the newest open, and opens them all', async () => {
+    const thread = [
+      { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Plan', date: '20260201T090000', mime: part('text', 'plain', '1', 'First proposal') },
+      { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Re: Plan', date: '20260203T090000', mime: part('text', 'plain', '1', 'Third word') },
+    ]
+    browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
+    await sim.addUser({
+      userName: 'anna',
+      password: 'pw',
+      realName: 'Anna Berg',
+      mailboxes: {
+        INBOX: thread,
+        'Sent Items': [{ from: 'Anna Berg <anna@example.test>', to: ['bob@example.test'], subject: 'Re: Plan', date: '20260202T090000', mime: part('text', 'plain', '1', 'Second reply') }],
+        Trash: [],
+      },
+      prefs: { Tervalo: JSON.stringify({ markReadDelay: -1 }) },
+    })
+    const page = browser.page
+    await signIn(page, sim, { userName: 'anna', password: 'pw' })
+    await page.locator('[data-message-row]').first().waitFor({ timeout: WAIT })
+    await page.getByRole('button', { name: 'Conversation view' }).click()
+    await page.locator('[data-thread-row]').first().click()
+    const conversation = page.locator('[data-component=ConversationViewer]')
+    await conversation.waitFor({ timeout: WAIT })
+    assert.match(await conversation.locator('[data-thread-count]').textContent(), /^3 messages in conversation/)
+    const cards = conversation.locator('[data-thread-card]')
+    assert.equal(await cards.count(), 3)
+    assert.deepEqual(await cards.evaluateAll((all) => all.map((card) => card.dataset.expanded)), ['false', 'false', 'true'])
+    await cards.nth(2).frameLocator('iframe').getByText('Third word').waitFor({ timeout: WAIT })
+    assert.equal(await cards.nth(1).getAttribute('data-own'), 'true', 'the sent reply is marked')
+
+    await conversation.getByRole('button', { name: 'Expand all' }).click()
+    await cards.nth(0).frameLocator('iframe').getByText('First proposal').waitFor({ timeout: WAIT })
+    await cards.nth(1).frameLocator('iframe').getByText('Second reply').waitFor({ timeout: WAIT })
+    assert.equal(await cards.nth(1).locator('[data-card-folder]').textContent(), 'Sent Items')
+    await screenshot(page, 'viewer-conversation')
+    await conversation.getByRole('button', { name: 'Close' }).click()
+    await page.locator('[data-component=EmailViewer]').waitFor({ timeout: WAIT })
+  })
 })

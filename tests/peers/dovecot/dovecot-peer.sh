@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # A private Dovecot for tests, on 127.0.0.1 with implicit TLS (imaps) and a test CA.
 #
-#   dovecot-peer.sh start DIR [OWNER_PID]
+#   dovecot-peer.sh start [--sent-mailbox NAME] [--layout fs] DIR [OWNER_PID]
 #                                makes DIR (must not exist or be empty), writes the config,
 #                                starts Dovecot and prints KEY=VALUE lines:
 #                                  port, lmtp_socket, config, ca, trust, pid, dir, user, password
 #                                (also written to DIR/peer.env). With OWNER_PID, Dovecot is
 #                                stopped when that process ends, even by a crash or SIGKILL.
+#                                --sent-mailbox names the mailbox marked \Sent (default "Sent");
+#                                --layout fs keeps every mailbox in a folder of its own name, so
+#                                names may hold "." (Maildir++ takes "." for its separator).
 #   dovecot-peer.sh stop DIR     kills the master pid and waits until it is gone
 #
 # Mail goes in with: doveadm -c DIR/dovecot.conf save -u USER -m MAILBOX < file.eml
@@ -34,7 +37,9 @@ mail_ids() {
 }
 
 write_config() {
-  local dir=$1 port=$2 ids=$3
+  local dir=$1 port=$2 ids=$3 sent_mailbox=$4 layout=$5
+  local mail_location="maildir:~/Maildir"
+  [[ -n $layout ]] && mail_location+=":LAYOUT=$layout"
   local internal_user=dovecot login_user=dovenull
   if [[ $(id -u) -ne 0 ]]; then
     internal_user=$(id -un)
@@ -75,7 +80,7 @@ userdb {
   args = username_format=%u $dir/users
 }
 
-mail_location = maildir:~/Maildir
+mail_location = $mail_location
 namespace inbox {
   inbox = yes
   separator = /
@@ -83,7 +88,7 @@ namespace inbox {
     special_use = \\Drafts
     auto = create
   }
-  mailbox Sent {
+  mailbox "$sent_mailbox" {
     special_use = \\Sent
     auto = create
   }
@@ -159,7 +164,19 @@ wait_until_listening() {
 }
 
 start() {
-  local dir=$1 owner=${2:-}
+  local sent_mailbox=Sent layout=""
+  while [[ ${1:-} == --* ]]; do
+    case $1 in
+      --sent-mailbox) sent_mailbox=${2:?--sent-mailbox needs a name} ;;
+      --layout) layout=${2:?--layout needs a layout} ;;
+      *)
+        echo "unknown option $1" >&2
+        exit 2
+        ;;
+    esac
+    shift 2
+  done
+  local dir=${1:?usage: dovecot-peer.sh start [OPTIONS] DIR [OWNER_PID]} owner=${2:-}
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   # Dovecot's unprivileged processes must reach the config, certificates and mail folders.
@@ -176,7 +193,7 @@ start() {
   local port pid=""
   for _ in 1 2 3 4 5; do
     port=$(free_port)
-    write_config "$dir" "$port" "$ids"
+    write_config "$dir" "$port" "$ids" "$sent_mailbox" "$layout"
     if dovecot -c "$dir/dovecot.conf" 2>>"$dir/start.log"; then
       # The daemon writes its pid file after the starting process has returned.
       pid=$(wait_for_pid_file "$dir/run/master.pid")
@@ -233,10 +250,13 @@ stop() {
 }
 
 case ${1:-} in
-  start) start "${2:?usage: dovecot-peer.sh start DIR [OWNER_PID]}" "${3:-}" ;;
+  start)
+    shift
+    start "$@"
+    ;;
   stop) stop "${2:?usage: dovecot-peer.sh stop DIR}" ;;
   *)
-    echo "usage: dovecot-peer.sh start DIR [OWNER_PID] | stop DIR" >&2
+    echo "usage: dovecot-peer.sh start [OPTIONS] DIR [OWNER_PID] | stop DIR" >&2
     exit 2
     ;;
 esac

@@ -14,6 +14,7 @@ import type { ComposeAttachment } from './composerWindows'
 import { attachmentError } from './serverSend'
 import { messagePartUrl } from './sessionUrls'
 import { useImapStore } from '../../stores/imap'
+import { $t } from '../../i18n'
 import { IMAP_SENDER_PREFIX, type ComposerFormState } from './formState'
 import { htmlToPlainText } from './messageText'
 
@@ -124,5 +125,8 @@ export async function sendThroughImap(form: ComposerFormState): Promise<void> {
     record.in_reply_to = form.replyTo.messageId
     record.references = form.replyTo.references ? form.replyTo.references + ' ' + form.replyTo.messageId : form.replyTo.messageId
   }
-  await sendMessage(accountId, record)
+  const outcome = await sendMessage(accountId, record)
+  // The message went out, so the send succeeds; but the sender must know that the Sent
+  // mailbox holds no copy of it.
+  if (outcome?.sent_copy_error) window.alert($t('compose.sentCopyMissing', outcome.sent_copy_error))
 }

@@ -1,7 +1,9 @@
 // Both send paths with the composer's form: through the server (what the simulated
 // server receives) and through an IMAP account (what the native command receives).
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flattenMessages, registerLocale, setLocale } from '../../i18n'
+import { enMessages } from '../../i18n/en'
 import { installNativeBridge, removeNativeBridge } from '../../testing/nativeBridge'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import { useImapStore } from '../../stores/imap'
@@ -149,6 +151,20 @@ describe('a send through an IMAP account', () => {
     const whole = { name: 'Old.eml', size: 9, mailbox: '__imap__/acc-1/INBOX', uid: 5, isCompleteMessage: true }
     await expect(dispatchSend(form({ sender: 'imap:acc-1', attachments: [whole] }))).rejects.toThrow('Old.eml: Message not found')
     expect(invoke.mock.calls.some(([command]) => command === 'imap_send_message')).toBe(false)
+  })
+
+  it('succeeds when the copy for the Sent folder is missing, and tells the sender why', async () => {
+    const account = { id: 'acc-1', name: 'Work', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
+    installNativeBridge({ imap_send_message: () => ({ sent_copy_error: 'IMAP login: no response: denied' }) })
+    registerLocale('en', flattenMessages(enMessages))
+    setLocale('en')
+    const alert = vi.fn()
+    vi.stubGlobal('alert', alert)
+    await session.signIn()
+    useImapStore().accounts = [account]
+    await dispatchSend(form({ sender: 'imap:acc-1' }))
+    expect(alert).toHaveBeenCalledWith('The message was sent, but no copy could be saved in the Sent folder: IMAP login: no response: denied')
+    vi.unstubAllGlobals()
   })
 
   it('fails with "IMAP account not found" for an account the store does not know', async () => {

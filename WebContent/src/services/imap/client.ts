@@ -16,6 +16,7 @@ import type {
   MessageDetail,
   MessageSummary,
   OutgoingMessage,
+  SendOutcome,
   SendRequest,
 } from './records'
 
@@ -145,7 +146,7 @@ export function createImapClient(apiBase: string = LOOPBACK_API_BASE) {
       return api.call('GET', `${accountPath(id)}/search?${searchQuery(query, mailbox, field)}`)
     },
 
-    sendMessage(id: string, message: OutgoingMessage): Promise<unknown> {
+    sendMessage(id: string, message: OutgoingMessage): Promise<SendOutcome> {
       const msg = withSendDefaults(message)
       if (native()) return invokeNative('imap_send_message', { accountId: id, msg })
       return api.call('POST', `${accountPath(id)}/send`, msg)

@@ -115,6 +115,12 @@ export interface SendRequest {
   encrypt_message: boolean
 }
 
+/**
+ * What a successful send answers: null, or, when the copy for the Sent mailbox could not be
+ * stored, why not. The message went out either way; the sender should be told of the copy.
+ */
+export type SendOutcome = null | { sent_copy_error: string }
+
 /** A message as the composer hands it in; the switches and empty lists have defaults. */
 export type OutgoingMessage = Omit<SendRequest, 'bcc' | 'attachments' | 'save_to_sent' | 'sign_message' | 'encrypt_message'> &
   Partial<Pick<SendRequest, 'bcc' | 'attachments' | 'save_to_sent' | 'sign_message' | 'encrypt_message'>>

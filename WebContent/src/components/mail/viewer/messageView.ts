@@ -4,7 +4,7 @@ import { $t } from '../../../i18n'
 import { messagePartUrl } from '../../../services/composer/sessionUrls'
 import { plainTextToHtml } from '../../../services/emailDisplay/plainTextToHtml'
 import { sanitizeEmailHtml } from '../../../services/emailDisplay/sanitizeEmailHtml'
-import type { ICalendarRequest, SmimeInfo } from '../../../services/mail'
+import type { ICalendarRequest, SmimeInfo, SyncRequest } from '../../../services/mail'
 import { nativeMailboxOf } from '../../../services/mail'
 
 /** The fields of a shown message the viewers read; the store's records carry more. */
@@ -26,6 +26,7 @@ export interface ShownMessage {
   attachments?: ShownAttachment[]
   smime?: SmimeInfo
   iCalendarRequest?: ICalendarRequest
+  syncRequest?: SyncRequest
 }
 
 export interface ShownAttachment {
