@@ -191,6 +191,23 @@ describe('the message viewer', () => {
   }
 })
 
+describe('saving an attachment to the file storage', () => {
+  it('chooses a folder in the dialog and writes the part there', async () => {
+    const page = await openInbox({ delay: -1 })
+    await sim.control('POST', '/__sim/storage', { user: 'anna', dirs: ['Docs', 'Docs/Old'] })
+    await open(page, 'Notes attached')
+    await viewer(page).locator('[data-attachment="notes.txt"]').getByRole('button', { name: 'Save to Files' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Save to Files' })
+    await dialog.locator('[data-folder="/Docs"]').click()
+    assert.equal((await dialog.locator('[data-save-target]').textContent()).trim(), 'Save to: /Docs/notes.txt')
+    const alerted = new Promise((done) => page.once('dialog', async (shown) => done(shown.message()) || shown.accept()))
+    await dialog.getByRole('button', { name: 'Save', exact: true }).click()
+    assert.equal(await alerted, 'Saved "notes.txt" to Files')
+    const storage = await sim.control('GET', '/__sim/storage?user=anna')
+    assert.equal(storage.files['Docs/notes.txt'] ?? storage.files['/Docs/notes.txt'], 'line one\nline two\n')
+  })
+})
+
 describe('S/MIME in the viewer', () => {
   const SIGNED_MIME = `<MIME type="multipart" subtype="signed" Type-micalg="sha-256">${part('text', 'plain', '1.1', 'Signed words')}<MIME type="application" subtype="pkcs7-signature" partID="2" disposition="attachment" Disposition-filename="smime.p7s"/></MIME>`
   const messages = [
