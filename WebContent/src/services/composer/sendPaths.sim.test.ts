@@ -106,6 +106,53 @@ describe('a send through an IMAP account', () => {
     expect(session.sim.submitted(USER)).toEqual([])
   })
 
+  it('gathers local files, IMAP parts (one batch per message) and server files in that order, with the reply headers', async () => {
+    const account = { id: 'acc-1', name: '', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
+    const invoke = installNativeBridge({
+      imap_send_message: () => null,
+      imap_get_attachments_batch: ({ partIds }) => (partIds as string[]).map((partId) => ({ filename: '', content_type: '', data_base64: btoa('part ' + partId) })),
+      // The desktop program downloads session URLs itself; here it fetches from the simulated server.
+      download_file_base64: async ({ url }) => Buffer.from(await (await fetch(String(url))).arrayBuffer()).toString('base64'),
+    })
+    await session.signIn()
+    session.sim.putFile(USER, 'Docs/Plan Q1.odt', 'plan')
+    useImapStore().accounts = [account]
+    const imapPart = (partId: string, name: string) => ({ name, size: 4, type: 'text/plain', mailbox: '__imap__/acc-1/INBOX/Sub', uid: 7, partId })
+    await dispatchSend(
+      form({
+        sender: 'imap:acc-1',
+        attachments: [
+          { name: 'Plan Q1.odt', size: 4, serverPath: '/Docs/Plan Q1.odt' },
+          imapPart('2', 'a.txt'),
+          { name: 'local.txt', size: 2, file: new File(['hi'], 'local.txt') },
+          imapPart('3', 'b.txt'),
+        ],
+        replyTo: { from: 'x', subject: 'y', date: new Date(), body: '', messageId: '<m1@x>' },
+      }),
+    )
+    const msg = invoke.mock.calls.find(([command]) => command === 'imap_send_message')![1]!.msg as Record<string, unknown>
+    expect(msg.attachments).toEqual([
+      { filename: 'local.txt', content_type: 'application/octet-stream', data_base64: 'aGk=' },
+      { filename: 'a.txt', content_type: 'text/plain', data_base64: btoa('part 2') },
+      { filename: 'b.txt', content_type: 'text/plain', data_base64: btoa('part 3') },
+      { filename: 'Plan Q1.odt', content_type: 'application/octet-stream', data_base64: btoa('plan') },
+    ])
+    expect(invoke.mock.calls.filter(([command]) => command === 'imap_get_attachments_batch').map(([, args]) => args)).toEqual([
+      { accountId: 'acc-1', mailbox: 'INBOX/Sub', uid: '7', partIds: ['2', '3'] },
+    ])
+    expect(msg).toMatchObject({ in_reply_to: '<m1@x>', references: '<m1@x>' })
+  })
+
+  it('stops the send and names the attachment the native side cannot read', async () => {
+    const account = { id: 'acc-1', name: '', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
+    const invoke = installNativeBridge({ imap_send_message: () => null, imap_get_attachment: () => Promise.reject('Message not found') })
+    await session.signIn()
+    useImapStore().accounts = [account]
+    const whole = { name: 'Old.eml', size: 9, mailbox: '__imap__/acc-1/INBOX', uid: 5, isCompleteMessage: true }
+    await expect(dispatchSend(form({ sender: 'imap:acc-1', attachments: [whole] }))).rejects.toThrow('Old.eml: Message not found')
+    expect(invoke.mock.calls.some(([command]) => command === 'imap_send_message')).toBe(false)
+  })
+
   it('succeeds when the copy for the Sent folder is missing, and tells the sender why', async () => {
     const account = { id: 'acc-1', name: 'Work', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
     installNativeBridge({ imap_send_message: () => ({ sent_copy_error: 'IMAP login: no response: denied' }) })
