@@ -191,6 +191,47 @@ describe('the message viewer', () => {
   }
 })
 
+describe('refusals', () => {
+  it('tells a refused redirect and a refused mark, and leaves the message as it was', async () => {
+    const page = await openInbox({ delay: 0 })
+    await sim.control('POST', '/__sim/config', {
+      requestFaults: [
+        { request: 'messageMark', errorText: 'Mailbox is read-only' },
+        { request: 'messageRedirect', errorText: 'Relaying denied' },
+      ],
+    })
+    await open(page, 'Plain hello')
+    await frameText(page).getByText('Hello there, plain words').waitFor({ timeout: WAIT })
+    await eventually(async () => (await row(page, 'Plain hello').getAttribute('data-read')) === 'false' && (await sim.log()).some((entry) => entry.body.includes('<messageMark')), 'the refused mark')
+    assert.deepEqual(await serverFlags('Plain hello'), [])
+
+    await viewer(page).getByRole('button', { name: 'More' }).click()
+    await page.getByRole('menuitem', { name: 'Redirect To' }).click()
+    await page.getByPlaceholder('Enter recipient address').fill('otto@example.test')
+    const alerted = new Promise((done) => page.once('dialog', async (shown) => done(shown.message()) || shown.accept()))
+    await page.locator('[data-redirect-bar]').getByRole('button', { name: 'Redirect', exact: true }).click()
+    assert.equal(await alerted, 'Relaying denied')
+    assert.equal(await page.getByPlaceholder('Enter recipient address').inputValue(), 'otto@example.test', 'the bar stays for another try')
+  })
+})
+
+describe('saving an attachment to the file storage', () => {
+  it('chooses a folder in the dialog and writes the part there', async () => {
+    const page = await openInbox({ delay: -1 })
+    await sim.control('POST', '/__sim/storage', { user: 'anna', dirs: ['Docs', 'Docs/Old'] })
+    await open(page, 'Notes attached')
+    await viewer(page).locator('[data-attachment="notes.txt"]').getByRole('button', { name: 'Save to Files' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Save to Files' })
+    await dialog.locator('[data-folder="/Docs"]').click()
+    assert.equal((await dialog.locator('[data-save-target]').textContent()).trim(), 'Save to: /Docs/notes.txt')
+    const alerted = new Promise((done) => page.once('dialog', async (shown) => done(shown.message()) || shown.accept()))
+    await dialog.getByRole('button', { name: 'Save', exact: true }).click()
+    assert.equal(await alerted, 'Saved "notes.txt" to Files')
+    const storage = await sim.control('GET', '/__sim/storage?user=anna')
+    assert.equal(storage.files['Docs/notes.txt'] ?? storage.files['/Docs/notes.txt'], 'line one\nline two\n')
+  })
+})
+
 describe('S/MIME in the viewer', () => {
   const SIGNED_MIME = `<MIME type="multipart" subtype="signed" Type-micalg="sha-256">${part('text', 'plain', '1.1', 'Signed words')}<MIME type="application" subtype="pkcs7-signature" partID="2" disposition="attachment" Disposition-filename="smime.p7s"/></MIME>`
   const messages = [
