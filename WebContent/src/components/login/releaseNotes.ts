@@ -13,9 +13,12 @@ export const RELEASE_NOTES: readonly ReleaseNote[] = [
   {
     version: 'Beta 1.9',
     changes: [
+      'Mail: mailboxes with favourites, the message list with search, the reading pane, printing and PDF export',
+      'Writing mail: new messages, replies and forwards, drafts with autosave, sending through the server or an IMAP account',
+      'External IMAP accounts in the sidebar, with new mail shown as it arrives',
       'Second factor with an authenticator app at sign-in, including setting one up',
       'The desktop program keeps the password in the system keyring on request',
-      'Not built yet: the mail, chat, calendar, contacts, files, notes, tasks and settings views are still empty',
+      'Not built yet: the chat, calendar, contacts, files, notes, tasks and settings views are still empty',
     ],
   },
   { version: 'Beta 1.8', changes: ['Your own presence can be chosen in the sidebar', 'Buddy requests can be accepted or declined'] },
