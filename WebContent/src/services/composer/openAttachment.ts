@@ -1,48 +1,14 @@
 // Opening an attachment of the composer's list: a stored message in the message
 // viewer, anything else with the program the user chose for its type on a desktop
 // host, or in a new browser window.
-import { getDesktopProxy, invokeNative, isDesktopHost, isNativeShellHost, type DesktopProxy } from '../../platform/host'
-import { resolveFileHandler } from '../fileHandlers'
+import { isDesktopHost, isNativeShellHost } from '../../platform/host'
 import { getDownloadUrl } from '../files'
+import { openBytesNatively, openUrlNatively, typeForFileName } from '../files/openWithProgram'
 import { readMessage, type AttachedEmail, type EmailAttachment } from '../mail'
-import { bytesToBase64 } from '../transport/types'
 import type { ComposeAttachment } from './composerWindows'
 import { messagePartUrl, messageUrl } from './sessionUrls'
 
-export const EXTENSION_MIME_TYPES: Readonly<Record<string, string>> = {
-  pdf: 'application/pdf',
-  jpg: 'image/jpeg',
-  jpeg: 'image/jpeg',
-  png: 'image/png',
-  gif: 'image/gif',
-  webp: 'image/webp',
-  svg: 'image/svg+xml',
-  bmp: 'image/bmp',
-  txt: 'text/plain',
-  html: 'text/html',
-  htm: 'text/html',
-  css: 'text/css',
-  js: 'text/javascript',
-  json: 'application/json',
-  xml: 'application/xml',
-  mp3: 'audio/mpeg',
-  wav: 'audio/wav',
-  mp4: 'video/mp4',
-  webm: 'video/webm',
-}
-
 const OBJECT_URL_LIFETIME_MS = 60000
-
-/** The other desktop host's calls for opening files. */
-type FileOpeningProxy = DesktopProxy & {
-  SaveToTempAndOpen?(data: string, name: string, type: string, program: string | null): string
-}
-
-function typeFor(name: string, given?: string): string {
-  if (given) return given
-  const extension = name.includes('.') ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : ''
-  return EXTENSION_MIME_TYPES[extension] ?? 'application/octet-stream'
-}
 
 function openObjectUrl(blob: Blob): void {
   const url = URL.createObjectURL(blob)
@@ -50,23 +16,13 @@ function openObjectUrl(blob: Blob): void {
   setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS)
 }
 
-function proxySaveAndOpen(proxy: FileOpeningProxy | null, data: string, name: string, type: string, program: string | null): boolean {
-  if (!proxy?.SaveToTempAndOpen) return false
-  return !String(proxy.SaveToTempAndOpen(data, name, type, program)).startsWith('{')
-}
-
 /** Opens a URL's file with the chosen program on a desktop host, else in a new window. */
 export async function openUrlWithHandler(url: string, name: string, type?: string): Promise<void> {
-  const mimeType = typeFor(name, type)
+  const mimeType = typeForFileName(name, type)
   if (isDesktopHost()) {
-    const program = resolveFileHandler(name) || null
-    if (isNativeShellHost()) {
-      await invokeNative('download_and_open', { url, filename: name, mimeType, program })
-      return
-    }
-    const proxy = getDesktopProxy() as FileOpeningProxy | null
-    const data = proxy?.DownloadFileBase64 ? String(proxy.DownloadFileBase64(url)) : ''
-    if (data && !data.startsWith('{') && proxySaveAndOpen(proxy, data, name, mimeType, program)) return
+    if (await openUrlNatively(url, name, mimeType)) return
+    // The desktop window opens no browser windows.
+    if (isNativeShellHost()) return
   }
   try {
     const response = await fetch(url)
@@ -78,20 +34,8 @@ export async function openUrlWithHandler(url: string, name: string, type?: strin
 }
 
 async function openLocalFile(file: File, name: string, type?: string): Promise<void> {
-  const mimeType = typeFor(name, type)
-  if (isDesktopHost()) {
-    const base64Data = bytesToBase64(new Uint8Array(await file.arrayBuffer()))
-    const program = resolveFileHandler(name) || null
-    if (isNativeShellHost()) {
-      try {
-        await invokeNative('save_to_temp_and_open', { base64Data, filename: name, mimeType, program })
-        return
-      } catch {
-        // the other desktop host's proxy may still open it
-      }
-    }
-    if (proxySaveAndOpen(getDesktopProxy() as FileOpeningProxy | null, base64Data, name, mimeType, program)) return
-  }
+  const mimeType = typeForFileName(name, type)
+  if (isDesktopHost() && (await openBytesNatively(new Uint8Array(await file.arrayBuffer()), name, mimeType))) return
   openObjectUrl(new Blob([file], { type: mimeType }))
 }
 

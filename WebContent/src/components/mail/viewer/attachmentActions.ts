@@ -6,47 +6,21 @@
 // never opens as a document of this page's origin, where its script would run with the
 // user's session: the browser shows it as plain text instead.
 import { $t } from '../../../i18n'
-import { getDesktopProxy, invokeNative, isDesktopHost, isNativeShellHost, type DesktopProxy } from '../../../platform/host'
+import { isDesktopHost } from '../../../platform/host'
 import { cacheAttachment, getCachedAttachment } from '../../../services/cache/attachmentCache'
 import { isOffline } from '../../../services/connectivity'
-import { resolveFileHandler } from '../../../services/fileHandlers'
 import { saveAttachmentToFiles } from '../../../services/files/fileStorage'
+import { openBytesNatively, openUrlNatively, typeForFileName } from '../../../services/files/openWithProgram'
 import * as imap from '../../../services/imap/client'
 import { nativeMailboxOf } from '../../../services/mail'
-import { base64ToBytes, bytesToBase64 } from '../../../services/transport/types'
+import { base64ToBytes } from '../../../services/transport/types'
 import { errorText } from '../../../services/errorText'
 import { partUrl, type ShownAttachment, type ShownMessage } from './messageView'
 
 const OBJECT_URL_LIFETIME_MS = 60000
 
-export const EXTENSION_TYPES: Readonly<Record<string, string>> = {
-  pdf: 'application/pdf',
-  jpg: 'image/jpeg',
-  jpeg: 'image/jpeg',
-  png: 'image/png',
-  gif: 'image/gif',
-  webp: 'image/webp',
-  svg: 'image/svg+xml',
-  txt: 'text/plain',
-  html: 'text/html',
-  htm: 'text/html',
-  css: 'text/css',
-  js: 'text/javascript',
-  json: 'application/json',
-  xml: 'application/xml',
-  mp3: 'audio/mpeg',
-  wav: 'audio/wav',
-  mp4: 'video/mp4',
-  webm: 'video/webm',
-}
-
-export function extensionOf(name: string): string {
-  const dot = name.lastIndexOf('.')
-  return dot < 0 ? '' : name.slice(dot + 1).toLowerCase()
-}
-
 export function attachmentType(attachment: Pick<ShownAttachment, 'filename' | 'type'>): string {
-  return attachment.type || EXTENSION_TYPES[extensionOf(attachment.filename)] || 'application/octet-stream'
+  return typeForFileName(attachment.filename, attachment.type)
 }
 
 /** Types a browser shows without running anything the part carries. */
@@ -59,46 +33,6 @@ export function isInertType(type: string): boolean {
 /** The type a part is shown with in a browser window: its own when inert, else plain text. */
 export function browserViewType(type: string): string {
   return isInertType(type) ? type : 'text/plain;charset=utf-8'
-}
-
-type FileOpeningProxy = DesktopProxy & {
-  SaveToTempAndOpen?(data: string, name: string, type: string, program: string | null): string
-  DownloadFileBase64?(url: string): string
-}
-
-const desktopProxy = () => getDesktopProxy() as FileOpeningProxy | null
-
-export async function openBytesNatively(bytes: Uint8Array, filename: string, mimeType: string): Promise<boolean> {
-  const base64Data = bytesToBase64(bytes)
-  const program = resolveFileHandler(filename) || null
-  if (isNativeShellHost()) {
-    try {
-      await invokeNative('save_to_temp_and_open', { base64Data, filename, mimeType, program })
-      return true
-    } catch {
-      return false
-    }
-  }
-  const proxy = desktopProxy()
-  if (proxy?.SaveToTempAndOpen) return !String(proxy.SaveToTempAndOpen(base64Data, filename, mimeType, program)).startsWith('{')
-  return false
-}
-
-export async function openUrlNatively(url: string, filename: string, mimeType: string): Promise<boolean> {
-  const program = resolveFileHandler(filename) || null
-  if (isNativeShellHost()) {
-    try {
-      await invokeNative('download_and_open', { url, filename, mimeType, program })
-      return true
-    } catch {
-      return false
-    }
-  }
-  const proxy = desktopProxy()
-  if (!proxy?.DownloadFileBase64 || !proxy.SaveToTempAndOpen) return false
-  const data = String(proxy.DownloadFileBase64(url) ?? '')
-  if (!data || data.startsWith('{')) return false
-  return !String(proxy.SaveToTempAndOpen(data, filename, mimeType, program)).startsWith('{')
 }
 
 async function nativePartBytes(message: ShownMessage, attachment: ShownAttachment): Promise<Uint8Array> {
