@@ -111,8 +111,9 @@ describe('the settings page in a browser', () => {
     await screenshot(page, 'settings-refused')
 
     // Leaving with the change unsaved asks first; declining stays on the page.
-    page.once('dialog', (dialog) => dialog.dismiss())
-    await page.getByRole('link', { name: 'Mail' }).first().click().catch(() => undefined)
+    const asked = new Promise((done) => page.once('dialog', (dialog) => done(dialog.message()) || dialog.dismiss()))
+    await page.locator('[data-layout=MainLayout] a[href="#/"]').first().click()
+    assert.equal(await asked, 'You have unsaved changes. Leave the settings and lose them?')
     assert.equal(await page.locator('[data-view=SettingsView]').count(), 1)
   })
 })
