@@ -4,7 +4,7 @@
 //
 // A test describes a message with plain values:
 //   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
-//    mime?, smime?, body?, attachments?, partContents?}
+//    mime?, decrypted?, smime?, body?, attachments?, partContents?, vCard?}
 // Addresses are "Name <address>" or a bare address; `date` is the server's date
 // text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
 // part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
@@ -40,6 +40,11 @@ function newMessage(uid, spec) {
     attachments: spec.attachments ?? [],
     // Part ID → the bytes the part URL serves (messageParts.mjs).
     partContents: spec.partContents ?? {},
+    // The MIME tree of an encrypted message (whose `mime` is the pkcs7-mime part) as
+    // the server reads it for a session that holds the unlocked key.
+    decrypted: spec.decrypted ?? null,
+    // A contact's card (the XML of its vCard element) in a contacts mailbox (areas/contacts.mjs).
+    vCard: spec.vCard ?? null,
   }
 }
 
@@ -102,6 +107,7 @@ export function describeMailbox(mailbox) {
       uid: message.uid,
       subject: message.subject,
       flags: [...message.flags],
+      ...(message.vCard ? { vCard: message.vCard } : {}),
     })),
   }
 }
@@ -185,7 +191,7 @@ function signatureElement(smime, withCertificate) {
 }
 
 /** The full message as a read answers it. */
-export function messageElement(handle, message, { withCertificate = false } = {}) {
+export function messageElement(handle, message, { withCertificate = false, decrypt = false } = {}) {
   const headers = [
     addressElement('From', message.from),
     ...message.to.map((address) => addressElement('To', address)),
@@ -194,7 +200,7 @@ export function messageElement(handle, message, { withCertificate = false } = {}
     el('Date', {}, message.date),
     el('Message-ID', {}, `<${message.uid}@sim.example>`),
   ]
-  const parts = [parseXml(message.mime)]
+  const parts = [parseXml(decrypt && message.decrypted ? message.decrypted : message.mime)]
   if (message.smime) parts.push(signatureElement(message.smime, withCertificate))
   return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [...headers, ...parts])])
 }
