@@ -108,7 +108,7 @@ describe('S/MIME certificates on the server', () => {
           messages: [
             {
               subject: 'Bo Berg',
-              vCard:
+              vcard:
                 '<vCard><FN><VALUE>Bo Berg</VALUE></FN><EMAIL><VALUE>Bo@Example.test</VALUE></EMAIL><TEL><VALUE>+49 30 1234</VALUE></TEL><KEY><X509/><BINVAL>OLD</BINVAL></KEY></vCard>',
             },
           ],
@@ -119,7 +119,7 @@ describe('S/MIME certificates on the server', () => {
     expect(await takeCertificate('dana.k-lee@example.test', '', 'DANACERT')).toBe(true)
     expect(await takeCertificate('eve@example.test', 'Eve <& Co>', 'EVECERT')).toBe(true)
 
-    const cards = session.sim.mailbox(USER, 'Contacts')!.messages.map((message) => message.vCard)
+    const cards = session.sim.mailbox(USER, 'Contacts')!.messages.map((message) => message.vcard)
     expect(cards).toHaveLength(3)
     const bo = cards.find((card) => card!.includes('Bo@Example.test'))!
     expect(bo).toContain('<TEL><VALUE>+49 30 1234</VALUE></TEL>')

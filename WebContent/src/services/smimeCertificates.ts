@@ -8,8 +8,8 @@
 // settings page can show its own texts. Passwords travel in the request that needs
 // them and are kept nowhere; the export password goes in a POST body, never in an
 // address.
-import { serializeXmlNode } from './engine'
-import { prefText } from './prefs'
+import { answeredUid, contactsBoxName, openContactsFolder } from './contacts/contactAppend'
+import { serializeVCardToXML } from './contacts/vcardXml'
 import { getTARNELClient, type TARNELElement } from './tarnel'
 
 export interface CertificateStatus {
@@ -189,14 +189,25 @@ function cardWithCertificate(existing: TARNELElement | null, address: string, na
 
 /** Saves the signer's certificate into the contact of that address, or a new contact; true when stored. */
 export async function takeCertificate(address: string, name: string, certificateBase64: string): Promise<boolean> {
-  const mailbox = prefText('ContactsBox') || 'Contacts'
+  const client = getTARNELClient()
+  const mailbox = contactsBoxName()
   const found = await findContact(mailbox, address)
   const card = cardWithCertificate(found?.card ?? null, address, name, certificateBase64)
-  return accepted('contactAppend', {
-    targetMailbox: mailbox,
-    replacesUID: found?.uid,
-    checkOld: found ? 'yes' : undefined,
-    // The engine's writer escapes every text and attribute of the card.
-    body: serializeXmlNode(card),
-  })
+  const handle = client.createFolderHandle(mailbox)
+  try {
+    await openContactsFolder(handle, mailbox)
+    const { data } = await client.request('contactAppend', {
+      folder: handle,
+      targetMailbox: mailbox,
+      report: 'uid',
+      replacesUID: found?.uid,
+      checkOld: found ? 'yes' : undefined,
+      body: serializeVCardToXML(card),
+    })
+    return answeredUid(data) !== ''
+  } catch {
+    return false
+  } finally {
+    await client.request('folderClose', { folder: handle }).catch(() => undefined)
+  }
 }

@@ -131,7 +131,7 @@ export interface SimMailbox {
   uidValidity: number
   /** "IPF.Appointment" and the like for groupware mailboxes, "" for mail. */
   mailboxClass: string
-  messages: { uid: number; subject: string; flags: string[]; vCard?: string }[]
+  messages: { uid: number; subject: string; flags: string[]; vcard?: string }[]
 }
 
 export function useSimulator(): Simulator {

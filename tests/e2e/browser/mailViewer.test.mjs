@@ -268,7 +268,7 @@ describe('S/MIME in the viewer', () => {
     await offer.waitFor({ state: 'detached', timeout: WAIT })
     const contacts = await sim.control('GET', '/__sim/mailbox?user=anna&path=Contacts')
     assert.equal(contacts.messages.length, 1)
-    assert.match(contacts.messages[0].vCard, /<FN><VALUE>Lee Ann<\/VALUE><\/FN>.*<EMAIL><VALUE>ann@example\.test<\/VALUE><\/EMAIL><KEY><X509\/><BINVAL>MIIBann<\/BINVAL><\/KEY>/)
+    assert.match(contacts.messages[0].vcard, /<FN><VALUE>Lee Ann<\/VALUE><\/FN>.*<EMAIL><VALUE>ann@example\.test<\/VALUE><\/EMAIL><KEY><X509\/><BINVAL>MIIBann<\/BINVAL><\/KEY>/)
 
     await open(page, 'Unchecked')
     await frameText(page).getByText('Signed words').waitFor({ timeout: WAIT })

@@ -4,17 +4,19 @@
 //
 // A test describes a message with plain values:
 //   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
-//    mime?, decrypted?, smime?, body?, attachments?, partContents?, vCard?}
+//    mime?, decrypted?, smime?, body?, attachments?, partContents?}
 // Addresses are "Name <address>" or a bare address; `date` is the server's date
 // text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
 // part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
 // describes the signer's certificate, reported inside the message and with its
 // Base64 form only when the read asks for it. `body` (text) and `attachments`
 // ([{filename, content}]) are what the server's mail index holds of the message.
-import { el, parseXml } from './xml.mjs'
+// A contact is a message with `vcard`, the XML text of its card (contactCards.mjs).
+import { cardFields, readCard } from './contactCards.mjs'
+import { el, parseXml, serialize } from './xml.mjs'
 
 /** The listing fields a mailbox open may ask for, as the server names them. */
-export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type']
+export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type', 'X-Telnum', 'Organization']
 
 function addressList(value) {
   if (value === undefined || value === null) return []
@@ -22,13 +24,19 @@ function addressList(value) {
 }
 
 function newMessage(uid, spec) {
+  const card = spec.vcard ? readCard(spec.vcard) : null
+  if (card?.error) throw new Error(card.error)
+  const fields = card ? cardFields(card.card) : {}
   return {
+    vcard: card ? card.card : null,
+    telnum: fields.telnum ?? '',
+    organization: fields.organization ?? '',
     uid,
     from: spec.from ?? '',
-    to: addressList(spec.to),
+    to: fields.to ?? addressList(spec.to),
     cc: addressList(spec.cc),
     bcc: addressList(spec.bcc),
-    subject: spec.subject ?? '',
+    subject: fields.subject ?? spec.subject ?? '',
     date: spec.date ?? '20260101T120000',
     size: spec.size ?? 1000,
     flags: [...(spec.flags ?? [])],
@@ -43,8 +51,6 @@ function newMessage(uid, spec) {
     // The MIME tree of an encrypted message (whose `mime` is the pkcs7-mime part) as
     // the server reads it for a session that holds the unlocked key.
     decrypted: spec.decrypted ?? null,
-    // A contact's card (the XML of its vCard element) in a contacts mailbox (areas/contacts.mjs).
-    vCard: spec.vCard ?? null,
   }
 }
 
@@ -107,7 +113,7 @@ export function describeMailbox(mailbox) {
       uid: message.uid,
       subject: message.subject,
       flags: [...message.flags],
-      ...(message.vCard ? { vCard: message.vCard } : {}),
+      ...(message.vcard ? { vcard: serialize(message.vcard) } : {}),
     })),
   }
 }
@@ -169,6 +175,10 @@ function listingField(message, field) {
       return message.color ? [el('X-Color', {}, message.color)] : []
     case 'Content-Type':
       return [el('Content-Type', {}, message.contentType)]
+    case 'X-Telnum':
+      return message.telnum ? [el('X-Telnum', {}, message.telnum)] : []
+    case 'Organization':
+      return message.organization ? [el('Organization', {}, message.organization)] : []
     default:
       return []
   }
@@ -190,8 +200,12 @@ function signatureElement(smime, withCertificate) {
   return el('SMIMESignature', {}, [el('x509', { subject: smime.subject ?? '' }, certificate)])
 }
 
-/** The full message as a read answers it. */
+/** The full message as a read answers it; a contact's card stands inside its MIME part. */
 export function messageElement(handle, message, { withCertificate = false, decrypt = false } = {}) {
+  if (message.vcard) {
+    const mime = el('MIME', { type: 'text', subtype: 'xml', partID: '1' }, [el('EMPart', {}, [message.vcard])])
+    return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [el('Subject', {}, message.subject), mime])])
+  }
   const headers = [
     addressElement('From', message.from),
     ...message.to.map((address) => addressElement('To', address)),
