@@ -2,7 +2,7 @@
 // browser test, the desktop smoke test) set up accounts, events and faults.
 //
 //   POST   /__sim/reset                      forget everything
-//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, im?, ...}
+//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, lockedPrefs?, status?, im?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
 //   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?, mailboxSync?, accessRights?, directory?}
 //                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]

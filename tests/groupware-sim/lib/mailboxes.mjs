@@ -11,10 +11,12 @@
 // describes the signer's certificate, reported inside the message and with its
 // Base64 form only when the read asks for it. `body` (text) and `attachments`
 // ([{filename, content}]) are what the server's mail index holds of the message.
+// A contact is a message with `vcard`, the XML text of its card (contactCards.mjs).
+import { cardFields, readCard } from './contactCards.mjs'
 import { el, parseXml } from './xml.mjs'
 
 /** The listing fields a mailbox open may ask for, as the server names them. */
-export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type']
+export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type', 'X-Telnum', 'Organization']
 
 function addressList(value) {
   if (value === undefined || value === null) return []
@@ -22,13 +24,19 @@ function addressList(value) {
 }
 
 function newMessage(uid, spec) {
+  const card = spec.vcard ? readCard(spec.vcard) : null
+  if (card?.error) throw new Error(card.error)
+  const fields = card ? cardFields(card.card) : {}
   return {
+    vcard: card ? card.card : null,
+    telnum: fields.telnum ?? '',
+    organization: fields.organization ?? '',
     uid,
     from: spec.from ?? '',
-    to: addressList(spec.to),
+    to: fields.to ?? addressList(spec.to),
     cc: addressList(spec.cc),
     bcc: addressList(spec.bcc),
-    subject: spec.subject ?? '',
+    subject: fields.subject ?? spec.subject ?? '',
     date: spec.date ?? '20260101T120000',
     size: spec.size ?? 1000,
     flags: [...(spec.flags ?? [])],
@@ -163,6 +171,10 @@ function listingField(message, field) {
       return message.color ? [el('X-Color', {}, message.color)] : []
     case 'Content-Type':
       return [el('Content-Type', {}, message.contentType)]
+    case 'X-Telnum':
+      return message.telnum ? [el('X-Telnum', {}, message.telnum)] : []
+    case 'Organization':
+      return message.organization ? [el('Organization', {}, message.organization)] : []
     default:
       return []
   }
@@ -184,8 +196,12 @@ function signatureElement(smime, withCertificate) {
   return el('SMIMESignature', {}, [el('x509', { subject: smime.subject ?? '' }, certificate)])
 }
 
-/** The full message as a read answers it. */
+/** The full message as a read answers it; a contact's card stands inside its MIME part. */
 export function messageElement(handle, message, { withCertificate = false } = {}) {
+  if (message.vcard) {
+    const mime = el('MIME', { type: 'text', subtype: 'xml', partID: '1' }, [el('EMPart', {}, [message.vcard])])
+    return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [el('Subject', {}, message.subject), mime])])
+  }
   const headers = [
     addressElement('From', message.from),
     ...message.to.map((address) => addressElement('To', address)),

@@ -87,6 +87,8 @@ export function addUser(state, spec) {
     x2authMethods: spec.x2authMethods ?? [{ key: 'totp', humanTag: 'TOTP', humanName: 'Authenticator app' }],
     totpSecret: spec.totpSecret ?? null,
     prefs: new Map(),
+    // Preferences the administrator locked: a prefsStore naming one is refused (areas/prefs.mjs).
+    lockedPrefs: new Set(spec.lockedPrefs ?? []),
     // Mailbox path → {path, uidValidity, nextUid, messages: Map UID → message} (mailboxes.mjs).
     mailboxes: createMailboxes(spec.mailboxes),
     // The user's file storage as far as tests put files into it: path → bytes (files.mjs).
