@@ -14,7 +14,7 @@ const FILE = new TextEncoder().encode(LINES.join('\n') + '\n')
 /** Reads the file from its end in steps of `step` bytes, as opening the chat again and again does. */
 function readBackwards(bytes: Uint8Array, step: number): HistoryEntry[] {
   const read: HistoryEntry[][] = []
-  let carry = new Uint8Array(0)
+  let carry: Uint8Array = new Uint8Array(0)
   for (let end = bytes.length; end > 0; ) {
     const start = Math.max(0, end - step)
     const result = readHistoryStep(bytes.subarray(start, end), carry, start === 0)
