@@ -11,6 +11,7 @@
 // describes the signer's certificate, reported inside the message and with its
 // Base64 form only when the read asks for it. `body` (text) and `attachments`
 // ([{filename, content}]) are what the server's mail index holds of the message.
+import { describeEvents } from './calendarItems.mjs'
 // A contact is a message with `vcard`, the XML text of its card (contactCards.mjs).
 import { cardFields, readCard } from './contactCards.mjs'
 import { el, parseXml } from './xml.mjs'
@@ -60,8 +61,9 @@ function newMessage(uid, spec) {
  * a message keeps the numbers of its arrival and of its last flag change, a removed
  * message leaves a tombstone with the number of its removal.
  */
-export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [] }
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [], events = [] } = {}) {
+  // `events` seed a calendar mailbox (calendarItems.mjs).
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [], eventSpecs: events }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
@@ -111,6 +113,7 @@ export function describeMailbox(mailbox) {
       subject: message.subject,
       flags: [...message.flags],
     })),
+    events: mailbox.mailboxClass === 'IPF.Appointment' ? describeEvents(mailbox) : undefined,
   }
 }
 
