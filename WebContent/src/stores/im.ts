@@ -149,7 +149,7 @@ export const useImStore = defineStore('im', () => {
   function handleReadIM(element: TARNELElement): void {
     const incoming = readIncomingIM(element)
     if (!incoming) return
-    const chat = getOrCreateChat(incoming.peer, buddies.value.get(incoming.peer)?.name)
+    const chat = getOrCreateChat(incoming.peer)
     if (incoming.kind === 'composing') {
       chat.composing = true
       composingTimers.setComposing(incoming.peer, () => {
