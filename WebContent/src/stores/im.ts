@@ -5,15 +5,15 @@
 // current; the roster itself changes only when the server reports a change.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { createComposingTimers } from '../services/im/composingTimers'
+import { createComposingTimers } from '../services/contacts/chat/composingTimers'
 import {
   addressName,
   readIncomingIM,
   readIncomingPresence,
   readIncomingRosterItem,
-} from '../services/im/incoming'
-import { presenceRank } from '../services/im/presenceValues'
-import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/im/protocol'
+} from '../services/contacts/chat/incoming'
+import { presenceRank } from '../services/contacts/chat/presenceValues'
+import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/contacts/chat/protocol'
 import {
   HISTORY_STEP_BYTES,
   historySize,
@@ -23,9 +23,9 @@ import {
   readHistoryStep,
   type PastChat,
 } from '../services/contacts/chat/history'
-import { errorText } from '../services/errorText'
-import { registerReset } from '../services/resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../services/tarnel'
+import { errorText } from '../services/core/errorText'
+import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
 
 export interface RosterBuddy {
   jid: string

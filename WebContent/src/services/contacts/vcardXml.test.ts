@@ -2,7 +2,7 @@
 // not change, exactly as it was; a new card and a group carry what the form gives, escaped.
 import { beforeAll, describe, expect, it } from 'vitest'
 import { installRealEngine } from '../../testing/engine'
-import { elementToObject, parseXmlDocument } from '../tarnel/xml'
+import { elementToObject, parseXmlDocument } from '../core/tarnel/xml'
 import type { ContactItem } from './contactRecords'
 import { parseVCard } from './parseContact'
 import { buildGroupBody, buildVCardBody, patchRawVCard, serializeVCardToXML } from './vcardXml'
