@@ -264,4 +264,49 @@ describe('the contacts view', () => {
     await folderButton(page, 'Contacts/Office').waitFor({ state: 'detached' })
     assert.deepEqual(browser.alerts, ['Are you sure you want to delete Office?'])
   })
+
+  it("adds a message's sender to the contacts from the reading pane, with the signature's phone", async () => {
+    browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
+    await sim.addUser({
+      userName: ANNA,
+      password: 'pw',
+      realName: 'Anna Berg',
+      mailboxes: {
+        INBOX: [
+          {
+            from: 'Zoe Park <zoe@example.test>',
+            subject: 'Hello from Zoe',
+            mime: '<MIME type="text" subtype="plain" partID="1">Hi Anna,\nsee you.\n\nZoe Park\nTel: +49 30 1234567\nhttps://zoe.example.test</MIME>',
+          },
+        ],
+        Contacts: { mailboxClass: 'IPF.Contact', messages: [] },
+      },
+    })
+    const { page } = browser
+    browser.alerts = []
+    page.on('dialog', async (dialog) => {
+      browser.alerts.push(dialog.message())
+      await dialog.dismiss()
+    })
+    await signIn(page, sim, { userName: ANNA, password: 'pw' })
+    await page.locator('[data-message-row]').first().click()
+    const from = page.locator('[data-component=EmailViewer] [data-address-row=from] span').first()
+    await from.waitFor()
+    await from.click({ button: 'right' })
+    await page.locator('[data-menu=address]').getByRole('menuitem', { name: 'Add to Contacts' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Add to Contacts' })
+    assert.equal(await dialog.getByRole('textbox', { name: 'First Name' }).inputValue(), 'Zoe')
+    assert.equal(await dialog.getByRole('textbox', { name: 'Last Name' }).inputValue(), 'Park')
+    await dialog.getByRole('textbox', { name: 'Phone (work)' }).waitFor()
+    assert.equal(await dialog.getByRole('textbox', { name: 'Phone (work)' }).inputValue(), '+49 30 1234567')
+    await dialog.getByRole('button', { name: 'Save Contact' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    const stored = await eventually(async () => (await serverMailbox('Contacts')).messages?.[0], 'the contact on the server')
+    assert.equal(stored.subject, 'Zoe Park')
+    const written = (await appendRequests())[0]
+    assert.match(written, /<TEL><WORK\/><NUMBER>\+49 30 1234567<\/NUMBER>/)
+    await from.click({ button: 'right' })
+    await page.locator('[data-menu=address]').getByText('Already in Contacts').waitFor()
+    assert.deepEqual(browser.alerts, [])
+  })
 })
