@@ -1,9 +1,9 @@
 #include "commands/imap/attachment_commands.hpp"
 
-#include "bridge/imap_adapter/fetched_message.hpp"
+#include "bridge/imap_adapter/operations/fetched_message.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
-#include "bridge/imap_adapter/mime_message.hpp"
-#include "bridge/imap_adapter/uid_text.hpp"
+#include "bridge/imap_adapter/mime/mime_message.hpp"
+#include "bridge/imap_adapter/operations/uid_text.hpp"
 #include "commands/imap/mail_command_frame.hpp"
 #include "net/imap/imap_client.hpp"
 #include "util/base64.hpp"
