@@ -4,7 +4,7 @@
 //
 // A test describes a message with plain values:
 //   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
-//    mime?, smime?, body?, attachments?, partContents?}
+//    mime?, decrypted?, smime?, body?, attachments?, partContents?}
 // Addresses are "Name <address>" or a bare address; `date` is the server's date
 // text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
 // part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
@@ -14,7 +14,7 @@
 import { describeEvents } from './calendarItems.mjs'
 // A contact is a message with `vcard`, the XML text of its card (contactCards.mjs).
 import { cardFields, readCard } from './contactCards.mjs'
-import { el, parseXml } from './xml.mjs'
+import { el, parseXml, serialize } from './xml.mjs'
 
 /** The listing fields a mailbox open may ask for, as the server names them. */
 export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type', 'X-Telnum', 'Organization']
@@ -49,6 +49,9 @@ function newMessage(uid, spec) {
     attachments: spec.attachments ?? [],
     // Part ID → the bytes the part URL serves (messageParts.mjs).
     partContents: spec.partContents ?? {},
+    // The MIME tree of an encrypted message (whose `mime` is the pkcs7-mime part) as
+    // the server reads it for a session that holds the unlocked key.
+    decrypted: spec.decrypted ?? null,
   }
 }
 
@@ -112,6 +115,7 @@ export function describeMailbox(mailbox) {
       uid: message.uid,
       subject: message.subject,
       flags: [...message.flags],
+      ...(message.vcard ? { vcard: serialize(message.vcard) } : {}),
     })),
     events: mailbox.mailboxClass === 'IPF.Appointment' ? describeEvents(mailbox) : undefined,
   }
@@ -200,7 +204,7 @@ function signatureElement(smime, withCertificate) {
 }
 
 /** The full message as a read answers it; a contact's card stands inside its MIME part. */
-export function messageElement(handle, message, { withCertificate = false } = {}) {
+export function messageElement(handle, message, { withCertificate = false, decrypt = false } = {}) {
   if (message.vcard) {
     const mime = el('MIME', { type: 'text', subtype: 'xml', partID: '1' }, [el('EMPart', {}, [message.vcard])])
     return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [el('Subject', {}, message.subject), mime])])
@@ -213,7 +217,7 @@ export function messageElement(handle, message, { withCertificate = false } = {}
     el('Date', {}, message.date),
     el('Message-ID', {}, `<${message.uid}@sim.example>`),
   ]
-  const parts = [parseXml(message.mime)]
+  const parts = [parseXml(decrypt && message.decrypted ? message.decrypted : message.mime)]
   if (message.smime) parts.push(signatureElement(message.smime, withCertificate))
   return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [...headers, ...parts])])
 }
