@@ -95,6 +95,8 @@ export async function handleControl(sim, req, res, pathname, query) {
       return sendJson(req, res, 200, { ok: true })
     }
     if (route === 'GET /__sim/im') return sendJson(req, res, 200, sim.im(query.get('user') ?? ''))
+    if (route === 'GET /__sim/smimePfx') return sendJson(req, res, 200, { base64: sim.smimePfx(query.get('address') ?? '', query.get('password') ?? '') })
+    if (route === 'GET /__sim/smime') return sendJson(req, res, 200, sim.smimeState(query.get('user') ?? ''))
     if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)

@@ -96,7 +96,9 @@ async function closeQuietly(handle: string): Promise<void> {
 
 async function loadContacts(): Promise<void> {
   const client = getTARNELClient()
-  const handle = client.createFolderHandle(contactsBox())
+  // A handle of its own: the contacts view may hold the mailbox's usual handle open, and this
+  // loader closes what it opened.
+  const handle = client.createFolderHandle(contactsBox() + '_autocomplete')
   await openContacts(handle, ['Subject', 'E-To', 'FLAGS'])
   try {
     const { data } = await client.request('folderBrowse', {
