@@ -29,12 +29,12 @@ import {
   openContactsIndex,
   scheduleContactsIndexRefresh,
   searchContactsIndex,
-} from '../services/contactsIndex'
-import { errorText } from '../services/errorText'
-import { onMailboxModified, registerFolderSync } from '../services/mailboxList'
-import { registerReset } from '../services/resetRegistry'
-import { createSingleFlight } from '../services/singleFlight'
-import { getTARNELClient } from '../services/tarnel'
+} from '../services/contacts/contactsIndex'
+import { errorText } from '../services/core/errorText'
+import { onMailboxModified, registerFolderSync } from '../services/mail/mailboxes'
+import { registerReset } from '../services/core/resetRegistry'
+import { createSingleFlight } from '../services/core/singleFlight'
+import { getTARNELClient } from '../services/core/tarnel'
 
 export interface OpenContactsFolder {
   handle: string

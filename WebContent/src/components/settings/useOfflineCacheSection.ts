@@ -4,12 +4,12 @@
 import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
 import { $t } from '../../i18n'
 import { isDesktopHost } from '../../platform/host'
-import { clearAttachmentCache, getAttachmentCacheStats } from '../../services/cache/attachmentCache'
-import { clearCacheDb, deleteCacheDb } from '../../services/cache/cacheDb'
-import { getCacheSettings, saveCacheSettings, type CacheSettings } from '../../services/cache/cacheSettings'
-import { clearDesktopCache, getCacheFilePath, getDesktopCacheStats } from '../../services/cache/desktopCacheFile'
-import { clearFolderCache, getCacheStats, getFolderMeta, type CachedFolderMeta } from '../../services/cache/offlineCache'
-import { isCacheEncryptionReady } from '../../services/cache/recordEncoding'
+import { clearAttachmentCache, getAttachmentCacheStats } from '../../services/mail/cache/attachmentCache'
+import { clearCacheDb, deleteCacheDb } from '../../services/mail/cache/cacheDb'
+import { getCacheSettings, saveCacheSettings, type CacheSettings } from '../../services/mail/cache/cacheSettings'
+import { clearDesktopCache, getCacheFilePath, getDesktopCacheStats } from '../../services/mail/cache/desktopCacheFile'
+import { clearFolderCache, getCacheStats, getFolderMeta, type CachedFolderMeta } from '../../services/mail/cache/offlineCache'
+import { isCacheEncryptionReady } from '../../services/mail/cache/recordEncoding'
 import {
   cancelOfflineSync,
   estimateCacheSize,
@@ -18,9 +18,9 @@ import {
   resetSyncProgress,
   resumeOfflineSync,
   startOfflineSync,
-} from '../../services/offlineSync'
+} from '../../services/mail/sync'
 import { foldersDepthFirst } from '../../services/settings/cacheFigures'
-import { deleteIndexFileDatabase } from '../../services/sqliteIndex/indexFileStore'
+import { deleteIndexFileDatabase } from '../../services/core/sqliteIndex/indexFileStore'
 import { useMailStore } from '../../stores/mail'
 import { reportUnsaved } from './unsavedSections'
 

@@ -3,10 +3,10 @@
 // domain directory. The composer's address fields, the address-book dialog and
 // the message viewer read it; it is filled once and kept until logout.
 import { reactive } from 'vue'
-import { errorText } from '../errorText'
-import { prefText } from '../prefs'
-import { registerReset } from '../resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../tarnel'
+import { errorText } from '../core/errorText'
+import { prefText } from '../core/prefs'
+import { registerReset } from '../core/resetRegistry'
+import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 import { addressPart } from './addresses'
 import { listDirectory } from './directory'
 

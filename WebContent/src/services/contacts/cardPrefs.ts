@@ -1,7 +1,7 @@
 // The card display options, kept in the account preference
 // VadsContactsCardPrefs as JSON text.
-import { getPrefs, xmlEscape } from '../prefs'
-import { getTARNELClient } from '../tarnel'
+import { getPrefs, xmlEscape } from '../core/prefs'
+import { getTARNELClient } from '../core/tarnel'
 import { DEFAULT_CARD_PREFS, type ContactCardPrefs } from './contactRecords'
 
 export const CARD_PREFS_NAME = 'VadsContactsCardPrefs'

@@ -1,8 +1,8 @@
 // Storing a contact: every write of a contact (new, edited or imported) goes
 // through contactAppend, which stores the card as a message of a contacts
 // mailbox, replacing the old message when one is named.
-import { prefText } from '../prefs'
-import { getTARNELClient, type TARNELElement } from '../tarnel'
+import { prefText } from '../core/prefs'
+import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 import type { ContactForm } from './contactRecords'
 import { buildVCardBody, patchRawVCard, serializeVCardToXML } from './vcardXml'
 

@@ -2,9 +2,9 @@
 // sub-books, other top-level contacts mailboxes, the directory books, the
 // shared books of other users the user subscribed to, and the recent
 // addresses. A listing that fails leaves the list at what was gathered.
-import { getDirectoryBooks } from '../prefs'
-import { listSharedSubscriptions } from '../sharing'
-import { getTARNELClient, type TARNELElement } from '../tarnel'
+import { getDirectoryBooks } from '../core/prefs'
+import { listSharedSubscriptions } from '../settings/sharing'
+import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 import {
   DEFAULT_DIRECTORY_PATH,
   directoryPath,

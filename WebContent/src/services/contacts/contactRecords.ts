@@ -1,7 +1,7 @@
 // The records of the address books: a contact or group as the views show it,
 // an address book of the sidebar, the form every contact write takes, and
 // the card display options.
-import type { TARNELElement } from '../tarnel'
+import type { TARNELElement } from '../core/tarnel'
 
 export interface PostalAddress {
   type?: string

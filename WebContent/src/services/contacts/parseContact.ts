@@ -1,8 +1,8 @@
 // Contacts as the server reports them: a line of a contacts mailbox listing,
 // the full vCard (or vCardGroup) of one message, and the fields the contacts
 // index adds to what a listing carries.
-import type { ContactsIndexRow } from '../contactsIndex'
-import type { TARNELElement } from '../tarnel'
+import type { ContactsIndexRow } from './contactsIndex'
+import type { TARNELElement } from '../core/tarnel'
 import { formatAddress, type ContactItem, type PostalAddress, type TypedValue } from './contactRecords'
 import { childNamed, childrenNamed, childValue, children, copyTree, textOf, typeOf, valueOf } from './vcardElements'
 

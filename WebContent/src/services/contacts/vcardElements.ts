@@ -1,7 +1,7 @@
 // Reading the element form of a stored vCard: children by name in any of the
 // spellings the server uses, the value of an element, and the type an e-mail,
 // phone or address element carries as an empty child element.
-import type { TARNELElement } from '../tarnel'
+import type { TARNELElement } from '../core/tarnel'
 
 export const children = (element: TARNELElement | undefined): TARNELElement[] =>
   Array.isArray(element?._children) ? element._children : []

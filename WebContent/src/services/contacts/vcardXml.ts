@@ -4,7 +4,7 @@
 // not show (middle name, prefix, typed addresses, websites, keys, anything
 // another program wrote) come back exactly as they were.
 import { serializeVCardElement } from '../core/engine/contacts'
-import type { TARNELElement } from '../tarnel'
+import type { TARNELElement } from '../core/tarnel'
 import { formDisplayName, type ContactForm, type FormAddress, type GroupMember, type TypedValue } from './contactRecords'
 import { readAddresses } from './parseContact'
 import { childNamed, childrenNamed, childValue, copyTree, isTag, textOf, typeOf } from './vcardElements'

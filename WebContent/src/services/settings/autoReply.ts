@@ -1,6 +1,6 @@
 // The vacation auto-reply and the mail forwarding: each edited as one form and
 // written as its fixed list of preferences, in this order.
-import type { Prefs } from '../prefs'
+import type { Prefs } from '../core/prefs'
 import { isChecked, switchValue } from './preferenceSections'
 
 export interface VacationForm {

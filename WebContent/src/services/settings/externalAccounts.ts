@@ -4,7 +4,7 @@
 // the listing answers them empty, the edit form starts them empty, and an
 // update carries one only when the user typed it (the desktop program keeps
 // the stored one otherwise).
-import type { AccountConfig, AccountSettings } from '../imap/client'
+import type { AccountConfig, AccountSettings } from '../mail/imap/client'
 
 export interface AccountForm {
   name: string

@@ -1,7 +1,7 @@
 // The general section's list of the server's optional services and whether
 // each answered.
-import type { ServerCapabilities } from '../capabilities'
-import type { Prefs } from '../prefs'
+import type { ServerCapabilities } from '../core/capabilities'
+import type { Prefs } from '../core/prefs'
 
 function stateText(available: boolean | null): string {
   if (available === null) return 'checking...'

@@ -1,8 +1,8 @@
 // The engine's contact exports as the contacts code calls them: vCard element
 // trees written as XML, address-book CSV text split into cells, and phone
 // numbers brought into international form. JSON encoding stays in here.
-import { getEngine } from '../../engine'
-import type { TARNELElement } from '../../tarnel'
+import { getEngine } from './engine'
+import type { TARNELElement } from '../tarnel'
 
 interface ContactsEngine {
   serializeVCardToXml(vcardJson: string): string
