@@ -7,19 +7,14 @@
 import { defineStore } from 'pinia'
 import { computed, ref, watch, type Ref } from 'vue'
 import { isDesktopHost } from '../platform/host'
-import { clearSessionSyncTracking, deleteFromIndex, getIndexStats, indexEmails, markFolderSyncedThisSession } from '../services/cache/cacheIndex'
+import { clearSessionSyncTracking, deleteFromIndex } from '../services/cache/cacheIndex'
 import { dbRefreshEmailInUI, dbUpdateFlags } from '../services/cache/indexEntries'
 import {
   cacheEmailContent,
-  cacheEmails,
-  clearFolderCache,
-  getAllCachedEmails,
   getCachedEmail,
   getCachedEmailContent,
-  getFolderMeta,
   isCacheReady,
   removeCachedEmail,
-  setFolderMeta,
   updateCachedEmail,
 } from '../services/cache/offlineCache'
 import { errorText } from '../services/errorText'
@@ -33,7 +28,6 @@ import {
   markMessagesUnread,
   moveMessages,
   nativeMailboxOf,
-  openFolder,
   readMessage,
   removeFromThreads,
   setMessageFlagged,
@@ -41,6 +35,7 @@ import {
   type ConversationThread,
   type FullMessage,
 } from '../services/mail'
+import { listingPage, listMailbox, type ListingDisplay } from '../services/mail/list/mailboxListing'
 import { findMailboxNode, loadMailboxTree, type MailboxNode } from '../services/mailboxList'
 import { removeFromMailIndex } from '../services/mailIndex'
 import * as offlineSync from '../services/offlineSync'
@@ -61,7 +56,7 @@ export const LIST_NOTIFY_THRESHOLD = 300
 export const LIST_NOTIFY_DEBOUNCE_MS = 200
 /** The pause before the next page of a listing is fetched. */
 export const LOAD_MORE_DELAY_MS = 300
-export const PAGE_SIZE = 50
+export { PAGE_SIZE } from '../services/mail/list/mailboxListing'
 /** The sent mailbox's messages that take part in threads. */
 const SENT_THREAD_WINDOW = { from: 0, till: 999 }
 
@@ -183,18 +178,18 @@ export const useMailStore = defineStore('mail', () => {
     }
   }
 
-  /** Shows the folder's cached list at once; answers whether one is shown. */
-  async function showCachedList(folder: string): Promise<boolean> {
-    const cached = (await getAllCachedEmails(folder)).filter((entry) => typeof entry.uid === 'string' && entry.uid !== '')
-    if (cached.length === 0) return false
-    ownEmails.value = cached
-    cacheMode.value = true
-    cachedEmailCount.value = totalEmailCount.value = cached.length
-    loading.value = false
-    background(async () => {
-      if (!(await getIndexStats()).folders.includes(folder)) await indexEmails(folder, cached)
-    })
-    return true
+  // Shows the steps of a listing while it runs.
+  const listingDisplay: ListingDisplay = {
+    showCached(cached) {
+      ownEmails.value = cached
+      cacheMode.value = true
+      cachedEmailCount.value = totalEmailCount.value = cached.length
+      loading.value = false
+      return ownEmails.value
+    },
+    browsing() {
+      cacheMode.value = false
+    },
   }
 
   async function loadFolder(folder: string | undefined, force: boolean): Promise<void> {
@@ -209,32 +204,10 @@ export const useMailStore = defineStore('mail', () => {
     selectedIds.value = new Set()
     notifier.setTemporary(true)
     try {
-      const cacheReady = isCacheReady()
-      let showingCache = cacheReady && !force && (await showCachedList(target))
-      const record = await openFolder(target)
-      if (showingCache) {
-        const meta = await getFolderMeta(target)
-        if (meta && (meta.uidValidity === record.uidValidity || meta.uidValidity === 0)) {
-          await offlineSync.syncOpenedFolder(target, record, meta, ownEmails.value)
-          totalEmailCount.value = record.messageCount
-          markFolderSyncedThisSession(target)
-          return
-        }
-        // Cached UIDs of another numbering would name other messages.
-        if (meta) await clearFolderCache(target)
-        showingCache = false
-      }
-      cacheMode.value = false
-      const listed = (await browseFolder(target)) as MailListEntry[]
-      ownEmails.value = listed
-      totalEmailCount.value = listed.length
-      if (cacheReady) {
-        background(cacheEmails(target, listed))
-        background(indexEmails(target, listed))
-        const meta = { uidValidity: record.uidValidity, syncID: record.syncID, messageCount: listed.length, lastSync: Date.now() }
-        background(setFolderMeta(target, meta))
-      }
-      markFolderSyncedThisSession(target)
+      const listing = await listMailbox(target, force, listingDisplay)
+      // A cached list is already shown and was kept in step in place.
+      if (!listing.fromCache) ownEmails.value = listing.list
+      totalEmailCount.value = listing.total
     } catch (failure) {
       if (errorText(failure, '').includes('encrypted mailbox')) encryptedMailboxError.value = true
       else error.value = errorText(failure, 'Failed to load emails')
@@ -258,7 +231,7 @@ export const useMailStore = defineStore('mail', () => {
       pagingTimer = setTimeout(async () => {
         try {
           const from = ownEmails.value.length
-          const page = (await browseFolder(folder, { from, till: from + PAGE_SIZE - 1 })) as MailListEntry[]
+          const page = await listingPage(folder, from)
           // A page of a folder left meanwhile belongs to no list shown.
           if (folder === currentFolder.value) ownEmails.value.push(...page)
         } catch (failure) {
