@@ -5,7 +5,7 @@
 // server mail index in step with them. While the native IMAP mode is active
 // its list takes the place of the store's own. Failures end in `error`.
 import { defineStore } from 'pinia'
-import { computed, ref, watch, type Ref } from 'vue'
+import { computed, ref, watch } from 'vue'
 import { isDesktopHost } from '../platform/host'
 import { clearSessionSyncTracking, deleteFromIndex } from '../services/cache/cacheIndex'
 import { dbRefreshEmailInUI, dbUpdateFlags } from '../services/cache/indexEntries'
@@ -45,6 +45,7 @@ import { removeSearchResults, restoreSearchResults, searchActive, searchResults,
 import { createSingleFlight } from '../services/singleFlight'
 import { getTARNELClient } from '../services/tarnel'
 import { handleFolderReport, handleMailboxModified, refreshShownFolder, type FolderEventTarget } from './mailStore/folderEvents'
+import { useImapStore } from './imap'
 import { createListNotifier } from './mailStore/listNotifier'
 import { nativeMessageContent } from './mailStore/nativeContent'
 import type { MailListEntry, MessageContent, PendingCertificate } from './mailStore/types'
@@ -108,16 +109,15 @@ export const useMailStore = defineStore('mail', () => {
   const threadEmailContents = ref<Record<string, FullMessage>>({})
   const certificateOffers = new Set<string>()
 
-  // The native IMAP store's list and mode flag, once it registered them.
-  const imapSource: { list: Ref<MailListEntry[]> | null; mode: Ref<boolean> | null } = { list: null, mode: null }
-  const imapSourceVersion = ref(0)
   let pagingTimer: ReturnType<typeof setTimeout> | null = null
   let asyncUnsubscribers: (() => void)[] = []
 
-  const nativeModeActive = () => imapSourceVersion.value > 0 && Boolean(imapSource.mode?.value && imapSource.list)
-
+  // While the native IMAP mode is on, the list shown is the "imap" store's.
   const emails = computed<MailListEntry[]>({
-    get: () => (nativeModeActive() ? imapSource.list!.value : ownEmails.value),
+    get: () => {
+      const native = useImapStore()
+      return native.isImapMode ? native.emails : ownEmails.value
+    },
     set: (list) => {
       ownEmails.value = list
     },
@@ -146,20 +146,19 @@ export const useMailStore = defineStore('mail', () => {
     refresh: () => refreshShownFolder(currentFolder.value, ownEmails.value),
   })
 
-  // ---- the native IMAP mode's list ------------------------------------------
+  // ---- the native IMAP mode's folders ---------------------------------------------
 
-  function registerImapSource(list: Ref<MailListEntry[]>, mode: Ref<boolean>): void {
-    imapSource.list = list
-    imapSource.mode = mode
-    imapSourceVersion.value += 1
+  /** The native IMAP mode shows one of its mailboxes: nothing of the server folder stays selected. */
+  function showNativeMailbox(folder: string): void {
+    currentFolder.value = folder
+    selectedEmailUid.value = null
   }
 
-  function nativeList(): MailListEntry[] {
-    return imapSource.list?.value ?? []
-  }
-
-  function setNativeList(list: MailListEntry[]): void {
-    if (imapSource.list) imapSource.list.value = list
+  /** The native IMAP mode ended: the server account's inbox is shown again. */
+  function showServerInbox(): Promise<void> {
+    currentFolder.value = 'INBOX'
+    selectedEmailUid.value = null
+    return loadEmails('INBOX')
   }
 
   // ---- mailboxes and folders ----------------------------------------------------
@@ -321,13 +320,10 @@ export const useMailStore = defineStore('mail', () => {
     const content = nativeMessageContent(await imap.getMessage(native.accountId, native.mailbox, uid))
     if (searchActive.value) return attachContent(folder, uid, content)
     if (folder !== currentFolder.value) return
-    setNativeList(
-      nativeList().map((entry) => {
-        if (entry.uid !== uid || entry.folder !== folder) return entry
-        const merged = { ...entry, ...mergedContent(entry, content) }
-        return merged.read ? merged : { ...merged, read: true, flags: withFlag(merged.flags, 'Seen', true) }
-      }),
-    )
+    const entry = useImapStore().emails.find((candidate) => candidate.uid === uid && candidate.folder === folder)
+    if (!entry) return
+    const merged = { ...entry, ...mergedContent(entry, content) }
+    useImapStore().replaceMessage(merged.read ? merged : { ...merged, read: true, flags: withFlag(merged.flags, 'Seen', true) })
   }
 
   function offerCertificate(folder: string, uid: string, message: FullMessage): void {
@@ -424,11 +420,6 @@ export const useMailStore = defineStore('mail', () => {
   const markSelectedAsRead = () => markSelected(true)
   const markSelectedAsUnread = () => markSelected(false)
 
-  function dropFromNativeList(uids: readonly string[]): void {
-    const gone = new Set(uids)
-    setNativeList(nativeList().filter((entry) => !gone.has(entry.uid)))
-  }
-
   function dropFromOwnList(uids: readonly string[]): void {
     const gone = new Set(uids)
     ownEmails.value = ownEmails.value.filter((entry) => !gone.has(entry.uid))
@@ -444,7 +435,7 @@ export const useMailStore = defineStore('mail', () => {
         if (native) {
           if (target === null) await imap.deleteMessagesBatch(native.accountId, native.mailbox, uids)
           else await imap.moveMessagesBatch(native.accountId, native.mailbox, uids, target)
-          dropFromNativeList(uids)
+          useImapStore().dropMessages(uids)
           continue
         }
         const gone = new Set(uids)
@@ -483,7 +474,7 @@ export const useMailStore = defineStore('mail', () => {
     if (native) {
       try {
         await imap.deleteMessagesBatch(native.accountId, native.mailbox, uids)
-        dropFromNativeList(uids)
+        useImapStore().dropMessages(uids)
         clearSelected()
       } catch (failure) {
         error.value = errorText(failure, 'Failed to delete')
@@ -704,7 +695,8 @@ export const useMailStore = defineStore('mail', () => {
     unreadCount,
     currentMailbox,
     selectedThread,
-    registerImapSource,
+    showNativeMailbox,
+    showServerInbox,
     loadMailboxes,
     loadEmails,
     loadMore,
