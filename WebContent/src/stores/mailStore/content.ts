@@ -60,10 +60,11 @@ export function messageContent(state: MailState, { listEntry }: MessageSelection
     const content = nativeMessageContent(await imap.getMessage(native.accountId, native.mailbox, uid))
     if (searchActive.value) return attachContent(folder, uid, content)
     if (folder !== currentFolder.value) return
-    const entry = useImapStore().emails.find((candidate) => candidate.uid === uid && candidate.folder === folder)
+    const nativeStore = useImapStore()
+    const entry = nativeStore.emails.find((candidate) => candidate.uid === uid && candidate.folder === folder)
     if (!entry) return
     const merged = { ...entry, ...mergedContent(entry, content) }
-    useImapStore().replaceMessage(merged.read ? merged : { ...merged, read: true, flags: withFlag(merged.flags, 'Seen', true) })
+    nativeStore.replaceMessage(merged.read ? merged : { ...merged, read: true, flags: withFlag(merged.flags, 'Seen', true) })
   }
 
   function offerCertificate(folder: string, uid: string, message: FullMessage): void {
