@@ -5,17 +5,17 @@
 // current; the roster itself changes only when the server reports a change.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { createComposingTimers } from '../services/im/composingTimers'
+import { createComposingTimers } from '../services/contacts/chat/composingTimers'
 import {
   addressName,
   readIncomingIM,
   readIncomingPresence,
   readIncomingRosterItem,
-} from '../services/im/incoming'
-import { presenceRank } from '../services/im/presenceValues'
-import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/im/protocol'
-import { registerReset } from '../services/resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../services/tarnel'
+} from '../services/contacts/chat/incoming'
+import { presenceRank } from '../services/contacts/chat/presenceValues'
+import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/contacts/chat/protocol'
+import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
 
 export interface RosterBuddy {
   jid: string

@@ -6,8 +6,8 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { listen, type UnlistenFn } from '../platform/event'
-import * as imap from '../services/imap/client'
-import type { AccountConfig, ImapAddress, MailboxInfo, MessageSummary } from '../services/imap/client'
+import * as imap from '../services/mail/imap/client'
+import type { AccountConfig, ImapAddress, MailboxInfo, MessageSummary } from '../services/mail/imap/client'
 import { useMailStore } from './mail'
 import type { MailListEntry } from './mailStore/types'
 

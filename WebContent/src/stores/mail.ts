@@ -6,8 +6,8 @@
 // the "imap" store's list takes the place of the store's own. Failures end in
 // `error`. Each concern lives in its own part under mailStore/.
 import { defineStore } from 'pinia'
-import { clearSessionSyncTracking } from '../services/cache/cacheIndex'
-import { registerReset } from '../services/resetRegistry'
+import { clearSessionSyncTracking } from '../services/mail/cache/cacheIndex'
+import { registerReset } from '../services/core/resetRegistry'
 import { messageContent } from './mailStore/content'
 import { messageFlags } from './mailStore/flags'
 import { folderList } from './mailStore/list'

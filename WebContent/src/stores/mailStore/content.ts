@@ -3,12 +3,12 @@
 // and attaching it to its list entry, or keeping it apart while a server
 // search is shown; and the signer's certificate a signed message offers.
 import { isDesktopHost } from '../../platform/host'
-import { cacheEmailContent, getCachedEmailContent, isCacheReady } from '../../services/cache/offlineCache'
-import { errorText } from '../../services/errorText'
-import * as imap from '../../services/imap/client'
-import { nativeMailboxOf, readMessage, type FullMessage } from '../../services/mail'
-import * as offlineSync from '../../services/offlineSync'
-import { searchActive } from '../../services/serverSearch'
+import { cacheEmailContent, getCachedEmailContent, isCacheReady } from '../../services/mail/cache/offlineCache'
+import { errorText } from '../../services/core/errorText'
+import * as imap from '../../services/mail/imap/client'
+import { nativeMailboxOf, readMessage, type FullMessage } from '../../services/mail/list'
+import * as offlineSync from '../../services/mail/sync'
+import { searchActive } from '../../services/mail/search'
 import { useImapStore } from '../imap'
 import { nativeMessageContent } from './nativeContent'
 import type { MessageSelection } from './selection'

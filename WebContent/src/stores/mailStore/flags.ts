@@ -2,12 +2,12 @@
 // and the labels of one message. Each is shown at once on the list entry and
 // the shown search result, put back when the server refuses it, and followed
 // in the offline cache and its index rows.
-import { dbRefreshEmailInUI, dbUpdateFlags } from '../../services/cache/indexEntries'
-import { getCachedEmail, isCacheReady, updateCachedEmail } from '../../services/cache/offlineCache'
-import { errorText } from '../../services/errorText'
-import * as imap from '../../services/imap/client'
-import { markMessagesRead, markMessagesUnread, nativeMailboxOf, setMessageFlagged, toggleMessageLabel } from '../../services/mail'
-import { searchActive, searchResults, type SearchResult } from '../../services/serverSearch'
+import { dbRefreshEmailInUI, dbUpdateFlags } from '../../services/mail/cache/indexEntries'
+import { getCachedEmail, isCacheReady, updateCachedEmail } from '../../services/mail/cache/offlineCache'
+import { errorText } from '../../services/core/errorText'
+import * as imap from '../../services/mail/imap/client'
+import { markMessagesRead, markMessagesUnread, nativeMailboxOf, setMessageFlagged, toggleMessageLabel } from '../../services/mail/list'
+import { searchActive, searchResults, type SearchResult } from '../../services/mail/search'
 import type { ListNotifier } from './listNotifier'
 import type { MessageSelection } from './selection'
 import { background, withFlag, type MailState } from './state'

@@ -1,13 +1,13 @@
 // The mail store's deleting and moving: the messages leave the list (and the
 // shown search results) at once, and once the server has them gone their
 // cached copies, index entries and mail-index rows follow.
-import { deleteFromIndex } from '../../services/cache/cacheIndex'
-import { removeCachedEmail } from '../../services/cache/offlineCache'
-import { errorText } from '../../services/errorText'
-import * as imap from '../../services/imap/client'
-import { deleteMessages, moveMessages, nativeMailboxOf, removeFromThreads } from '../../services/mail'
-import { removeFromMailIndex } from '../../services/mailIndex'
-import { removeSearchResults, restoreSearchResults, searchResults } from '../../services/serverSearch'
+import { deleteFromIndex } from '../../services/mail/cache/cacheIndex'
+import { removeCachedEmail } from '../../services/mail/cache/offlineCache'
+import { errorText } from '../../services/core/errorText'
+import * as imap from '../../services/mail/imap/client'
+import { deleteMessages, moveMessages, nativeMailboxOf, removeFromThreads } from '../../services/mail/list'
+import { removeFromMailIndex } from '../../services/mail/index'
+import { removeSearchResults, restoreSearchResults, searchResults } from '../../services/mail/search'
 import { useImapStore } from '../imap'
 import type { ListNotifier } from './listNotifier'
 import type { MessageSelection } from './selection'

@@ -2,7 +2,7 @@
 // batch actions work on), and the message shown in the reading pane, which
 // while a server search is shown is one of its results.
 import { computed } from 'vue'
-import { searchActive, searchResults, type SearchResult } from '../../services/serverSearch'
+import { searchActive, searchResults, type SearchResult } from '../../services/mail/search'
 import { contentKey, type MailState } from './state'
 import type { MailListEntry } from './types'
 

@@ -1,8 +1,8 @@
 // The mail store's state, shared by the parts that act on it. While the native
 // IMAP mode is on, the list shown is the "imap" store's instead of its own.
 import { computed, ref } from 'vue'
-import type { ConversationThread, FullMessage } from '../../services/mail'
-import type { MailboxNode } from '../../services/mailboxList'
+import type { ConversationThread, FullMessage } from '../../services/mail/list'
+import type { MailboxNode } from '../../services/mail/mailboxes'
 import { useImapStore } from '../imap'
 import type { MailListEntry, MessageContent, PendingCertificate } from './types'
 

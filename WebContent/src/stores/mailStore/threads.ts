@@ -2,8 +2,8 @@
 // messages joined into threads, rebuilt whenever the list changes, and the
 // contents of the messages opened in a thread.
 import { computed, watch } from 'vue'
-import { browseFolder, buildConversationThreads, readMessage } from '../../services/mail'
-import { prefText } from '../../services/prefs'
+import { browseFolder, buildConversationThreads, readMessage } from '../../services/mail/list'
+import { prefText } from '../../services/core/prefs'
 import { contentKey, type MailState } from './state'
 
 /** The sent mailbox's messages that take part in threads. */

@@ -3,12 +3,12 @@
 // from its stored sync point; a cache of another UID numbering is cleared and
 // the mailbox is browsed instead, and what the server lists is written to the
 // cache and its index. The caller shows the steps and keeps the list.
-import { getIndexStats, indexEmails, markFolderSyncedThisSession } from '../../cache/cacheIndex'
-import { cacheEmails, clearFolderCache, getAllCachedEmails, getFolderMeta, isCacheReady, setFolderMeta } from '../../cache/offlineCache'
-import { syncOpenedFolder } from '../../offlineSync'
-import { browseFolder } from '../browse'
-import { openFolder } from '../folders'
-import type { EmailSummary } from '../types'
+import { getIndexStats, indexEmails, markFolderSyncedThisSession } from '../cache/cacheIndex'
+import { cacheEmails, clearFolderCache, getAllCachedEmails, getFolderMeta, isCacheReady, setFolderMeta } from '../cache/offlineCache'
+import { syncOpenedFolder } from '../sync'
+import { browseFolder } from './browse'
+import { openFolder } from './folders'
+import type { EmailSummary } from './types'
 
 /** The messages a listing pages in at a time. */
 export const PAGE_SIZE = 50
