@@ -37,12 +37,12 @@ import {
   type CalendarViewType,
   type Partstat,
 } from '../services/groupware/calendar'
-import type { ICalendarRequest } from '../services/mail'
-import { onMailboxModified } from '../services/mailboxList/folderSync'
-import { errorText } from '../services/errorText'
-import { registerReset } from '../services/resetRegistry'
-import { createSingleFlight } from '../services/singleFlight'
-import { getTARNELClient } from '../services/tarnel'
+import type { ICalendarRequest } from '../services/mail/list'
+import { onMailboxModified } from '../services/mail/mailboxes/folderSync'
+import { errorText } from '../services/core/errorText'
+import { registerReset } from '../services/core/resetRegistry'
+import { createSingleFlight } from '../services/core/singleFlight'
+import { getTARNELClient } from '../services/core/tarnel'
 
 /** An event of the shown range, with the calendar it came from and its colour. */
 export interface ListedEvent extends CalendarEvent {

@@ -8,9 +8,9 @@
 // settings page can show its own texts. Passwords travel in the request that needs
 // them and are kept nowhere; the export password goes in a POST body, never in an
 // address.
-import { answeredUid, contactsBoxName, openContactsFolder } from './contacts/contactAppend'
-import { serializeVCardToXML } from './contacts/vcardXml'
-import { getTARNELClient, type TARNELElement } from './tarnel'
+import { answeredUid, contactsBoxName, openContactsFolder } from '../contacts/contactAppend'
+import { serializeVCardToXML } from '../contacts/vcardXml'
+import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 
 export interface CertificateStatus {
   exists: boolean

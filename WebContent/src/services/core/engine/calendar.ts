@@ -1,7 +1,7 @@
 // The engine's calendar exports, typed: events read from the server's answers,
 // the xCal text an event is published as, and the server date text.
-import { getEngine } from '../../engine'
-import type { TARNELElement } from '../../tarnel'
+import { getEngine } from './engine'
+import type { TARNELElement } from '../tarnel'
 
 /** How often an event repeats, as an iCalendar rule holds it. */
 export interface RecurrenceData {

@@ -1,8 +1,8 @@
 // The user's calendars: the own calendar mailboxes, subscribed calendars of
 // other users grouped by owner, the preference that keeps colours and the
 // selection, and creating, renaming and removing a calendar.
-import { xmlEscape } from '../../tarnel'
-import { getTARNELClient, type TARNELElement } from '../../tarnel'
+import { xmlEscape } from '../../core/tarnel'
+import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 import { closeCalendar } from '../calendarSessions'
 
 export const CALENDAR_CLASS = 'IPF.Appointment'

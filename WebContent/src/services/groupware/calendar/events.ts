@@ -1,7 +1,7 @@
 // Event operations over the protocol: search, read, publish and cancel, each on
 // the calendar's session.
 import { buildICalXml, parseFullEvent, parseListedEvent, type CalendarEvent } from '../../core/engine/calendar'
-import { getTARNELClient, type TARNELElement } from '../../tarnel'
+import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession } from '../calendarSessions'
 
 const READ_SIZE_LIMIT = '10000000'

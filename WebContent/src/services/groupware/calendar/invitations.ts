@@ -2,9 +2,9 @@
 // finding them among the newest INBOX messages, and answering them through the
 // server's calendar requests, which file the item and send the reply. The
 // invitation messages are removed once answered.
-import { extractCalendarRequest, getFolderHandle, uidListBody, type ICalendarRequest } from '../../mail'
-import { serializeXmlNode } from '../../engine'
-import { getTARNELClient, xmlEscape, type TARNELElement } from '../../tarnel'
+import { extractCalendarRequest, getFolderHandle, uidListBody, type ICalendarRequest } from '../../mail/list'
+import { serializeXmlNode } from '../../core/engine/engine'
+import { getTARNELClient, xmlEscape, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession, withTaskSession } from '../calendarSessions'
 
 /** How many of the newest INBOX messages a scan reads. */

@@ -1,7 +1,7 @@
 // The S/MIME certificate functions against the simulated server, which keeps a real
 // certificate and key (made and read with openssl) and refuses what a server refuses.
 import { describe, expect, it } from 'vitest'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
 import {
   exportSMIMECertificate,
   generateSMIMECertificate,
