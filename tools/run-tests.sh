@@ -52,6 +52,7 @@ fuzz_suite fuzz-engine "$root/engine/fuzz/run.sh"
 if [[ -f "$root/WebContent/package.json" ]]; then
   suite web-typecheck bash -c "cd '$root/WebContent' && npm run --silent typecheck && printf '<testsuite name=\"typecheck\" tests=\"1\"><testcase name=\"typecheck\"/></testsuite>\n' >'$results/web-typecheck.xml'"
   suite web bash -c "cd '$root/WebContent' && npm test --silent"
+  suite web-lint bash -c "cd '$root/WebContent' && npm run --silent lint && npm run --silent format:check && printf '<testsuite name=\"lint\" tests=\"1\"><testcase name=\"lint\"/></testsuite>\n' >'$results/web-lint.xml'"
   suite web-sim bash -c "cd '$root/WebContent' && npm run --silent test:sim"
 fi
 

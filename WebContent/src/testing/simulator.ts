@@ -29,7 +29,7 @@ export interface SimSession {
 export interface SimTask {
   taskRef: string
   programName: string
-  param: Record<string, any>
+  param: Record<string, unknown>
   killed: boolean
   received: { eventName: string; keys: Record<string, string> }[]
 }

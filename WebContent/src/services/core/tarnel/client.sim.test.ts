@@ -91,7 +91,7 @@ describe('resuming a stored session', () => {
   it('checks the stored session and closes the five standard folders in order', async () => {
     sim.addUser({ userName: 'anna', password: 'pw', prefs: { SentBox: 'Gesendet', JunkBox: 'Spam' } })
     const first = await newClient().login('anna', 'pw')
-    first && client!.stopAsyncPoll()
+    if (first) client!.stopAsyncPoll()
     client = null
     sim.clearLog()
 
