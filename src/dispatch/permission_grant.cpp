@@ -1,4 +1,4 @@
-#include "main/permission_grant.hpp"
+#include "dispatch/permission_grant.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-#include "main/bridge_state.hpp"
+#include "bridge/bridge_state.hpp"
 
 namespace tervalo {
 

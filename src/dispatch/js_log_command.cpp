@@ -1,6 +1,6 @@
-#include "main/js_log_command.hpp"
+#include "dispatch/js_log_command.hpp"
 
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 
 namespace tervalo {
 

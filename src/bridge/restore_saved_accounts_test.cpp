@@ -1,4 +1,4 @@
-#include "main/restore_saved_accounts.hpp"
+#include "bridge/restore_saved_accounts.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "main/app_log.hpp"
-#include "main/startup.hpp"
+#include "platform/app_log.hpp"
+#include "bridge/startup.hpp"
 #include "peers/keyring_peer.hpp"
 #include "runtime/runtime.hpp"
 #include "store/account_store.hpp"

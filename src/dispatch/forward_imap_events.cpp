@@ -1,4 +1,4 @@
-#include "main/forward_imap_events.hpp"
+#include "dispatch/forward_imap_events.hpp"
 
 #include <type_traits>
 #include <variant>

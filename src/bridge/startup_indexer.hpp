@@ -5,7 +5,7 @@
 // of its settings. Accounts added later get their pass and watcher from the account commands.
 #include <asio/awaitable.hpp>
 
-#include "main/bridge_state.hpp"
+#include "bridge/bridge_state.hpp"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "main/app_context.hpp"
+#include "dispatch/app_context.hpp"
 
 namespace tervalo {
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "json/json_value.hpp"
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -12,8 +12,8 @@
 #include "commands/imap/message_change_commands.hpp"
 #include "commands/imap/message_reading_commands.hpp"
 #include "commands/imap/send_command.hpp"
-#include "main/invoke_handler.hpp"
-#include "main/js_log_command.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "dispatch/js_log_command.hpp"
 
 namespace tervalo {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/invoke_handler.hpp"
+#include "dispatch/invoke_handler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
-#include "main/app_log.hpp"
-#include "main/startup.hpp"
+#include "platform/app_log.hpp"
+#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
 

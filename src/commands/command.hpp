@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "json/json_value.hpp"
-#include "main/bridge_state.hpp"
+#include "bridge/bridge_state.hpp"
 
 namespace tervalo {
 

@@ -1,11 +1,11 @@
-#include "main/startup_indexer.hpp"
+#include "bridge/startup_indexer.hpp"
 
 #include <vector>
 
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "bridge/imap_adapter/sync/sync_pass.hpp"
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo {

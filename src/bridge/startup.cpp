@@ -1,6 +1,6 @@
-#include "main/startup.hpp"
+#include "bridge/startup.hpp"
 
-#include "main/restore_saved_accounts.hpp"
+#include "bridge/restore_saved_accounts.hpp"
 #include "store/cache_dir.hpp"
 
 namespace tervalo {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "embedded/embedded_file_table.hpp"
-#include "main/permission_grant.hpp"
+#include "dispatch/permission_grant.hpp"
 
 namespace tervalo {
 

@@ -1,4 +1,4 @@
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

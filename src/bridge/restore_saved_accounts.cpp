@@ -1,7 +1,7 @@
-#include "main/restore_saved_accounts.hpp"
+#include "bridge/restore_saved_accounts.hpp"
 
 #include "bridge/imap_adapter/register_bridge_account.hpp"
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 #include "store/account_store.hpp"
 
 namespace tervalo {

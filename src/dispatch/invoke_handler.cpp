@@ -1,4 +1,4 @@
-#include "main/invoke_handler.hpp"
+#include "dispatch/invoke_handler.hpp"
 
 #include <algorithm>
 
