@@ -2,11 +2,7 @@
 
 namespace tervalo::engine {
 
-namespace {
-
-std::string escape(std::string_view s, bool escape_apostrophe) {
-  std::string out;
-  out.reserve(s.size());
+void append_xml_escaped(std::string& out, std::string_view s, XmlEscapes escapes) {
   for (char c : s) {
     switch (c) {
       case '&':
@@ -16,29 +12,32 @@ std::string escape(std::string_view s, bool escape_apostrophe) {
         out += "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        out += escapes.greater_than ? "&gt;" : ">";
         break;
       case '"':
-        out += "&quot;";
+        out += escapes.double_quote ? "&quot;" : "\"";
         break;
       case '\'':
-        out += escape_apostrophe ? "&apos;" : "'";
+        out += escapes.apostrophe ? "&apos;" : "'";
         break;
       default:
         out += c;
     }
   }
+}
+
+std::string escapeXml(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  append_xml_escaped(out, s, XmlEscapes{});
   return out;
 }
 
-}  // namespace
-
-std::string escapeXml(std::string_view s) {
-  return escape(s, true);
-}
-
 std::string escape_xml_keeping_apostrophe(std::string_view s) {
-  return escape(s, false);
+  std::string out;
+  out.reserve(s.size());
+  append_xml_escaped(out, s, XmlEscapes{.apostrophe = false});
+  return out;
 }
 
 }  // namespace tervalo::engine

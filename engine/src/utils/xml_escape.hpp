@@ -4,6 +4,22 @@
 
 namespace tervalo::engine {
 
+// Which characters besides & and < (always escaped) become entities. Each XML context needs its
+// own set, and the texts already written out must stay byte for byte what they were.
+struct XmlEscapes {
+  bool greater_than = true;
+  bool double_quote = true;
+  bool apostrophe = true;
+};
+
+// Element text: & < > only.
+inline constexpr XmlEscapes kXmlTextEscapes{.greater_than = true, .double_quote = false, .apostrophe = false};
+// An attribute value quoted with double quotes: & < " only.
+inline constexpr XmlEscapes kXmlAttributeEscapes{.greater_than = false, .double_quote = true, .apostrophe = false};
+
+// Appends `s` with the chosen characters written as entities.
+void append_xml_escaped(std::string& out, std::string_view s, XmlEscapes escapes);
+
 // Escapes the five XML special characters (& < > " ') as entities, the ampersand first so
 // the entities are not escaped again. Every XML text the engine builds goes through this.
 std::string escapeXml(std::string_view s);

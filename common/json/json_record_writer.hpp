@@ -1,13 +1,20 @@
 #pragma once
-// Writes a record's JSON object with its fields in the order they are added, which is the
-// declared order the page expects of every record.
+// Writing records as JSON text, with their fields in the order they are written, which is the
+// declared order every reader of these records expects.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tervalo::engine {
+namespace tervalo::json {
 
+// Appends `,"key":`, without the comma for the first key of a record.
+void append_key(std::string& out, std::string_view key, bool first = false);
+
+// Appends a JSON array of strings.
+void append_text_list(std::string& out, const std::vector<std::string>& list);
+
+// Writes one record object: `{` when made, `}` when destroyed, and a key before each value.
 class RecordWriter {
  public:
   explicit RecordWriter(std::string& out);
@@ -31,8 +38,7 @@ class RecordWriter {
 
 // Appends a JSON array of records, write_entry(writer, entry) writing the fields of each.
 template <typename Entry, typename WriteEntry>
-void write_record_array(std::string& out, const std::vector<Entry>& entries,
-                        WriteEntry write_entry) {
+void write_record_array(std::string& out, const std::vector<Entry>& entries, WriteEntry write_entry) {
   out += '[';
   for (const Entry& entry : entries) {
     if (&entry != &entries.front()) out += ',';
@@ -42,4 +48,4 @@ void write_record_array(std::string& out, const std::vector<Entry>& entries,
   out += ']';
 }
 
-}  // namespace tervalo::engine
+}  // namespace tervalo::json
