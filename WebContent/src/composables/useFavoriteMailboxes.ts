@@ -2,9 +2,9 @@
 // "FavoriteMailboxesList". One list for the whole page: every mailbox tree
 // shows and changes the same one. Reading and writing never raise.
 import { readonly, ref } from 'vue'
-import { buildFavoritesXml, parseFavoritesXml } from '../services/engine'
-import { registerReset } from '../services/resetRegistry'
-import { getTARNELClient, type TARNELClient } from '../services/tarnel'
+import { buildFavoritesXml, parseFavoritesXml } from '../services/core/engine/engine'
+import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient, type TARNELClient } from '../services/core/tarnel'
 
 const PREFERENCE = 'FavoriteMailboxesList'
 

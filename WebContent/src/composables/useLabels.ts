@@ -2,7 +2,7 @@
 // by the account preference "MessageTags", followed by the user's own labels.
 // Edits stay local until saved; a save writes the user's labels back.
 import { ref } from 'vue'
-import { getEngine } from '../services/engine'
+import { getEngine } from '../services/core/engine/engine'
 import {
   DEFAULT_LABEL_COLOR,
   defaultEditableLabels,
@@ -11,8 +11,8 @@ import {
   toggleMessageLabel,
   toMessageLabel,
   type EditableLabel,
-} from '../services/mail/labels'
-import { getTARNELClient, type TARNELElement } from '../services/tarnel'
+} from '../services/mail/list/labels'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
 
 interface TagEntry {
   color?: string

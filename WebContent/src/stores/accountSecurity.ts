@@ -14,8 +14,8 @@ import {
   setFallbackEmail,
   setupTotp,
   setX2AuthEnforced,
-} from '../services/accountSecurity'
-import { registerReset } from '../services/resetRegistry'
+} from '../services/settings/accountSecurity'
+import { registerReset } from '../services/core/resetRegistry'
 import { useSettingsStore } from './settings'
 
 const MIN_PASSWORD_LENGTH = 4

@@ -5,15 +5,15 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { isDesktopHost, SERVER_STORAGE_KEY } from '../platform/host'
-import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRememberedPassword } from '../services/credentials'
-import { errorText } from '../services/errorText'
-import { startHeartbeat } from '../services/heartbeat'
-import { runResets } from '../services/resetRegistry'
-import { endCacheSession, startCacheSession } from '../services/cache/cacheSession'
-import { closeStandardFolders } from '../services/standardFolders'
-import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/tarnel'
+import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRememberedPassword } from '../services/core/credentials'
+import { errorText } from '../services/core/errorText'
+import { startHeartbeat } from '../services/core/heartbeat'
+import { runResets } from '../services/core/resetRegistry'
+import { endCacheSession, startCacheSession } from '../services/mail/cache/cacheSession'
+import { closeStandardFolders } from '../services/mail/mailboxes/standardFolders'
+import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/core/tarnel'
 import { applyAccountPreferences } from './postLogin'
-import { storageGet, storageRemove, storageSet } from '../services/browserStorage'
+import { storageGet, storageRemove, storageSet } from '../services/core/browserStorage'
 
 declare global {
   interface Window {

@@ -5,8 +5,8 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { listen, type UnlistenFn } from '../platform/event'
-import * as imap from '../services/imap/client'
-import type { AccountConfig, ImapAddress, MailboxInfo, MessageSummary } from '../services/imap/client'
+import * as imap from '../services/mail/imap/client'
+import type { AccountConfig, ImapAddress, MailboxInfo, MessageSummary } from '../services/mail/imap/client'
 import { useMailStore, type MailListEntry } from './mail'
 
 export const IMAP_EVENT = 'imap_event'

@@ -7,8 +7,8 @@
 import { defineStore } from 'pinia'
 import { computed, ref, watch, type Ref } from 'vue'
 import { isDesktopHost } from '../platform/host'
-import { clearSessionSyncTracking, deleteFromIndex, getIndexStats, indexEmails, markFolderSyncedThisSession } from '../services/cache/cacheIndex'
-import { dbRefreshEmailInUI, dbUpdateFlags } from '../services/cache/indexEntries'
+import { clearSessionSyncTracking, deleteFromIndex, getIndexStats, indexEmails, markFolderSyncedThisSession } from '../services/mail/cache/cacheIndex'
+import { dbRefreshEmailInUI, dbUpdateFlags } from '../services/mail/cache/indexEntries'
 import {
   cacheEmailContent,
   cacheEmails,
@@ -21,9 +21,9 @@ import {
   removeCachedEmail,
   setFolderMeta,
   updateCachedEmail,
-} from '../services/cache/offlineCache'
-import { errorText } from '../services/errorText'
-import * as imap from '../services/imap/client'
+} from '../services/mail/cache/offlineCache'
+import { errorText } from '../services/core/errorText'
+import * as imap from '../services/mail/imap/client'
 import {
   browseFolder,
   buildConversationThreads,
@@ -40,15 +40,15 @@ import {
   toggleMessageLabel,
   type ConversationThread,
   type FullMessage,
-} from '../services/mail'
-import { findMailboxNode, loadMailboxTree, type MailboxNode } from '../services/mailboxList'
-import { removeFromMailIndex } from '../services/mailIndex'
-import * as offlineSync from '../services/offlineSync'
-import { prefText } from '../services/prefs'
-import { registerReset } from '../services/resetRegistry'
-import { removeSearchResults, restoreSearchResults, searchActive, searchResults, type SearchResult } from '../services/serverSearch'
-import { createSingleFlight } from '../services/singleFlight'
-import { getTARNELClient } from '../services/tarnel'
+} from '../services/mail/list'
+import { findMailboxNode, loadMailboxTree, type MailboxNode } from '../services/mail/mailboxes'
+import { removeFromMailIndex } from '../services/mail/index'
+import * as offlineSync from '../services/mail/sync'
+import { prefText } from '../services/core/prefs'
+import { registerReset } from '../services/core/resetRegistry'
+import { removeSearchResults, restoreSearchResults, searchActive, searchResults, type SearchResult } from '../services/mail/search'
+import { createSingleFlight } from '../services/core/singleFlight'
+import { getTARNELClient } from '../services/core/tarnel'
 import { handleFolderReport, handleMailboxModified, refreshShownFolder, type FolderEventTarget } from './mailStore/folderEvents'
 import { createListNotifier } from './mailStore/listNotifier'
 import { nativeMessageContent } from './mailStore/nativeContent'

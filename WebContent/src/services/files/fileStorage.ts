@@ -10,10 +10,10 @@ import {
   processListFiles,
   processSharedFolders,
   processSkinFileRead,
-} from '../engine'
-import { getTARNELClient, xmlEscape, type TARNELElement } from '../tarnel'
-import { getTransport } from '../transport'
-import { bytesToBase64 } from '../transport/types'
+} from '../core/engine/engine'
+import { getTARNELClient, xmlEscape, type TARNELElement } from '../core/tarnel'
+import { getTransport } from '../core/transport'
+import { bytesToBase64 } from '../core/transport/types'
 import { checkedPath, isSafeEntryName, isSafeStoragePath, storagePath } from './storagePaths'
 
 export interface FileListEntry {

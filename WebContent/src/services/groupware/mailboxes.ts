@@ -3,9 +3,9 @@
 // exist after login and holds the generic mailbox operations the views share.
 // Names come from the user, the preferences and the server; they only ever
 // travel as attribute values, which the protocol client escapes.
-import { getEngine } from '../engine'
-import { PREF_DEFAULTS, prefText } from '../prefs'
-import { getTARNELClient, type TARNELElement } from '../tarnel'
+import { getEngine } from '../core/engine/engine'
+import { PREF_DEFAULTS, prefText } from '../core/prefs'
+import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 
 export const MAILBOX_CLASSES = {
   calendar: 'IPF.Appointment',

@@ -1,7 +1,7 @@
 // The shown list after a sync exchange's changes must be what changing it one
 // change at a time (replace in place, new ones first, removals spliced out) made.
 import { describe, expect, it } from 'vitest'
-import type { EmailSummary } from '../../mail'
+import type { EmailSummary } from '../list'
 import { ShownListEdit } from './shownListEdit'
 
 type Change = ['put', string, string] | ['drop', string] | ['flag', string]

@@ -2,7 +2,7 @@
 // UID and written back in one step. Looking each change up in the whole list
 // (and inserting at its front one by one) made the first pass over a large
 // folder cost the square of its size.
-import type { EmailSummary } from '../../mail'
+import type { EmailSummary } from '../list'
 
 export class ShownListEdit {
   /** Entries the list held when the edit began and still holds, by UID. */
