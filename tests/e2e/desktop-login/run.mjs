@@ -121,6 +121,15 @@ function screenshot(name) {
   return file;
 }
 
+// The page is drawn once the window's pixels are no longer one plain colour.
+function windowShowsContent(geometry) {
+  const crop = `${geometry.width}x${geometry.height}+${geometry.x}+${geometry.y}`;
+  const deviation = execFileSync('sh', ['-c',
+    `import -window root -crop ${crop} +repage png:- | convert png:- -colorspace Gray -format '%[fx:standard_deviation]' info:`],
+  { encoding: 'utf8' });
+  return Number(deviation) > 0.02;
+}
+
 async function waitForWindow(program) {
   const geometry = await until('the window', () => {
     if (program.child.exitCode !== null) throw new Error(`the program ended: ${program.output()}`);
@@ -130,6 +139,7 @@ async function waitForWindow(program) {
       return null;
     }
   });
+  await until('the page to be drawn', () => windowShowsContent(geometry));
   // The login view says in the log when its start (resume, filling the form) is done.
   await until('the login form', () => {
     if (program.child.exitCode !== null) throw new Error(`the program ended: ${program.output()}`);

@@ -227,7 +227,9 @@ async function windowShowsTheAccount() {
       }
     });
     if (!geometry) throw new Error(`no window; ${program.describe()}`);
-    // The login view says in the log when its start (resume, filling the form) is done.
+    // The window is drawn, and the login view said in the log that its start (resume, filling
+    // the form) is done.
+    await until(() => windowShowsContent(geometry));
     if (!(await waitForLine(program, /Login form ready/))) throw new Error(`no login form; ${program.describe()}`);
     clickAt(geometry, 12, 12);
     xdotool('key', '--delay', 80, 'Tab', 'ctrl+a');
