@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/imap_adapter/body_conversion.hpp"
+#include "bridge/imap_adapter/mime/body_conversion.hpp"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "bench_messages.hpp"
 #include "bench_stats.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
-#include "bridge/imap_adapter/sync_pass.hpp"
+#include "bridge/imap_adapter/sync/sync_pass.hpp"
 #include "peers/dovecot_fixture.hpp"
 #include "peers/run_process.hpp"
 #include "runtime/runtime.hpp"

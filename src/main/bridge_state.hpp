@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "bridge/imap_adapter/account_tasks.hpp"
+#include "bridge/imap_adapter/sync/account_tasks.hpp"
 #include "main/account_entry.hpp"
 #include "runtime/async_rw_lock.hpp"
 #include "runtime/broadcast_channel.hpp"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "bridge/imap_adapter/imap_adapter.hpp"
-#include "bridge/imap_adapter/inbox_watcher.hpp"
-#include "bridge/imap_adapter/sync_pass.hpp"
+#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
+#include "bridge/imap_adapter/sync/sync_pass.hpp"
 #include "main/app_log.hpp"
 #include "runtime/runtime.hpp"
 

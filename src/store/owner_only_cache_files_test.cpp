@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "bridge/imap_adapter/message_cache.hpp"
+#include "bridge/imap_adapter/cache/message_cache.hpp"
 #include "main/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "store/account_store.hpp"

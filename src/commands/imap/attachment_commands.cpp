@@ -1,9 +1,9 @@
 #include "commands/imap/attachment_commands.hpp"
 
-#include "bridge/imap_adapter/fetched_message.hpp"
+#include "bridge/imap_adapter/operations/fetched_message.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
-#include "bridge/imap_adapter/mime_message.hpp"
-#include "bridge/imap_adapter/uid_text.hpp"
+#include "bridge/imap_adapter/mime/mime_message.hpp"
+#include "bridge/imap_adapter/operations/uid_text.hpp"
 #include "commands/imap/mail_command_frame.hpp"
 #include "net/imap/imap_client.hpp"
 #include "util/base64.hpp"
@@ -45,11 +45,10 @@ asio::awaitable<std::expected<std::string, std::string>> fetch_message_text(cons
 }  // namespace
 
 asio::awaitable<CommandResult> imap_get_attachment(CommandContext& context, const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
   auto content =
-      co_await account->mail_backend->get_attachment(args.text("mailbox"), args.text("uid"), args.text("partId"));
+      co_await account->entry.mail_backend->get_attachment(args.text("mailbox"), args.text("uid"), args.text("partId"));
   if (!content) co_return std::unexpected(std::move(content.error()));
   co_return encoded_content(*content);
 }
@@ -58,13 +57,12 @@ asio::awaitable<CommandResult> imap_get_attachments_batch(CommandContext& contex
   const std::vector<std::string>& part_ids = args.text_list("partIds");
   if (part_ids.empty()) co_return json::Value(json::Object{{"attachments", json::Value(json::Array())}});
 
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
   const auto uid = parse_uid(args.text("uid"));
   if (!uid) co_return std::unexpected(invalid_uid_text(args.text("uid")));
 
-  auto text = co_await fetch_message_text(account->config, args.text("mailbox"), *uid);
+  auto text = co_await fetch_message_text(account->entry.config, args.text("mailbox"), *uid);
   if (!text) co_return std::unexpected(std::move(text.error()));
   const auto message = MimeMessage::parse(*text);
   if (!message) co_return std::unexpected(std::string("failed to parse message"));

@@ -1,4 +1,4 @@
-#include "bridge/imap_adapter/inbox_watcher.hpp"
+#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "runtime/runtime.hpp"

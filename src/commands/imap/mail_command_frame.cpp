@@ -2,11 +2,13 @@
 
 namespace tervalo {
 
-const AccountEntry* find_account(const AccountMap& accounts, std::string_view account_id) {
-  const auto found = accounts.find(std::string(account_id));
-  return found == accounts.end() ? nullptr : &found->second;
+asio::awaitable<std::expected<LockedAccount, std::string>> lock_account(const BridgeState& state,
+                                                                        std::string_view account_id) {
+  auto accounts = co_await state.account_map->read();
+  const auto found = accounts->find(std::string(account_id));
+  if (found == accounts->end()) co_return std::unexpected(std::string("account not found"));
+  const AccountEntry& entry = found->second;
+  co_return LockedAccount{std::move(accounts), entry};
 }
-
-std::unexpected<std::string> account_not_found() { return std::unexpected(std::string("account not found")); }
 
 }  // namespace tervalo

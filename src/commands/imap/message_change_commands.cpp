@@ -13,54 +13,48 @@ CommandResult answer(MailResult<void> outcome) {
 }  // namespace
 
 asio::awaitable<CommandResult> imap_set_flags(CommandContext& context, const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
-  co_return answer(co_await account->mail_backend->set_flags(args.text("mailbox"), args.text("uid"),
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
+  co_return answer(co_await account->entry.mail_backend->set_flags(args.text("mailbox"), args.text("uid"),
                                                              args.text_list("flags")));
 }
 
 asio::awaitable<CommandResult> imap_set_flags_batch(CommandContext& context,
                                                     const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
-  co_return answer(co_await account->mail_backend->set_flags_batch(
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
+  co_return answer(co_await account->entry.mail_backend->set_flags_batch(
       args.text("mailbox"), args.text_list("uids"), args.text_list("flags")));
 }
 
 asio::awaitable<CommandResult> imap_delete_message(CommandContext& context,
                                                    const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
   co_return answer(
-      co_await account->mail_backend->delete_message(args.text("mailbox"), args.text("uid")));
+      co_await account->entry.mail_backend->delete_message(args.text("mailbox"), args.text("uid")));
 }
 
 asio::awaitable<CommandResult> imap_delete_messages_batch(CommandContext& context,
                                                           const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
-  co_return answer(co_await account->mail_backend->delete_messages(args.text("mailbox"),
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
+  co_return answer(co_await account->entry.mail_backend->delete_messages(args.text("mailbox"),
                                                                    args.text_list("uids")));
 }
 
 asio::awaitable<CommandResult> imap_move_message(CommandContext& context, const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
-  co_return answer(co_await account->mail_backend->move_message(
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
+  co_return answer(co_await account->entry.mail_backend->move_message(
       args.text("mailbox"), args.text("uid"), args.text("target")));
 }
 
 asio::awaitable<CommandResult> imap_move_messages_batch(CommandContext& context,
                                                         const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
-  co_return answer(co_await account->mail_backend->move_messages(
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
+  co_return answer(co_await account->entry.mail_backend->move_messages(
       args.text("mailbox"), args.text_list("uids"), args.text("target")));
 }
 

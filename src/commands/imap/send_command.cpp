@@ -5,12 +5,11 @@
 namespace tervalo {
 
 asio::awaitable<CommandResult> imap_send_message(CommandContext& context, const CommandArgs& args) {
-  const auto accounts = co_await context.state.account_map->read();
-  const AccountEntry* account = find_account(*accounts, args.text("accountId"));
-  if (account == nullptr) co_return account_not_found();
+  const auto account = co_await lock_account(context.state, args.text("accountId"));
+  if (!account) co_return std::unexpected(account.error());
   auto request = read_send_request(args.value("msg"));
   if (!request) co_return std::unexpected("invalid send params: " + request.error());
-  auto sent = co_await account->mail_backend->send_message(std::move(*request));
+  auto sent = co_await account->entry.mail_backend->send_message(std::move(*request));
   if (!sent) co_return std::unexpected(std::move(sent.error()));
   // The message went out; a missing copy in the Sent mailbox is told beside that success, so
   // that the sender learns of it and a caller that only awaits the send is not disturbed.

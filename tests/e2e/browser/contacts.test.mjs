@@ -102,4 +102,211 @@ describe('the contacts view', () => {
     await page.setViewportSize({ width: 1024, height: 768 })
     await screenshot(page, 'contacts-1024')
   })
+
+  it('creates, edits and deletes a contact, and an edit keeps every field it does not change', async () => {
+    const page = await openContacts()
+    await card(page, 'Alma Ames').waitFor()
+
+    await page.getByRole('button', { name: 'Add Contact' }).click()
+    const dialog = page.getByRole('dialog', { name: 'New Contact' })
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').getByText('Name is required').waitFor()
+    await dialog.getByRole('textbox', { name: 'First Name' }).fill('Dana')
+    await dialog.getByRole('textbox', { name: 'Last Name' }).fill("O'Brien")
+    assert.equal(await dialog.getByRole('textbox', { name: 'Display Name' }).inputValue(), "Dana O'Brien")
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').getByText('At least one email is required').waitFor()
+    await dialog.getByRole('textbox', { name: 'Email 1' }).fill('dana@example.test')
+    await dialog.getByRole('textbox', { name: 'Phone 1' }).fill('+49 40 111')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await card(page, "Dana O'Brien").waitFor()
+    const stored = await eventually(async () => (await serverMailbox('Contacts')).messages?.find((message) => message.subject === "Dana O'Brien"), 'the new contact on the server')
+    assert.ok(stored.uid)
+
+    // Edit only the title of the card with every field: the rest of the stored card stays as it was.
+    await card(page, 'Carla').click()
+    await page.locator('[data-contact-detail]').getByText('carla@work.example').waitFor()
+    await page.getByRole('button', { name: 'Edit' }).click()
+    const editDialog = page.getByRole('dialog', { name: 'Edit Contact' })
+    await editDialog.getByRole('textbox', { name: 'Job Title' }).fill('Lead Engineer')
+    await editDialog.getByRole('button', { name: 'Save' }).click()
+    await editDialog.waitFor({ state: 'detached' })
+    const written = await eventually(async () => (await appendRequests()).find((request) => request.includes('Lead Engineer')), 'the edited card')
+    assert.match(written, /replacesUID="2"/)
+    assert.ok(
+      written.includes(FULL_CARD.replace('<TITLE><VALUE>Engineer</VALUE></TITLE>', '<TITLE><VALUE>Lead Engineer</VALUE></TITLE>').replace('<X-CUSTOM><VALUE>kept</VALUE></X-CUSTOM>', '<X-CUSTOM><VALUE>kept</VALUE></X-CUSTOM>')),
+      'every other field written back unchanged',
+    )
+    await page.locator('[data-contact-detail]').getByText('Lead Engineer').waitFor()
+
+    // Delete the new contact after confirming.
+    await card(page, "Dana O'Brien").click()
+    await page.locator('[data-contact-detail]').getByRole('button', { name: 'Delete' }).click()
+    await card(page, "Dana O'Brien").waitFor({ state: 'detached' })
+    assert.deepEqual(browser.alerts, [`Delete "Dana O'Brien"?`])
+    await eventually(async () => !(await serverMailbox('Contacts')).messages.some((message) => message.subject === "Dana O'Brien"), 'the contact removed on the server')
+  })
+
+  it('marks a favourite, creates a group and edits its members', async () => {
+    const page = await openContacts()
+    await card(page, 'Team Alpha').waitFor()
+    await card(page, 'Carla').getByRole('button', { name: 'Add to favorites' }).click()
+    await card(page, 'Carla').getByRole('button', { name: 'Remove from favorites' }).waitFor()
+    assert.match(await page.locator('[data-contact-card]').first().innerText(), /Carla/, 'a favourite sorts first')
+    await eventually(async () => (await serverMailbox('Contacts')).messages.find((message) => message.uid === 2)?.flags.includes('Flagged'), 'the mark on the server')
+
+    await page.getByRole('button', { name: 'Add Group' }).click()
+    const dialog = page.getByRole('dialog', { name: 'New Group' })
+    await dialog.getByRole('textbox', { name: 'Group Name' }).fill('Readers')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').getByText('Group must have at least one member').waitFor()
+    await dialog.getByRole('textbox', { name: 'Email 1' }).fill('alma@example.test')
+    await dialog.getByRole('button', { name: 'Add member' }).click()
+    await dialog.getByRole('textbox', { name: 'Name 2' }).fill('Bo')
+    await dialog.getByRole('textbox', { name: 'Email 2' }).fill('bo@example.test')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await card(page, 'Readers').waitFor()
+    assert.match(await card(page, 'Readers').innerText(), /2 members/)
+    const group = await eventually(async () => (await appendRequests()).find((request) => request.includes('Readers')), 'the group card')
+    assert.match(group, /<MEMBER><VALUE>alma@example.test<\/VALUE><\/MEMBER><MEMBER CN="Bo"><VALUE>bo@example.test<\/VALUE><\/MEMBER>/)
+
+    // The existing group: its members are read with its card, one is added in the pane.
+    await card(page, 'Team Alpha').click()
+    const pane = page.locator('[data-group-editor]')
+    assert.equal(await pane.getByRole('textbox', { name: 'Email 1' }).inputValue(), 'alma@example.test')
+    await pane.getByRole('button', { name: 'Add member' }).click()
+    await pane.getByRole('textbox', { name: 'Email 2' }).fill('cy@example.test')
+    await pane.getByRole('button', { name: 'Save Changes' }).click()
+    await eventually(async () => (await appendRequests()).find((request) => request.includes('cy@example.test') && request.includes('replacesUID="3"')), 'the replaced group')
+    assert.match(await card(page, 'Team Alpha').innerText(), /2 members/)
+  })
+
+  it('imports a CSV file, reports the rows it skipped and lists the imported contacts', async () => {
+    const page = await openContacts()
+    await card(page, 'Alma Ames').waitFor()
+    await page.getByRole('button', { name: 'Import CSV' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Import Contacts' })
+    const csv =
+      '\uFEFFFirst Name,Last Name,E-mail Address,Mobile Phone,Notes\r\n' +
+      'Erik,"Lund, Jr.",erik@example.test,0170 5551234,"Line one\nLine two"\r\n' +
+      ',,,,only a note\r\n' +
+      'Telefon,Zentrale,,030 1,\r\n' +
+      ',,fay@example.test,,\r\n'
+    await dialog.locator('[data-csv-file]').setInputFiles({ name: 'export.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) })
+    await dialog.locator('[data-import-count]').getByText('2').waitFor()
+    assert.match(await dialog.locator('[data-import-skipped]').innerText(), /2 \(#3, #4\)/)
+    await dialog.getByRole('button', { name: 'Import 2 Contacts' }).click()
+    await dialog.locator('[data-import-result]').waitFor()
+    assert.match(await dialog.locator('[data-import-result]').innerText(), /Imported: 2\s+Skipped: 2/)
+    await dialog.getByRole('button', { name: 'Close' }).click()
+    await card(page, 'Erik Lund, Jr.').waitFor()
+    await card(page, 'fay').waitFor()
+    const erik = (await appendRequests()).find((request) => request.includes('erik@example.test'))
+    assert.match(erik, /<TEL><MOBILE\/><NUMBER>\+491705551234<\/NUMBER>/)
+    assert.match(erik, /<NOTE><VALUE>Line one\nLine two<\/VALUE><\/NOTE>/)
+  })
+
+  it('shares a book with another user, who subscribes to it and sees its contacts', async () => {
+    const page = await openContacts({ users: [{ userName: BOB, password: 'pw', realName: 'Bob Stone' }] })
+    await card(page, 'Alma Ames').waitFor()
+    await folderButton(page, 'Contacts').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder]').waitFor()
+    assert.equal(await page.locator('[data-menu=contact-folder] [data-action=rename]').count(), 0, 'the own book cannot be renamed')
+    await page.locator('[data-menu=contact-folder] [data-action=share]').click()
+    const share = page.getByRole('dialog', { name: 'Share "Contacts"' })
+    await share.getByRole('textbox').fill(BOB)
+    await share.getByRole('textbox').press('Enter')
+    await share.locator(`[data-share="${BOB}"]`).waitFor()
+    assert.ok(Object.keys(await sim.control('GET', `/__sim/acl?user=${encodeURIComponent(ANNA)}&path=Contacts`)).includes(BOB), 'the server holds the share')
+    await share.getByRole('button', { name: 'Close' }).click()
+
+    const bobBrowser = await openBrowser({ viewport: { width: 1280, height: 800 } })
+    try {
+      await signIn(bobBrowser.page, sim, { userName: BOB, password: 'pw', route: '/contacts' })
+      const bob = bobBrowser.page
+      await bob.getByRole('button', { name: 'Subscribe to shared contacts' }).click()
+      const dialog = bob.getByRole('dialog')
+      await dialog.getByRole('textbox').fill(ANNA)
+      await dialog.getByRole('button', { name: 'Search' }).click()
+      await dialog.getByRole('button', { name: 'Subscribe' }).click()
+      await dialog.getByText('Subscribed', { exact: true }).waitFor()
+      await dialog.getByRole('button', { name: 'Close' }).click()
+      const expand = (path) => folderButton(bob, path).locator('xpath=..').getByRole('button', { name: 'Expand' }).click()
+      await expand('$shared$')
+      await expand(`$shared:${ANNA}$`)
+      await folderButton(bob, `~${ANNA}/Contacts`).click()
+      await card(bob, 'Alma Ames').waitFor()
+      await screenshot(bob, 'contacts-shared-1280')
+      assert.deepEqual(bobBrowser.problems, [])
+    } finally {
+      await bobBrowser.close()
+    }
+  })
+
+  it('creates, renames and deletes a sub-book', async () => {
+    const page = await openContacts()
+    await folderButton(page, 'Contacts').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder] [data-action=subfolder]').click()
+    await page.getByRole('dialog').getByRole('textbox').fill('a/b')
+    await page.getByRole('dialog').getByRole('textbox').press('Enter')
+    await page.getByRole('dialog').getByRole('alert').getByText('A folder name cannot contain "/".').waitFor()
+    await page.getByRole('dialog').getByRole('textbox').fill('Work')
+    await page.getByRole('dialog').getByRole('textbox').press('Enter')
+    await page.getByRole('button', { name: 'Expand' }).first().click()
+    await folderButton(page, 'Contacts/Work').waitFor()
+    await folderButton(page, 'Contacts/Work').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder] [data-action=rename]').click()
+    await page.getByRole('dialog').getByRole('textbox').fill('Office')
+    await page.getByRole('dialog').getByRole('textbox').press('Enter')
+    await folderButton(page, 'Contacts/Office').waitFor()
+    await folderButton(page, 'Contacts/Office').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder] [data-action=delete]').click()
+    await folderButton(page, 'Contacts/Office').waitFor({ state: 'detached' })
+    assert.deepEqual(browser.alerts, ['Are you sure you want to delete Office?'])
+  })
+
+  it("adds a message's sender to the contacts from the reading pane, with the signature's phone", async () => {
+    browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
+    await sim.addUser({
+      userName: ANNA,
+      password: 'pw',
+      realName: 'Anna Berg',
+      mailboxes: {
+        INBOX: [
+          {
+            from: 'Zoe Park <zoe@example.test>',
+            subject: 'Hello from Zoe',
+            mime: '<MIME type="text" subtype="plain" partID="1">Hi Anna,\nsee you.\n\nZoe Park\nTel: +49 30 1234567\nhttps://zoe.example.test</MIME>',
+          },
+        ],
+        Contacts: { mailboxClass: 'IPF.Contact', messages: [] },
+      },
+    })
+    const { page } = browser
+    browser.alerts = []
+    page.on('dialog', async (dialog) => {
+      browser.alerts.push(dialog.message())
+      await dialog.dismiss()
+    })
+    await signIn(page, sim, { userName: ANNA, password: 'pw' })
+    await page.locator('[data-message-row]').first().click()
+    const from = page.locator('[data-component=EmailViewer] [data-address-row=from] span').first()
+    await from.waitFor()
+    await from.click({ button: 'right' })
+    await page.locator('[data-menu=address]').getByRole('menuitem', { name: 'Add to Contacts' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Add to Contacts' })
+    assert.equal(await dialog.getByRole('textbox', { name: 'First Name' }).inputValue(), 'Zoe')
+    assert.equal(await dialog.getByRole('textbox', { name: 'Last Name' }).inputValue(), 'Park')
+    await dialog.getByRole('textbox', { name: 'Phone (work)' }).waitFor()
+    assert.equal(await dialog.getByRole('textbox', { name: 'Phone (work)' }).inputValue(), '+49 30 1234567')
+    await dialog.getByRole('button', { name: 'Save Contact' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    const stored = await eventually(async () => (await serverMailbox('Contacts')).messages?.[0], 'the contact on the server')
+    assert.equal(stored.subject, 'Zoe Park')
+    const written = (await appendRequests())[0]
+    assert.match(written, /<TEL><WORK\/><NUMBER>\+49 30 1234567<\/NUMBER>/)
+    await from.click({ button: 'right' })
+    await page.locator('[data-menu=address]').getByText('Already in Contacts').waitFor()
+    assert.deepEqual(browser.alerts, [])
+  })
 })

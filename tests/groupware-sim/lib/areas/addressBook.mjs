@@ -17,14 +17,14 @@ import { attr, el } from '../xml.mjs'
 import { matchesFilter, parseFilter } from '../ldapFilter.mjs'
 import { addMessage, removeMessage } from '../mailboxes.mjs'
 import { readCard } from '../contactCards.mjs'
-import { openFolderOf } from './folders.mjs'
+import { openFolderOf, reachableMailbox } from './folders.mjs'
 
 registerRequest('contactAppend', (ctx, request) => {
   const { handle } = openFolderOf(ctx, request)
   const path = attr(request, 'targetMailbox')
   if (!path) throw new SimError('Parameter targetMailbox is missing', 512)
-  const target = ctx.user.mailboxes.get(path)
-  if (!target) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  // Another account's book takes a card only with the insert right.
+  const target = reachableMailbox(ctx, path, 'i')
   if (target.mailboxClass !== 'IPF.Contact') throw new SimError(`Mailbox ${path} is no contacts mailbox`, 512)
   const cards = request.children.filter((child) => child.name === 'vCard' || child.name === 'vCardGroup')
   if (cards.length !== 1 || request.children.length !== 1) throw new SimError('Parameter vCard is missing', 512)

@@ -105,6 +105,8 @@ export interface EventAnswer {
   request: ICalendarRequest
   /** Newest first; the first is the message answered. */
   emailUids: readonly string[]
+  /** The mailbox the messages lie in (the INBOX when not given). */
+  mailbox?: string
 }
 
 /**
@@ -113,7 +115,7 @@ export interface EventAnswer {
  * removes every message that carried it. Failures of the answer propagate.
  */
 export async function answerEventRequest(answer: EventAnswer): Promise<void> {
-  const folder = await getFolderHandle('INBOX')
+  const folder = await getFolderHandle(answer.mailbox ?? 'INBOX')
   const [messageUid, ...copies] = answer.emailUids
   const client = getTARNELClient()
   await withCalendarSession(answer.calendarMailbox, async (calendar) => {

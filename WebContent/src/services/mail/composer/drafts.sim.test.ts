@@ -26,6 +26,9 @@ const form = (fields: Partial<ComposerFormState> = {}): ComposerFormState => ({
   ...fields,
 })
 
+// A send signs only with an unlocked key; these sends are about drafts and Sent boxes.
+const unsigned = { options: { ...defaultMessageOptions(), signMessage: false, encryptMessage: false } }
+
 const messagesOf = (path: string) => session.sim.mailbox(USER, path)?.messages ?? []
 
 describe('drafts', () => {
@@ -46,7 +49,7 @@ describe('drafts', () => {
     expect(reopened.editorHtml).not.toContain('their words')
     expect(reopened.quoted).toContain('their words')
 
-    await submitComposedMessage(await buildOutgoingMessage(form({ html, draftUID: second!, draftMailbox: 'Drafts' })))
+    await submitComposedMessage(await buildOutgoingMessage(form({ html, draftUID: second!, draftMailbox: 'Drafts', ...unsigned })))
     expect(messagesOf('Drafts')).toEqual([])
   })
 
@@ -54,7 +57,7 @@ describe('drafts', () => {
     await session.signIn({ mailboxes: { Drafts: [], INBOX: [{ from: 'zoe@example.test', subject: 'Question' }] } })
     const answered = { draftUID: 1, draftMailbox: 'INBOX' }
     expect(await saveDraftMessage(await buildOutgoingMessage(form(answered)))).toEqual(expect.any(Number))
-    await submitComposedMessage(await buildOutgoingMessage(form(answered)))
+    await submitComposedMessage(await buildOutgoingMessage(form({ ...answered, ...unsigned })))
     expect(messagesOf('INBOX')).toEqual([expect.objectContaining({ uid: 1, subject: 'Question' })])
   })
 
@@ -70,7 +73,7 @@ describe('a send as another account', () => {
   it('files the copy in the own Sent box when the identity\'s Sent box refuses it', async () => {
     await session.signIn({ prefs: { SentBox: 'Sent Items' }, mailboxes: { 'Sent Items': [] } })
     const identity = { email: 'team@example.test', realName: 'Team', sentBox: 'Sent' }
-    await submitComposedMessage(await buildOutgoingMessage(form({ sender: identity.email, sendAsIdentities: [identity] })))
+    await submitComposedMessage(await buildOutgoingMessage(form({ sender: identity.email, sendAsIdentities: [identity], ...unsigned })))
     const targets = session.requests().filter((request) => request.startsWith('<messageSubmit')).map((request) => /targetMailbox="([^"]*)"/.exec(request)?.[1])
     expect(targets).toEqual(['~team@example.test/Sent', 'Sent Items'])
     expect(messagesOf('Sent Items')).toEqual([expect.objectContaining({ subject: 'Plan' })])

@@ -74,6 +74,30 @@ describe('a send through the server', () => {
     await expect(attempt).rejects.toThrow('notes.txt: Upload failed: 404 Not Found')
     expect(session.sim.submitted(USER)).toEqual([])
   })
+
+  it('encrypts with the whole message inside and the address books outside, once the key is unlocked', async () => {
+    await session.signIn({
+      smime: { storagePassword: 'pw' },
+      prefs: { AccountName: USER, ContactsBox: 'Kontakte', EnableDomainBooks: 'YES' },
+    })
+    const encrypted = form({ options: { ...defaultMessageOptions(), signMessage: true, encryptMessage: true } })
+    await expect(dispatchSend(encrypted)).rejects.toThrow('no active private key')
+    await getTARNELClient().request('SMIMEUnlock', { password: 'pw' })
+    await dispatchSend(encrypted)
+    const [sent] = session.sim.submitted(USER)
+    expect(sent).toMatchObject({ signed: true, encrypted: true })
+    const outer = new DOMParser().parseFromString(sent.xml, 'application/xml').documentElement
+    expect(outer.getAttribute('encrypt')).toBe('yes')
+    expect(outer.getAttribute('sign')).toBeNull()
+    expect([outer.getAttribute('addressBook'), outer.getAttribute('addressBook1')]).toEqual(['Kontakte', '((My Domain))'])
+    const children = [...outer.children].map((child) => child.tagName)
+    expect(children).not.toContain('MIME')
+    expect(children.at(-1)).toBe('EMail')
+    const inner = outer.lastElementChild!
+    expect(inner.getAttribute('sign')).toBe('yes')
+    expect([...inner.children].map((child) => child.tagName)).toContain('MIME')
+    expect(inner.querySelector('Subject')?.textContent).toBe('Plan & <review>')
+  })
 })
 
 describe('a send through an IMAP account', () => {

@@ -6,11 +6,11 @@
 // their upload id. An upload that fails stops the send: a message must never go out
 // quietly without a file the user attached.
 //
-// Not built here yet: pasted pictures, the pictures of a replied-to message, list
-// normalising and encryption.
+// Not built here yet: pasted pictures, the pictures of a replied-to message and list
+// normalising.
 import { getFolderHandle } from '../list'
 import { uidListBody } from '../list/messageActions'
-import { getAccountName, getRealName, prefText } from '../../core/prefs'
+import { getAccountName, getDirectoryBooks, getRealName, prefText } from '../../core/prefs'
 import { splitAddresses, serializeXmlNode } from '../../core/engine/engine'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 import { isStoredDraft } from './draftsMailbox'
@@ -216,7 +216,30 @@ export function buildEmailRequestXml(message: OutgoingMessage): TARNELElement {
     children.push(element('From', { realName }, accountName))
   }
   const email = element('EMail', { charset: 'utf-8', sign: message.signMessage ? 'yes' : undefined }, children)
-  return element('wrapper', {}, [email])
+  return element('wrapper', {}, [message.encryptMessage ? encryptedEnvelope(email) : email])
+}
+
+/**
+ * The address books the server looks the recipients' certificates up in: the own
+ * contacts mailbox, then each directory book in parentheses. Read from this account's
+ * preferences at each send, so a later login never uses another account's books.
+ */
+function certificateAddressBooks(): string[] {
+  return [prefText('ContactsBox') || 'Contacts', ...getDirectoryBooks().map((book) => '(' + book.name + ')')]
+}
+
+/**
+ * An encrypted message: the header elements stay outside, with the address books to
+ * find the recipients' certificates in, and the whole message travels inside.
+ */
+function encryptedEnvelope(email: TARNELElement): TARNELElement {
+  const inner = structuredClone(email)
+  const books: Record<string, string> = {}
+  certificateAddressBooks().forEach((book, at) => {
+    books['addressBook' + (at === 0 ? '' : at)] = book
+  })
+  const headers = (email._children ?? []).filter((child) => child._tagName !== 'MIME')
+  return element('EMail', { charset: 'utf-8', encrypt: 'yes', ...books }, [...headers, inner])
 }
 
 function ownSentBox(): string {
