@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installNativeBridge, removeNativeBridge } from './testing/nativeBridge'
 
 const engine = vi.hoisted(() => ({ fails: false }))
-vi.mock('./services/engine', async (original) => ({
-  ...(await original<typeof import('./services/engine')>()),
+vi.mock('./services/core/engine/engine', async (original) => ({
+  ...(await original<typeof import('./services/core/engine/engine')>()),
   initEngine: vi.fn(async () => {
     if (engine.fails) throw new Error('engine missing')
   }),
@@ -12,7 +12,7 @@ vi.mock('./services/engine', async (original) => ({
 async function start() {
   vi.resetModules()
   const bootstrap = await import('./bootstrap')
-  const credentials = await import('./services/credentials')
+  const credentials = await import('./services/core/credentials')
   const app = await bootstrap.startApplication()
   return { app, credentials }
 }

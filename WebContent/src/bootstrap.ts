@@ -7,11 +7,11 @@ import { $t, saveLocale, setLocale } from './i18n'
 import { initI18n } from './i18n/setup'
 import { invokeNative, isNativeShellHost } from './platform/host'
 import { createAppRouter } from './router'
-import { registerApplicationResets } from './services/applicationResets'
-import type * as MailConsoleHooks from './services/mailConsoleHooks'
-import { watchConnectivity } from './services/connectivity'
-import { CREDENTIAL_KEY, getPasswordMode, getRememberedPassword, setRememberedPassword } from './services/credentials'
-import { initEngine } from './services/engine'
+import { registerApplicationResets } from './services/core/applicationResets'
+import type * as MailConsoleHooks from './services/mail/mailConsoleHooks'
+import { watchConnectivity } from './services/core/connectivity'
+import { CREDENTIAL_KEY, getPasswordMode, getRememberedPassword, setRememberedPassword } from './services/core/credentials'
+import { initEngine } from './services/core/engine/engine'
 
 declare global {
   interface Window {
@@ -45,7 +45,7 @@ export function installMacContextMenuGuard(): void {
 
 export function installConsoleHooks(): void {
   // The mail side loads with the first signed-in view, not with the start.
-  const hooks = () => import('./services/mailConsoleHooks')
+  const hooks = () => import('./services/mail/mailConsoleHooks')
   window.testMailboxSync = async (mailbox, syncID) => (await hooks()).testMailboxSync(mailbox, syncID)
   window.clearCache = async () => (await hooks()).clearCache()
   window.debugEmail = async () => (await hooks()).debugEmail()

@@ -1,6 +1,6 @@
 // Dragging messages and contacts onto folders, against the simulated server.
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { openFolder } from '../services/mail/folders'
+import { openFolder } from '../services/mail/list/folders'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { contactDragItem, folderDropTarget, messageDragItem, useDragDrop, type DragItem, type DropTarget } from './useDragDrop'
 

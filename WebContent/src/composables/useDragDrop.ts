@@ -3,9 +3,9 @@
 // drop in another window can read it. A drop moves the item's messages into the
 // target folder on the server.
 import { ref, shallowRef } from 'vue'
-import { getOpenFolders } from '../services/mail/folders'
-import { uidListBody } from '../services/mail/messageActions'
-import { getTARNELClient } from '../services/tarnel'
+import { getOpenFolders } from '../services/mail/list/folders'
+import { uidListBody } from '../services/mail/list/messageActions'
+import { getTARNELClient } from '../services/core/tarnel'
 
 export type DragItemType = 'message' | 'contact' | 'note' | 'task' | 'file'
 

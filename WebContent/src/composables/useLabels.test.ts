@@ -1,7 +1,7 @@
 // The shared label list against the simulated server: read from and stored to
 // the "MessageTags" preference, edited locally, and set on messages.
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { DEFAULT_LABELS } from '../services/mail/labels'
+import { DEFAULT_LABELS } from '../services/mail/list/labels'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { useLabels } from './useLabels'
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installNativeBridge, removeNativeBridge } from '../testing/nativeBridge'
 import { pointPageAt, useSimulator } from '../testing/simulator'
-import type { RequestResult, TARNELClient, TARNELElement } from '../services/tarnel'
+import type { RequestResult, TARNELClient, TARNELElement } from '../services/core/tarnel'
 
 type Module = typeof import('./useLayoutPreferences')
 
@@ -20,7 +20,7 @@ describe('the layout preferences against a scripted client', () => {
 
   async function withClient(): Promise<Module> {
     const module = await load()
-    const tarnel = await import('../services/tarnel')
+    const tarnel = await import('../services/core/tarnel')
     const client: TARNELClient = tarnel.initTARNELClient({ baseUrl: 'https://mail.example.test' })
     request = vi.fn(async () => ({ id: 'req_1', data: [] }))
     client.request = request as unknown as TARNELClient['request']
@@ -135,7 +135,7 @@ describe('the layout preferences against the server', () => {
     pointPageAt(sim.url)
     sim.addUser({ userName: 'anna', password: 'pw' })
     const { useLayoutPreferences } = await load()
-    const tarnel = await import('../services/tarnel')
+    const tarnel = await import('../services/core/tarnel')
     client = tarnel.initTARNELClient({ baseUrl: sim.url })
     await client.login('anna', 'pw')
     const { setPref, savePreferences, loadPreferences, prefs } = useLayoutPreferences()

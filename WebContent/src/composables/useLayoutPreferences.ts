@@ -3,7 +3,7 @@
 // changes are saved one second after the last one.
 import { reactive, ref, type Ref } from 'vue'
 import { isDesktopHost } from '../platform/host'
-import { getTARNELClient, xmlEscape, type TARNELElement } from '../services/tarnel'
+import { getTARNELClient, xmlEscape, type TARNELElement } from '../services/core/tarnel'
 
 export type EmailListLayout = 'compact' | 'comfortable' | 'twoline' | 'spacious'
 export type ThemeChoice = 'light' | 'dark' | 'system'

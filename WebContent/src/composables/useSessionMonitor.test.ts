@@ -3,10 +3,10 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent } from 'vue'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
-import { setRememberedPassword } from '../services/credentials'
-import { resetSessionState } from '../services/heartbeat'
-import { registerReset } from '../services/resetRegistry'
-import { markSessionExpired, setSessionState } from '../services/sessionState'
+import { setRememberedPassword } from '../services/core/credentials'
+import { resetSessionState } from '../services/core/heartbeat'
+import { registerReset } from '../services/core/resetRegistry'
+import { markSessionExpired, setSessionState } from '../services/core/sessionState'
 import { useAuthStore } from '../stores/auth'
 import { installNativeBridge, removeNativeBridge } from '../testing/nativeBridge'
 import { REDIRECT_DELAY_MS, useSessionMonitor, type SessionMonitor } from './useSessionMonitor'
@@ -167,7 +167,7 @@ describe('the session monitor', () => {
 
   it('answers whether the session is active after checking it now', async () => {
     const monitor = await mountMonitor()
-    const tarnel = await import('../services/tarnel')
+    const tarnel = await import('../services/core/tarnel')
     const client = tarnel.initTARNELClient({ baseUrl: 'https://mail.example.test' })
     client.request = vi.fn(async () => ({ id: 'req_1', data: [] })) as never
     setSessionState('error', 'Heartbeat failed (attempt 1/3)')

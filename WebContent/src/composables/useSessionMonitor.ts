@@ -3,15 +3,15 @@
 // takes the user back to the login view.
 import { onMounted, onUnmounted, ref, type Ref } from 'vue'
 import { useRouter } from 'vue-router'
-import { getStoredCredentials, hasStoredCredentials } from '../services/credentials'
-import { checkSessionNow, resetSessionState } from '../services/heartbeat'
+import { getStoredCredentials, hasStoredCredentials } from '../services/core/credentials'
+import { checkSessionNow, resetSessionState } from '../services/core/heartbeat'
 import {
   getSessionState,
   isSessionActive,
   onSessionEvent,
   type SessionEvent,
   type SessionState,
-} from '../services/sessionState'
+} from '../services/core/sessionState'
 import { useAuthStore } from '../stores/auth'
 
 export const REDIRECT_DELAY_MS = 2000

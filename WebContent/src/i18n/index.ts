@@ -1,6 +1,6 @@
 // Translation: the registered string tables, the current language and `$t`.
 import { computed, reactive, ref, type WritableComputedRef } from 'vue'
-import { storageGet, storageSet } from '../services/browserStorage'
+import { storageGet, storageSet } from '../services/core/browserStorage'
 
 export type FlatMessages = Record<string, string>
 export interface NestedMessages {

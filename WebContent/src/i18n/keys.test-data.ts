@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1405
-export const GERMAN_KEY_COUNT = 1381
+export const ENGLISH_KEY_COUNT = 1431
+export const GERMAN_KEY_COUNT = 1407
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -206,6 +206,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'recurrenceEndAfter', 'recurrenceEndOn', 'recurrenceOccurrences', 'editRecurringEvent',
       'editThisEvent', 'editAllEvents', 'deleteRecurringConfirm', 'editRecurringConfirm',
       'addToCalendar', 'birthdayOf', 'birthdayEvent', 'birthdayNamePlaceholder',
+      'previous', 'next', 'eventUpdate', 'attendeeStatusUpdate', 'ends', 'moreInvitationPending', 'moreInvitationsPending', 'forgedReply', 'answerFailed', 'title', 'location', 'description', 'start',
+      'end', 'calendar', 'attendees', 'titleRequired', 'custom', 'remove', 'saveFailed', 'eventFiles', 'eventAccepted', 'eventTentative', 'eventDeclined', 'from', 'addMeetingLink',
     ],
   },
   {

@@ -6,7 +6,7 @@
 // browser. Every test is evaluated afresh at each call, so objects a host adds
 // later are seen by the next call.
 
-import { storageGet } from '../services/browserStorage'
+import { storageGet } from '../services/core/browserStorage'
 
 /** The page-side bridge object of the tervalo desktop program. */
 export interface NativeBridge {

@@ -28,11 +28,11 @@ import {
   type SendAsGrantor,
   type SharedWithMe,
   type Subscription,
-} from '../services/accessRights'
+} from '../services/settings/accessRights'
 import { unsubscribe as unsubscribeFileFolder } from '../services/files'
-import { registerReset } from '../services/resetRegistry'
-import { unsubscribeMailbox } from '../services/sharing'
-import { getTARNELClient } from '../services/tarnel'
+import { registerReset } from '../services/core/resetRegistry'
+import { unsubscribeMailbox } from '../services/settings/sharing'
+import { getTARNELClient } from '../services/core/tarnel'
 import { useSettingsStore } from './settings'
 
 const emptyShares = (): MyShares => ({ mailboxShares: [], fileShares: [], accountACL: [] })

@@ -5,17 +5,17 @@ import { currentLocale, registerLocale, setLocale } from '../i18n'
 import { engineForTests } from '../testing/engine'
 import { installNativeBridge, removeNativeBridge } from '../testing/nativeBridge'
 import { pointPageAt, useSimulator } from '../testing/simulator'
-import { getRememberedPassword } from '../services/credentials'
-import type { Engine } from '../services/engine'
-import { resetSessionState } from '../services/heartbeat'
-import { clearPrefsCache } from '../services/prefs'
-import { registerReset } from '../services/resetRegistry'
-import { getSessionState } from '../services/sessionState'
+import { getRememberedPassword } from '../services/core/credentials'
+import type { Engine } from '../services/core/engine/engine'
+import { resetSessionState } from '../services/core/heartbeat'
+import { clearPrefsCache } from '../services/core/prefs'
+import { registerReset } from '../services/core/resetRegistry'
+import { getSessionState } from '../services/core/sessionState'
 import { getDefaultServerUrl, useAuthStore } from './auth'
 
 const engine = vi.hoisted(() => ({ current: null as unknown, failPrefs: false }))
-vi.mock('../services/engine', async (original) => ({
-  ...(await original<typeof import('../services/engine')>()),
+vi.mock('../services/core/engine/engine', async (original) => ({
+  ...(await original<typeof import('../services/core/engine/engine')>()),
   getEngine: () => {
     if (engine.failPrefs) return { processPrefsResponse: () => { throw new Error('Preferences unreadable') } }
     return engine.current

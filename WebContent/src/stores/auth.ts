@@ -5,15 +5,15 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { isDesktopHost, SERVER_STORAGE_KEY } from '../platform/host'
-import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRememberedPassword } from '../services/credentials'
-import { errorText } from '../services/errorText'
-import { startHeartbeat } from '../services/heartbeat'
-import { runResets } from '../services/resetRegistry'
-import { endCacheSession, startCacheSession } from '../services/cache/cacheSession'
-import { closeStandardFolders } from '../services/standardFolders'
-import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/tarnel'
+import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRememberedPassword } from '../services/core/credentials'
+import { errorText } from '../services/core/errorText'
+import { startHeartbeat } from '../services/core/heartbeat'
+import { runResets } from '../services/core/resetRegistry'
+import { endCacheSession, startCacheSession } from '../services/mail/cache/cacheSession'
+import { closeStandardFolders } from '../services/mail/mailboxes/standardFolders'
+import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/core/tarnel'
 import { applyAccountPreferences } from './postLogin'
-import { storageGet, storageRemove, storageSet } from '../services/browserStorage'
+import { storageGet, storageRemove, storageSet } from '../services/core/browserStorage'
 
 declare global {
   interface Window {
@@ -48,6 +48,14 @@ function failureMessage(failure: unknown): string {
 }
 
 /** Logs a client out, whatever state it is in; logging out never fails the caller. */
+// Steps that need the session once more before a sign-out ends it, by name.
+const beforeSignOutSteps = new Map<string, () => Promise<unknown>>()
+
+/** Registers (or replaces) a step that a sign-out awaits before it ends the session. */
+export function registerBeforeSignOut(name: string, step: () => Promise<unknown>): void {
+  beforeSignOutSteps.set(name, step)
+}
+
 async function logoutQuietly(client: () => TARNELClient): Promise<void> {
   try {
     await client().logout()
@@ -259,6 +267,7 @@ export const useAuthStore = defineStore('auth', () => {
   async function logout(): Promise<void> {
     signingOut.value = true
     try {
+      for (const step of beforeSignOutSteps.values()) await step().catch(() => undefined)
       await logoutQuietly(getTARNELClient)
       session.value = null
       setRememberedPassword(null)

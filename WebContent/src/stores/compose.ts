@@ -3,7 +3,7 @@
 import { defineStore } from 'pinia'
 import { computed } from 'vue'
 import { $t } from '../i18n'
-import { splitAddresses } from '../services/engine'
+import { splitAddresses } from '../services/core/engine/mail'
 import {
   clearComposerWindows,
   closeComposerWindow,
@@ -16,7 +16,7 @@ import {
   toggleComposerWindowFullScreen,
   updateComposerDraft,
   type ComposerDraft,
-} from '../services/composer/composerWindows'
+} from '../services/mail/composer/composerWindows'
 import {
   answeredBody,
   forwardAttachmentsOf,
@@ -25,8 +25,8 @@ import {
   quoteDisplayName,
   replyAllCc,
   type AnsweredMessage,
-} from '../services/composer/replyForward'
-import { registerReset } from '../services/resetRegistry'
+} from '../services/mail/composer/replyForward'
+import { registerReset } from '../services/core/resetRegistry'
 
 /** A new message's fields; addresses as comma-separated texts. */
 export interface ComposeRequest {

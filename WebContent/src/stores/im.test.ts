@@ -3,9 +3,9 @@
 // the page by the long poll.
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { getAccountPresence } from '../services/im/protocol'
-import { elementToObject, parseXmlDocument } from '../services/tarnel/xml'
-import type { TARNELClient } from '../services/tarnel'
+import { getAccountPresence } from '../services/contacts/chat/protocol'
+import { elementToObject, parseXmlDocument } from '../services/core/tarnel/xml'
+import type { TARNELClient } from '../services/core/tarnel'
 import { signInPeer } from '../testing/imPeer'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'

@@ -5,17 +5,27 @@
 // current; the roster itself changes only when the server reports a change.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { createComposingTimers } from '../services/im/composingTimers'
+import { createComposingTimers } from '../services/contacts/chat/composingTimers'
 import {
   addressName,
   readIncomingIM,
   readIncomingPresence,
   readIncomingRosterItem,
-} from '../services/im/incoming'
-import { presenceRank } from '../services/im/presenceValues'
-import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/im/protocol'
-import { registerReset } from '../services/resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../services/tarnel'
+} from '../services/contacts/chat/incoming'
+import { presenceRank } from '../services/contacts/chat/presenceValues'
+import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/contacts/chat/protocol'
+import {
+  HISTORY_STEP_BYTES,
+  historySize,
+  isSafePeer,
+  listPastChats,
+  readHistoryBytes,
+  readHistoryStep,
+  type PastChat,
+} from '../services/contacts/chat/history'
+import { errorText } from '../services/core/errorText'
+import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
 
 export interface RosterBuddy {
   jid: string
@@ -70,16 +80,12 @@ export interface ChatNotification {
   timestamp: Date
 }
 
-export interface PastChat {
-  peer: string
-  fileName: string
-  size: number
-  timeModified: Date
-  isGroup: boolean
-}
+export type { PastChat }
 
 /** An incoming text equal to one received this recently is a repeated delivery. */
 const DUPLICATE_WINDOW_MS = 60000
+/** A history line this close to a message the chat already shows is that message. */
+const HISTORY_DUPLICATE_WINDOW_MS = 120000
 
 function byPresenceThenName(a: RosterBuddy, b: RosterBuddy): number {
   return presenceRank(a.presence) - presenceRank(b.presence) || a.name.localeCompare(b.name)
@@ -95,6 +101,8 @@ export const useImStore = defineStore('im', () => {
   const chatNotifications = ref<ChatNotification[]>([])
 
   const composingTimers = createComposingTimers()
+  // Per peer, the cut head of the last history step read, joined to the next one.
+  const historyCarries = new Map<string, Uint8Array>()
   let messageCounter = 0
   let unsubscribers: (() => void)[] = []
 
@@ -274,7 +282,9 @@ export const useImStore = defineStore('im', () => {
     }
     if (started !== generation) return
     await loadRoster()
-    if (started === generation) initialized.value = true
+    if (started !== generation) return
+    void loadPastChats()
+    initialized.value = true
   }
 
   async function loadRoster(): Promise<void> {
@@ -347,6 +357,65 @@ export const useImStore = defineStore('im', () => {
     if (!chat) return
     activeChat.value = peer
     chat.unread = 0
+    void loadChatHistory(peer)
+  }
+
+  async function loadPastChats(): Promise<void> {
+    pastChats.value = await listPastChats()
+  }
+
+  /** Reads the next older step of a peer's history into its chat. */
+  async function loadChatHistory(peer: string, force = false): Promise<void> {
+    const chat = chats.value.get(peer)
+    if (!chat || (chat.historyLoaded && !force)) return
+    if (!isSafePeer(peer)) {
+      chat.historyLoaded = true
+      return
+    }
+    try {
+      if (chat.logFileSize === 0) {
+        const size = await historySize(peer)
+        chat.logFileSize = size
+        chat.logPosition = size
+      }
+      const start = Math.max(0, chat.logPosition - HISTORY_STEP_BYTES)
+      if (chat.logPosition - start <= 0) {
+        chat.historyLoaded = true
+        return
+      }
+      const bytes = await readHistoryBytes(peer, start, chat.logPosition - start)
+      const step = readHistoryStep(bytes, historyCarries.get(peer) ?? new Uint8Array(0), start === 0)
+      historyCarries.set(peer, step.carry)
+      const parsed: ChatMessage[] = step.entries.map((entry, index) => ({
+        id: 'hist-' + entry.timeText + '-' + index,
+        from: entry.from || (entry.incoming ? peer : ''),
+        to: entry.incoming ? '' : peer,
+        body: entry.body,
+        timestamp: entry.time,
+        incoming: entry.incoming,
+        pending: false,
+        delivered: true,
+        read: true,
+        type: 'text',
+      }))
+      const fresh = parsed.filter(
+        (message) =>
+          !chat.messages.some(
+            (known) =>
+              known.body === message.body &&
+              known.incoming === message.incoming &&
+              Math.abs(known.timestamp.getTime() - message.timestamp.getTime()) < HISTORY_DUPLICATE_WINDOW_MS,
+          ),
+      )
+      fresh.sort((a, b) => a.timestamp.getTime() - b.timestamp.getTime())
+      chat.messages.unshift(...fresh)
+      chat.logPosition = start
+      if (start === 0) chat.historyLoaded = true
+    } catch (failure) {
+      const text = errorText(failure, '')
+      // No history file yet: nothing to read. Other failures are tried again at the next opening.
+      if (/not found|unknown|does not exist/i.test(text)) chat.historyLoaded = true
+    }
   }
 
   function closeChat(): void {
@@ -407,6 +476,7 @@ export const useImStore = defineStore('im', () => {
     generation += 1
     unsubscribeAll()
     composingTimers.clearAll()
+    historyCarries.clear()
     initialized.value = false
     buddies.value = new Map()
     chats.value = new Map()
@@ -433,6 +503,8 @@ export const useImStore = defineStore('im', () => {
     pendingOutgoingSubscriptions,
     initialize,
     loadRoster,
+    loadPastChats,
+    loadChatHistory,
     sendMessage,
     sendComposing,
     sendPaused,

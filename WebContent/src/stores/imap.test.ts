@@ -3,7 +3,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { removeNativeBridge } from '../testing/nativeBridge'
-import type { MessageSummary } from '../services/imap/client'
+import type { MessageSummary } from '../services/mail/imap/client'
 import { useImapStore } from './imap'
 import { useMailStore } from './mail'
 

@@ -2,11 +2,11 @@
 // started last decides the list, whichever answer comes first.
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, expect, it, vi } from 'vitest'
-import type { MailboxNode } from '../services/mailboxList'
+import type { MailboxNode } from '../services/mail/mailboxes'
 
 const answers: { resolve: (tree: MailboxNode[]) => void; reject: (error: Error) => void }[] = []
-vi.mock('../services/mailboxList', async (original) => ({
-  ...(await original<typeof import('../services/mailboxList')>()),
+vi.mock('../services/mail/mailboxes', async (original) => ({
+  ...(await original<typeof import('../services/mail/mailboxes')>()),
   loadMailboxTree: () => new Promise<MailboxNode[]>((resolve, reject) => answers.push({ resolve, reject })),
 }))
 

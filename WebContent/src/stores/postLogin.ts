@@ -1,8 +1,8 @@
 // What every login and resume does with the account's preferences before the
 // rest of the application may use them.
 import { applyLanguage } from '../i18n'
-import { getPrefs, readPrefs } from '../services/prefs'
-import type { TARNELClient } from '../services/tarnel'
+import { getPrefs, readPrefs } from '../services/core/prefs'
+import type { TARNELClient } from '../services/core/tarnel'
 
 function textPref(name: string): string {
   const value = getPrefs()[name]

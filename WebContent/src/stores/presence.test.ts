@@ -1,7 +1,7 @@
 // The store "presence" against the simulated server.
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { runResets } from '../services/resetRegistry'
+import { runResets } from '../services/core/resetRegistry'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { usePresenceStore } from './presence'
 

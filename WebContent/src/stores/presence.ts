@@ -2,9 +2,9 @@
 // signed-in layout shows and sets it.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { PRESENCE_IM_MAP, PRESENCE_LABELS, PRESENCE_STATES, type PresenceChoice } from '../services/im/presenceValues'
-import { setPresenceStatus } from '../services/im/protocol'
-import { registerReset } from '../services/resetRegistry'
+import { PRESENCE_IM_MAP, PRESENCE_LABELS, PRESENCE_STATES, type PresenceChoice } from '../services/contacts/chat/presenceValues'
+import { setPresenceStatus } from '../services/contacts/chat/protocol'
+import { registerReset } from '../services/core/resetRegistry'
 
 export function getPresenceName(choice: string): string {
   return PRESENCE_LABELS[choice as PresenceChoice] ?? choice

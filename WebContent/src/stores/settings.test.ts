@@ -2,8 +2,8 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { toRaw } from 'vue'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { getPrefs, getSignatures, readPrefs } from '../services/prefs'
-import { runResets } from '../services/resetRegistry'
+import { getPrefs, getSignatures, readPrefs } from '../services/core/prefs'
+import { runResets } from '../services/core/resetRegistry'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { useSettingsStore } from './settings'
 

@@ -5,7 +5,7 @@
 // the account's access-control list for the pages that show them.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { errorText } from '../services/errorText'
+import { errorText } from '../services/core/errorText'
 import {
   isPrefName,
   parseSignatureList,
@@ -15,9 +15,9 @@ import {
   type PrefValue,
   type Prefs,
   type Signature,
-} from '../services/prefs'
-import { registerReset } from '../services/resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../services/tarnel'
+} from '../services/core/prefs'
+import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
 
 export interface MailRule {
   name: string

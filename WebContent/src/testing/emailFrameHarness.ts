@@ -2,8 +2,8 @@
 // reached from the test through `window.emailFrameHarness`.
 import { createApp, h, ref } from 'vue'
 import SandboxedEmailContent from '../components/common/SandboxedEmailContent.vue'
-import { plainTextToHtml } from '../services/emailDisplay/plainTextToHtml'
-import { sanitizeEmailHtml } from '../services/emailDisplay/sanitizeEmailHtml'
+import { plainTextToHtml } from '../services/mail/display/plainTextToHtml'
+import { sanitizeEmailHtml } from '../services/mail/display/sanitizeEmailHtml'
 
 const content = ref('')
 

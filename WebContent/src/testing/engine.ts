@@ -4,7 +4,7 @@
 import { existsSync, readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { pathToFileURL } from 'node:url'
-import { initEngine, type Engine, type EngineModule } from '../services/engine'
+import { initEngine, type Engine, type EngineModule } from '../services/core/engine/engine'
 
 export const ENGINE_DIR = resolve(process.cwd(), process.env.TERVALO_ENGINE_DIR || '../build/engine-wasm')
 
@@ -15,7 +15,7 @@ export function realEngineBuilt(): boolean {
 export async function loadRealEngine(): Promise<Engine> {
   const glue = (await import(/* @vite-ignore */ pathToFileURL(resolve(ENGINE_DIR, 'tervalo_engine.js')).href)) as EngineModule
   await glue.default(readFileSync(resolve(ENGINE_DIR, 'tervalo_engine_bg.wasm')))
-  return glue as unknown as Engine
+  return glue
 }
 
 export async function engineForTests(standIns: Partial<Engine>): Promise<Engine> {
@@ -25,7 +25,7 @@ export async function engineForTests(standIns: Partial<Engine>): Promise<Engine>
 
 /**
  * Loads the real engine into the page's engine module the way the application's start does,
- * so that code calling the typed wrappers of services/engine reaches the real exports.
+ * so that code calling the typed wrappers of services/core/engine reaches the real exports.
  */
 export async function installRealEngine(): Promise<void> {
   const script = document.createElement('script')

@@ -1,6 +1,6 @@
 // The contacts.db and files.db files as the server builds them, for tests.
-import { readIndexFile } from '../services/sqliteIndex/indexFileStore'
-import { queryRows, type SqlValue } from '../services/sqliteIndex/sqlJs'
+import { readIndexFile } from '../services/core/sqliteIndex/indexFileStore'
+import { queryRows, type SqlValue } from '../services/core/sqliteIndex/sqlJs'
 import { sqlJsForTests } from './sqlJs'
 
 const CONTACT_COLUMNS = [

@@ -2,9 +2,9 @@
 // the account's preferences read, for tests of the modules that speak the
 // protocol. Every test ends with the logout resets, as the application runs them.
 import { afterEach, beforeAll, beforeEach } from 'vitest'
-import { readPrefs } from '../services/prefs'
-import { runResets } from '../services/resetRegistry'
-import { initTARNELClient, type TARNELClient } from '../services/tarnel'
+import { readPrefs } from '../services/core/prefs'
+import { runResets } from '../services/core/resetRegistry'
+import { initTARNELClient, type TARNELClient } from '../services/core/tarnel'
 import { installRealEngine } from './engine'
 import { pointPageAt, useSimulator, type Simulator } from './simulator'
 

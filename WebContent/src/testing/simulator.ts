@@ -66,7 +66,12 @@ export interface Simulator {
     xml: string
     attachments: { uploadId: string; name: string; type: string; base64: string }[]
     targetMailbox: string
+    signed: boolean
+    encrypted: boolean
   }[]
+  /** A PFX file (Base64) with a new certificate and key for the address, opened by the password. */
+  smimePfx(address: string, password: string): string
+  smimeState(userName: string): { certificate: boolean; unlocked: boolean; storagePassword: string | null }
   hasPassword(userName: string, password: string): boolean
   /** A user's instant-messaging state (see tests/groupware-sim/lib/instantMessaging.mjs). */
   im(userName: string): SimIm | null
@@ -126,7 +131,7 @@ export interface SimMailbox {
   uidValidity: number
   /** "IPF.Appointment" and the like for groupware mailboxes, "" for mail. */
   mailboxClass: string
-  messages: { uid: number; subject: string; flags: string[] }[]
+  messages: { uid: number; subject: string; flags: string[]; vcard?: string }[]
 }
 
 export function useSimulator(): Simulator {

@@ -2,7 +2,7 @@
 // node_modules, in place of the script the page loads beside its own.
 import { createRequire } from 'node:module'
 import { dirname, join } from 'node:path'
-import type { SqlDatabase, SqlJsStatic, SqlValue } from '../services/sqliteIndex/sqlJs'
+import type { SqlDatabase, SqlJsStatic, SqlValue } from '../services/core/sqliteIndex/sqlJs'
 
 const require = createRequire(import.meta.url)
 const initSqlJs = require('sql.js') as (config: { locateFile: (file: string) => string }) => Promise<SqlJsStatic>
@@ -15,7 +15,7 @@ export function sqlJsForTests(): Promise<SqlJsStatic> {
   return loaded
 }
 
-type SqlJsModule = typeof import('../services/sqliteIndex/sqlJs')
+type SqlJsModule = typeof import('../services/core/sqliteIndex/sqlJs')
 
 /**
  * The page's sql.js module with the library loaded from node_modules, for

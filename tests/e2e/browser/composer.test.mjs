@@ -21,13 +21,14 @@ afterEach(async () => {
 
 const GROUP_MIME = '<vCardGroup><MEMBER CN="Bo Berg"><VALUE>bo@example.test</VALUE></MEMBER><MEMBER>cy@example.test</MEMBER></vCardGroup>'
 
-async function setUp({ viewport, bridge } = {}) {
+async function setUp({ viewport, bridge, prefs = {}, smime } = {}) {
   await sim.control('POST', '/__sim/config', { directory: [{ dn: 'uid=alba', cn: 'Alba Dorn', displayName: 'Alba Dorn', mail: 'alba@example.test' }] })
   await sim.addUser({
     userName: USER,
     password: 'pw',
     realName: 'Anna Berg',
-    prefs: { AccountName: USER, RealName: 'Anna Berg', EnableDomainBooks: 'YES' },
+    prefs: { AccountName: USER, RealName: 'Anna Berg', EnableDomainBooks: 'YES', ...prefs },
+    smime,
     recentAddresses: ['alvar@example.test'],
     mailboxes: {
       Contacts: {
@@ -344,5 +345,74 @@ describe('the composer in a browser', () => {
     assert.deepEqual(args.msg.cc, [{ name: 'Alma Ames', email: 'alma@example.test' }])
     assert.equal(args.msg.subject, 'Über')
     assert.deepEqual(await submitted(), [])
+  })
+})
+
+describe('S/MIME when sending', () => {
+  const dialogText = (page) =>
+    new Promise((resolve) => {
+      page.once('dialog', (dialog) => {
+        resolve(dialog.message())
+        void dialog.dismiss()
+      })
+    })
+
+  for (const width of [1024, 1920]) {
+    it(`asks for the password of the locked key and sends signed once it is unlocked (${width} px)`, async () => {
+      const page = await setUp({ viewport: { width, height: 800 }, prefs: { SendMailSigned: 'YES' }, smime: { storagePassword: 'store-pw' } })
+      const composer = await openNewMessage(page)
+      await field(composer, 'to').fill('bo@example.test')
+      await composer.locator('input[id$=-subject]').fill('Signed plan')
+      await composer.locator('[data-action=send]').click()
+
+      const prompt = page.getByRole('dialog', { name: 'S/MIME Key Locked' })
+      await prompt.getByText('Enter your private key password to send with signing/encryption, or send without.').waitFor()
+      const password = prompt.getByPlaceholder('Private key password')
+      assert.equal(await password.getAttribute('type'), 'password')
+      assert.equal(await prompt.getByRole('button', { name: 'Send signed', exact: true }).isDisabled(), true)
+      await prompt.getByRole('button', { name: 'Send unsigned', exact: true }).waitFor()
+      await password.fill('wrong')
+      await screenshot(page, `composer-smime-prompt-${width}`)
+      await password.press('Enter')
+      await prompt.getByRole('alert').filter({ hasText: 'Failed to unlock S/MIME key. Check your password.' }).waitFor()
+      // The typed password is gone once the server answered.
+      assert.equal(await password.inputValue(), '')
+      assert.deepEqual(await submitted(), [])
+
+      await password.fill('store-pw')
+      await prompt.getByRole('button', { name: 'Send signed', exact: true }).click()
+      await composer.waitFor({ state: 'detached' })
+      const [sent] = await submitted()
+      assert.equal(sent.subject, 'Signed plan')
+      assert.equal(sent.signed, true)
+      assert.match(sent.xml, /<EMail[^>]* sign="yes"/)
+    })
+  }
+
+  it('sends encrypted-only mail unencrypted from the prompt and keeps both switches off', async () => {
+    const page = await setUp({ smime: { storagePassword: 'store-pw' } })
+    const composer = await openNewMessage(page)
+    await composer.getByRole('button', { name: 'Options' }).click()
+    await composer.getByLabel('Encrypt (S/MIME)').check()
+    await field(composer, 'to').fill('bo@example.test')
+    await composer.locator('input[id$=-subject]').fill('Private')
+    await composer.locator('[data-action=send]').click()
+    const prompt = page.getByRole('dialog', { name: 'S/MIME Key Locked' })
+    await prompt.getByRole('button', { name: 'Send encrypted', exact: true }).waitFor()
+    await prompt.getByRole('button', { name: 'Send unencrypted', exact: true }).click()
+    await composer.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    assert.deepEqual([sent.subject, sent.signed, sent.encrypted], ['Private', false, false])
+  })
+
+  it('shows the refusal as an alert when neither switch is on', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'messageSubmit', errorText: 'no active private key' }] })
+    const composer = await openNewMessage(page)
+    await field(composer, 'to').fill('bo@example.test')
+    const refusal = dialogText(page)
+    await composer.locator('[data-action=send]').click()
+    assert.equal(await refusal, 'no active private key')
+    assert.equal(await page.getByRole('dialog', { name: 'S/MIME Key Locked' }).count(), 0)
   })
 })

@@ -11,7 +11,7 @@ import { build } from '../../../WebContent/node_modules/vite/dist/node/index.js'
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../../WebContent')
 
 export const hostileMail = JSON.parse(
-  readFileSync(join(webDir, 'src/services/emailDisplay/testdata/hostileMail.json'), 'utf8'),
+  readFileSync(join(webDir, 'src/services/mail/display/testdata/hostileMail.json'), 'utf8'),
 )
 
 /** Builds the page's script; `script` is its text, `remove()` deletes the build. */

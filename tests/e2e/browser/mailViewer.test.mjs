@@ -69,14 +69,15 @@ const MESSAGES = [
   },
 ]
 
-async function openInbox({ delay = 0, viewport = { width: 1920, height: 900 }, messages = MESSAGES } = {}) {
+async function openInbox({ delay = 0, viewport = { width: 1920, height: 900 }, messages = MESSAGES, contacts, smime } = {}) {
   browser = await openBrowser({ viewport })
   await sim.addUser({
     userName: 'anna',
     password: 'pw',
     realName: 'Anna Berg',
-    mailboxes: { INBOX: messages, Trash: [] },
+    mailboxes: { INBOX: messages, Trash: [], ...(contacts ? { Contacts: { mailboxClass: 'IPF.Contact', messages: contacts } } : {}) },
     prefs: { Tervalo: JSON.stringify({ markReadDelay: delay }) },
+    smime,
   })
   await signIn(browser.page, sim, { userName: 'anna', password: 'pw' })
   await browser.page.locator('[data-message-row]').first().waitFor({ timeout: WAIT })
@@ -235,23 +236,52 @@ describe('saving an attachment to the file storage', () => {
 describe('S/MIME in the viewer', () => {
   const SIGNED_MIME = `<MIME type="multipart" subtype="signed" Type-micalg="sha-256">${part('text', 'plain', '1.1', 'Signed words')}<MIME type="application" subtype="pkcs7-signature" partID="2" disposition="attachment" Disposition-filename="smime.p7s"/></MIME>`
   const messages = [
-    { from: 'Ann Lee <ann@example.test>', subject: 'Verified', date: '20260101T090000', mime: SIGNED_MIME, smime: { subject: 'ann@example.test', commonName: 'Ann Lee', base64: 'MIIB' } },
+    { from: 'Ann Lee <ann@example.test>', subject: 'Verified', date: '20260101T090000', mime: SIGNED_MIME, smime: { subject: 'ann@example.test', commonName: 'Ann Lee', base64: 'MIIBann' } },
     { from: 'Ann Lee <ann@example.test>', subject: 'Unchecked', date: '20260102T090000', mime: SIGNED_MIME },
-    { from: 'Ann Lee <ann@example.test>', subject: 'Locked', date: '20260103T090000', mime: '<MIME type="application" subtype="x-pkcs7-mime" partID="1" disposition="attachment" Disposition-filename="smime.p7m"/>' },
+    {
+      from: 'Ann Lee <ann@example.test>',
+      subject: 'Locked',
+      date: '20260103T090000',
+      mime: '<MIME type="application" subtype="x-pkcs7-mime" partID="1" disposition="attachment" Disposition-filename="smime.p7m"/>',
+      decrypted: part('text', 'plain', '1', 'Secret words'),
+    },
+    // Signed by someone else than the sender: its certificate is never offered.
+    { from: 'Bo <bo@example.test>', subject: 'Other signer', date: '20260104T090000', mime: SIGNED_MIME, smime: { subject: 'mallory@example.test', commonName: 'Bo', base64: 'MIIBmallory' } },
   ]
 
-  it('calls a signature verified only when the server checked it, and asks for the key password masked', async () => {
-    const page = await openInbox({ delay: -1, messages })
+  it('calls a signature verified only when the server checked it, and offers to keep the certificate of the sender who signed', async () => {
+    const page = await openInbox({ delay: -1, messages, contacts: [] })
     await open(page, 'Verified')
     await viewer(page).locator('[data-smime-verified]').waitFor({ timeout: WAIT })
     assert.match(await viewer(page).locator('[data-smime-verified]').textContent(), /Content unaltered, verified by:\s+Ann Lee <ann@example\.test>\s+\(sha-256\)/)
     assert.equal(await viewer(page).locator('[data-smime=signed]').count(), 1)
+
+    const offer = page.getByRole('dialog', { name: 'Add to Contacts' })
+    await offer.waitFor({ timeout: WAIT })
+    assert.equal(await offer.getByLabel('First Name', { exact: true }).inputValue(), 'Ann')
+    assert.equal(await offer.getByLabel('Last Name', { exact: true }).inputValue(), 'Lee')
+    assert.equal(await offer.getByLabel('Email').inputValue(), 'ann@example.test')
+    await offer.getByRole('button', { name: 'Swap first and last name' }).click()
+    assert.equal(await offer.getByLabel('First Name', { exact: true }).inputValue(), 'Lee')
+    await screenshot(page, 'viewer-certificate-offer-1920')
+    await offer.getByRole('button', { name: 'Save Contact' }).click()
+    await offer.waitFor({ state: 'detached', timeout: WAIT })
+    const contacts = await sim.control('GET', '/__sim/mailbox?user=anna&path=Contacts')
+    assert.equal(contacts.messages.length, 1)
+    assert.match(contacts.messages[0].vcard, /<FN><VALUE>Lee Ann<\/VALUE><\/FN>.*<EMAIL><VALUE>ann@example\.test<\/VALUE><\/EMAIL><KEY><X509\/><BINVAL>MIIBann<\/BINVAL><\/KEY>/)
 
     await open(page, 'Unchecked')
     await frameText(page).getByText('Signed words').waitFor({ timeout: WAIT })
     assert.equal(await viewer(page).locator('[data-smime=unverified]').count(), 1)
     assert.equal(await viewer(page).locator('[data-smime-verified], [data-smime=signed]').count(), 0)
 
+    await open(page, 'Other signer')
+    await frameText(page).getByText('Signed words').waitFor({ timeout: WAIT })
+    assert.equal(await page.getByRole('dialog').count(), 0)
+  })
+
+  it('unlocks the key of a locked message with the password asked for masked, and reads it then', async () => {
+    const page = await openInbox({ delay: -1, messages, smime: { storagePassword: 'store-pw' } })
     await open(page, 'Locked')
     await viewer(page).locator('[data-locked-notice]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
     const field = page.getByLabel('Enter your S/MIME storage password to unlock signing/encryption:')
@@ -261,6 +291,11 @@ describe('S/MIME in the viewer', () => {
     await page.locator('[data-dialog=unlock-message]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
     assert.equal(await alerted, 'Failed to unlock S/MIME key. Check your password.')
     await viewer(page).locator('[data-locked-notice]').waitFor()
+
+    await field.fill('store-pw')
+    await page.locator('[data-dialog=unlock-message]').getByRole('button', { name: 'Unlock S/MIME Key' }).click()
+    await frameText(page).getByText('Secret words').waitFor({ timeout: WAIT })
+    assert.equal(await viewer(page).locator('[data-locked-notice]').count(), 0)
   })
 })
 

@@ -147,7 +147,7 @@ check "imap_search_messages finds the flagged message" \
 
 # The page's IMAP client with this invoker as its command bridge, against the same Dovecot.
 client_out=$(cd "$root/WebContent" && TERVALO_INVOKE=$invoke TERVALO_IMAP_CONFIG=$config \
-  npx vitest run src/services/imap/client.native.test.ts 2>&1)
+  npx vitest run src/services/mail/imap/client.native.test.ts 2>&1)
 if grep -q 'Tests .*2 passed' <<<"$client_out"; then
   record "the page's IMAP client drives the mail commands" ""
 else

@@ -119,6 +119,14 @@ describe('preferences, tasks and server-side HTTP calls', () => {
     )
   })
 
+  it('refuses a store naming a locked preference and keeps every preference of that request unstored', async () => {
+    const urlID = await signedIn(sim, { prefs: { RealName: 'Anna' }, lockedPrefs: ['Language'] })
+    const refused = await post(sim, urlID, '<TARNEL><prefsStore id="req_1"><RealName>Ann</RealName><Language>de</Language></prefsStore></TARNEL>')
+    assert.match(refused.text, /errorText="The preference Language is locked by the administrator"/)
+    const { text } = await post(sim, urlID, '<TARNEL><prefsRead id="req_2"/></TARNEL>')
+    assert.match(text, /<prefs id="req_2"><RealName>Anna<\/RealName><\/prefs>/)
+  })
+
   it('reads one preference by name, and none when the account lacks it', async () => {
     const urlID = await signedIn(sim, {
       prefs: { DraftsBox: 'Entwürfe', MessageTags: '<MessageTags><subKey key="$Label2"><subKey key="title">Clients</subKey></subKey></MessageTags>' },

@@ -2,7 +2,7 @@
 // browser test, the desktop smoke test) set up accounts, events and faults.
 //
 //   POST   /__sim/reset                      forget everything
-//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, status?, im?, ...}
+//   POST   /__sim/users          {userName, password, realName?, x2auth?, totpSecret?, prefs?, lockedPrefs?, status?, im?, ...}
 //   POST   /__sim/events         {user | session, xml, seq?}
 //   POST   /__sim/config         {pollMaxWaitMs?, programs?, urls?, pollFaults?, syncFaults?, requestFaults?, mailIndex?, search?, filesIndex?, mailboxSync?, accessRights?, directory?}
 //                                 requestFaults: [{request, attrs?, skip?, errorText, errorNum?}]
@@ -95,6 +95,8 @@ export async function handleControl(sim, req, res, pathname, query) {
       return sendJson(req, res, 200, { ok: true })
     }
     if (route === 'GET /__sim/im') return sendJson(req, res, 200, sim.im(query.get('user') ?? ''))
+    if (route === 'GET /__sim/smimePfx') return sendJson(req, res, 200, { base64: sim.smimePfx(query.get('address') ?? '', query.get('password') ?? '') })
+    if (route === 'GET /__sim/smime') return sendJson(req, res, 200, sim.smimeState(query.get('user') ?? ''))
     if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)

@@ -4,17 +4,20 @@
 //
 // A test describes a message with plain values:
 //   {uid?, from, to?, cc?, bcc?, subject?, date?, size?, flags?, contentType?,
-//    mime?, smime?, body?, attachments?, partContents?}
+//    mime?, decrypted?, smime?, body?, attachments?, partContents?}
 // Addresses are "Name <address>" or a bare address; `date` is the server's date
 // text (YYYYMMDDTHHMMSS); `mime` is the XML of the message's MIME tree (a text
 // part holding "(no text)" when absent); `smime` = {subject, commonName, base64}
 // describes the signer's certificate, reported inside the message and with its
 // Base64 form only when the read asks for it. `body` (text) and `attachments`
 // ([{filename, content}]) are what the server's mail index holds of the message.
-import { el, parseXml } from './xml.mjs'
+import { describeEvents } from './calendarItems.mjs'
+// A contact is a message with `vcard`, the XML text of its card (contactCards.mjs).
+import { cardFields, readCard } from './contactCards.mjs'
+import { el, parseXml, serialize } from './xml.mjs'
 
 /** The listing fields a mailbox open may ask for, as the server names them. */
-export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type']
+export const LISTING_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type', 'X-Telnum', 'Organization']
 
 function addressList(value) {
   if (value === undefined || value === null) return []
@@ -22,13 +25,19 @@ function addressList(value) {
 }
 
 function newMessage(uid, spec) {
+  const card = spec.vcard ? readCard(spec.vcard) : null
+  if (card?.error) throw new Error(card.error)
+  const fields = card ? cardFields(card.card) : {}
   return {
+    vcard: card ? card.card : null,
+    telnum: fields.telnum ?? '',
+    organization: fields.organization ?? '',
     uid,
     from: spec.from ?? '',
-    to: addressList(spec.to),
+    to: fields.to ?? addressList(spec.to),
     cc: addressList(spec.cc),
     bcc: addressList(spec.bcc),
-    subject: spec.subject ?? '',
+    subject: fields.subject ?? spec.subject ?? '',
     date: spec.date ?? '20260101T120000',
     size: spec.size ?? 1000,
     flags: [...(spec.flags ?? [])],
@@ -40,6 +49,9 @@ function newMessage(uid, spec) {
     attachments: spec.attachments ?? [],
     // Part ID → the bytes the part URL serves (messageParts.mjs).
     partContents: spec.partContents ?? {},
+    // The MIME tree of an encrypted message (whose `mime` is the pkcs7-mime part) as
+    // the server reads it for a session that holds the unlocked key.
+    decrypted: spec.decrypted ?? null,
   }
 }
 
@@ -52,8 +64,9 @@ function newMessage(uid, spec) {
  * a message keeps the numbers of its arrival and of its last flag change, a removed
  * message leaves a tombstone with the number of its removal.
  */
-export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [] } = {}) {
-  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [] }
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [], events = [] } = {}) {
+  // `events` seed a calendar mailbox (calendarItems.mjs).
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [], eventSpecs: events }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
@@ -102,7 +115,9 @@ export function describeMailbox(mailbox) {
       uid: message.uid,
       subject: message.subject,
       flags: [...message.flags],
+      ...(message.vcard ? { vcard: serialize(message.vcard) } : {}),
     })),
+    events: mailbox.mailboxClass === 'IPF.Appointment' ? describeEvents(mailbox) : undefined,
   }
 }
 
@@ -163,6 +178,10 @@ function listingField(message, field) {
       return message.color ? [el('X-Color', {}, message.color)] : []
     case 'Content-Type':
       return [el('Content-Type', {}, message.contentType)]
+    case 'X-Telnum':
+      return message.telnum ? [el('X-Telnum', {}, message.telnum)] : []
+    case 'Organization':
+      return message.organization ? [el('Organization', {}, message.organization)] : []
     default:
       return []
   }
@@ -184,8 +203,12 @@ function signatureElement(smime, withCertificate) {
   return el('SMIMESignature', {}, [el('x509', { subject: smime.subject ?? '' }, certificate)])
 }
 
-/** The full message as a read answers it. */
-export function messageElement(handle, message, { withCertificate = false } = {}) {
+/** The full message as a read answers it; a contact's card stands inside its MIME part. */
+export function messageElement(handle, message, { withCertificate = false, decrypt = false } = {}) {
+  if (message.vcard) {
+    const mime = el('MIME', { type: 'text', subtype: 'xml', partID: '1' }, [el('EMPart', {}, [message.vcard])])
+    return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [el('Subject', {}, message.subject), mime])])
+  }
   const headers = [
     addressElement('From', message.from),
     ...message.to.map((address) => addressElement('To', address)),
@@ -194,7 +217,7 @@ export function messageElement(handle, message, { withCertificate = false } = {}
     el('Date', {}, message.date),
     el('Message-ID', {}, `<${message.uid}@sim.example>`),
   ]
-  const parts = [parseXml(message.mime)]
+  const parts = [parseXml(decrypt && message.decrypted ? message.decrypted : message.mime)]
   if (message.smime) parts.push(signatureElement(message.smime, withCertificate))
   return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [...headers, ...parts])])
 }

@@ -29,6 +29,8 @@ import { serveStatic } from './static.mjs'
 import { handleSync } from './sync.mjs'
 import { totpCode } from './totp.mjs'
 import { handleUpload } from './uploads.mjs'
+import { handleCertificateExport } from './areas/smime.mjs'
+import { issueCertificate, writePfx } from './smimeKeys.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 export const DEFAULT_DIST_DIR = resolve(here, '../../../WebContent/dist')
@@ -65,7 +67,7 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       }
       return queueUserEvent(state, user, xml, seq)
     },
-    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync, accessRights, directory } = {}) {
+    configure({ pollMaxWaitMs, programs, urls, pollFaults, syncFaults, requestFaults, mailIndex, search, filesIndex, mailboxSync, accessRights, directory, smimeAuthority } = {}) {
       if (pollMaxWaitMs !== undefined) state.config.pollMaxWaitMs = pollMaxWaitMs
       if (programs) state.config.programs = new Set(programs)
       if (urls) state.config.urls = new Map(Object.entries(urls))
@@ -78,6 +80,17 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       if (mailboxSync) state.config.mailboxSync = { ...mailboxSync }
       if (accessRights) state.config.accessRights = { ...accessRights }
       if (directory) state.config.directory = directory.map((entry) => ({ ...entry }))
+      if (smimeAuthority !== undefined) state.config.smimeAuthority = Boolean(smimeAuthority)
+    },
+    /** A PFX file (Base64) with a new certificate and key for the address, opened by the password. */
+    smimePfx(address, password) {
+      return writePfx(issueCertificate(address, address), password).toString('base64')
+    },
+    /** Whether the user's S/MIME key is unlocked in any of the user's sessions, and its storage password. */
+    smimeState(userName) {
+      const user = state.users.get(userName)
+      const sessions = [...state.sessions.values()].filter((session) => session.user === user && !session.ended)
+      return { certificate: Boolean(user?.smime), unlocked: sessions.some((session) => session.smimeUnlocked), storagePassword: user?.smime?.storagePassword ?? null }
     },
     endSession(urlID, status = 404) {
       const session = findSession(state, urlID)
@@ -240,6 +253,7 @@ async function route(sim, req, res, distDir) {
     if (req.method === 'POST' && rest.startsWith('UPLOAD/')) return handleUpload(sim.state, req, res, urlID, rest.slice(7), bytes)
     if (req.method === 'GET' && rest.startsWith('DOWNLOAD/')) return handleDownload(sim.state, req, res, urlID, rest.slice(9))
     if (req.method === 'GET' && rest.startsWith('MIME/')) return handleMessagePart(sim.state, req, res, urlID, rest.slice(5))
+    if (req.method === 'POST' && rest === 'CertAndKey.pfx') return handleCertificateExport(sim.state, req, res, urlID, body)
     return send(req, res, 404, 'Not found', 'text/plain')
   }
   if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)

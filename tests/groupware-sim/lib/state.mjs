@@ -2,6 +2,7 @@
 // asynchronous events, the test's configuration and a log of every request.
 import { randomBytes } from 'node:crypto'
 import { createMailboxes } from './mailboxes.mjs'
+import { issueCertificate } from './smimeKeys.mjs'
 import { el, parseXml } from './xml.mjs'
 
 export class SimError extends Error {
@@ -60,6 +61,8 @@ function defaultConfig() {
     accessRights: {},
     // Entries of the domain directory besides the accounts: [{dn, cn, mail, displayName, ...}] (areas/addressBook.mjs).
     directory: [],
+    // Whether the server issues S/MIME certificates itself (SMIMESet mode "new", areas/smime.mjs).
+    smimeAuthority: true,
   }
 }
 
@@ -87,6 +90,8 @@ export function addUser(state, spec) {
     x2authMethods: spec.x2authMethods ?? [{ key: 'totp', humanTag: 'TOTP', humanName: 'Authenticator app' }],
     totpSecret: spec.totpSecret ?? null,
     prefs: new Map(),
+    // Preferences the administrator locked: a prefsStore naming one is refused (areas/prefs.mjs).
+    lockedPrefs: new Set(spec.lockedPrefs ?? []),
     // Mailbox path → {path, uidValidity, nextUid, messages: Map UID → message} (mailboxes.mjs).
     mailboxes: createMailboxes(spec.mailboxes),
     // The user's file storage as far as tests put files into it: path → bytes (files.mjs).
@@ -106,6 +111,9 @@ export function addUser(state, spec) {
     recentAddresses: [...(spec.recentAddresses ?? [])],
     // Messages the user submitted: {to, subject, xml, attachments, targetMailbox} (messageSubmit.mjs).
     submitted: [],
+    // The S/MIME certificate and key the server keeps: {certPem, keyPem, storagePassword} or null
+    // (areas/smime.mjs); a test's {storagePassword} gives the account an issued certificate.
+    smime: spec.smime ? { ...issueCertificate(spec.userName, spec.realName || spec.userName), storagePassword: spec.smime.storagePassword } : null,
     status: {
       mailboxSize: 0,
       mailboxQuota: 0,
@@ -133,6 +141,8 @@ export function createSession(state, user) {
     options: {},
     pendingTotpSecret: null,
     pendingCode: null,
+    // Whether the account's S/MIME key is unlocked in this session (areas/smime.mjs).
+    smimeUnlocked: false,
     closedFolders: [],
     // Folder handle → {mailbox, sortField, sortOrder, fields} of every open mailbox.
     openFolders: new Map(),

@@ -15,6 +15,8 @@ const handlers = new Map()
 const beforeSecondFactor = new Set()
 
 export function registerRequest(name, handler, { allowedBeforeSecondFactor = false } = {}) {
+  // Two areas answering one request would leave one of them silently unused.
+  if (handlers.has(name)) throw new Error(`Request ${name} is answered twice`)
   handlers.set(name, handler)
   if (allowedBeforeSecondFactor) beforeSecondFactor.add(name)
 }

@@ -2,7 +2,7 @@
 import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { attachmentClipboard, setClipboardAttachments } from '../../services/composer/attachmentClipboard'
+import { attachmentClipboard, setClipboardAttachments } from '../../services/mail/composer/attachmentClipboard'
 import AttachmentContextMenu from './AttachmentContextMenu.vue'
 import AttachmentItem from './AttachmentItem.vue'
 import FileIcon from './FileIcon.vue'

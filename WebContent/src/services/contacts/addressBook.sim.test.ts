@@ -62,7 +62,7 @@ describe('loading the address cache', () => {
       ['Shared Elsewhere', 'SHARED@example.test', '🏢'],
     ])
     expect(session.requests().filter((request) => request.startsWith('<folderOpen'))).toHaveLength(1)
-    expect(session.requests()).toContain('<folderClose folder="Contacts-MM-1"/>')
+    expect(session.requests()).toContain('<folderClose folder="Contacts_autocomplete-MM-1"/>')
   })
 
   it('keeps what the other sources gave when one fails, and reads no directory when domain books are off', async () => {

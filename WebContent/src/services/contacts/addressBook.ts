@@ -3,10 +3,10 @@
 // domain directory. The composer's address fields, the address-book dialog and
 // the message viewer read it; it is filled once and kept until logout.
 import { reactive } from 'vue'
-import { errorText } from '../errorText'
-import { prefText } from '../prefs'
-import { registerReset } from '../resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../tarnel'
+import { errorText } from '../core/errorText'
+import { prefText } from '../core/prefs'
+import { registerReset } from '../core/resetRegistry'
+import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 import { addressPart } from './addresses'
 import { listDirectory } from './directory'
 
@@ -96,7 +96,9 @@ async function closeQuietly(handle: string): Promise<void> {
 
 async function loadContacts(): Promise<void> {
   const client = getTARNELClient()
-  const handle = client.createFolderHandle(contactsBox())
+  // A handle of its own: the contacts view may hold the mailbox's usual handle open, and this
+  // loader closes what it opened.
+  const handle = client.createFolderHandle(contactsBox() + '_autocomplete')
   await openContacts(handle, ['Subject', 'E-To', 'FLAGS'])
   try {
     const { data } = await client.request('folderBrowse', {

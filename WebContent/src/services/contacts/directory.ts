@@ -1,6 +1,6 @@
 // The server's domain directory: an LDAP-like search the server runs for the page.
-import { getTARNELClient } from '../tarnel'
-import type { TARNELElement } from '../tarnel'
+import { getTARNELClient } from '../core/tarnel'
+import type { TARNELElement } from '../core/tarnel'
 
 export interface DirectoryQuery {
   baseDN?: string

@@ -1,7 +1,7 @@
 // The file storage client against the simulated server, with the real engine.
 import { describe, expect, it } from 'vitest'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
-import { initTARNELClient } from '../tarnel'
+import { initTARNELClient } from '../core/tarnel'
 import {
   copyItem,
   createDirectory,

@@ -3,8 +3,8 @@
 // attachments this way; in a plain browser neither path exists and callers fall back to
 // the browser.
 import { getDesktopProxy, invokeNative, isNativeShellHost, type DesktopProxy } from '../../platform/host'
-import { resolveFileHandler } from '../fileHandlers'
-import { bytesToBase64 } from '../transport/types'
+import { resolveFileHandler } from './fileHandlers'
+import { bytesToBase64 } from '../core/transport/types'
 
 /** The type a file name's extension stands for when a file comes without one. */
 export const EXTENSION_MIME_TYPES: Readonly<Record<string, string>> = {

@@ -1,8 +1,8 @@
 // Calendar and task sessions against the simulated server.
 import { describe, expect, it, vi } from 'vitest'
 import { useSignedInSimulator } from '../../testing/signedInSimulator'
-import { runResets } from '../resetRegistry'
-import type { TARNELClient } from '../tarnel'
+import { runResets } from '../core/resetRegistry'
+import type { TARNELClient } from '../core/tarnel'
 import {
   closeCalendar,
   openCalendar,

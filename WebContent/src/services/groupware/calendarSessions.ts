@@ -3,9 +3,9 @@
 // calendar request names that session. Names carry a counter that grows with
 // every open attempt, so a name is never used twice within a login and a
 // session the server still holds never collides with a new one.
-import { errorText } from '../errorText'
-import { registerReset } from '../resetRegistry'
-import { getTARNELClient } from '../tarnel'
+import { errorText } from '../core/errorText'
+import { registerReset } from '../core/resetRegistry'
+import { getTARNELClient } from '../core/tarnel'
 
 /** Pause between closing a session name the server still holds and opening it again. */
 export const REOPEN_PAUSE_MS = 50

@@ -1,14 +1,14 @@
 // The mail store's handlers of the server's asynchronous folder elements: new
 // counts in the tree, changes to the shown list, and the offline cache and the
 // server mail index kept in step with changes elsewhere.
-import { isCacheReady, markFolderStale } from '../../services/cache/offlineCache'
-import { toEmailSummary } from '../../services/engine'
-import { getOpenFolder, getOpenFolders, nativeMailboxOf, resolveMessageFlags } from '../../services/mail'
-import { findMailboxNode, FOLDER_SYNC_LIMIT, type MailboxNode } from '../../services/mailboxList'
-import { mailIndexReady, scheduleMailIndexRefresh } from '../../services/mailIndex'
-import { syncFolderOnEvent } from '../../services/offlineSync'
-import { searchActive, searchResults } from '../../services/serverSearch'
-import { getTARNELClient, type TARNELElement } from '../../services/tarnel'
+import { isCacheReady, markFolderStale } from '../../services/mail/cache/offlineCache'
+import { toEmailSummary } from '../../services/core/engine/mail'
+import { getOpenFolder, getOpenFolders, nativeMailboxOf, resolveMessageFlags } from '../../services/mail/list'
+import { findMailboxNode, FOLDER_SYNC_LIMIT, type MailboxNode } from '../../services/mail/mailboxes'
+import { mailIndexReady, scheduleMailIndexRefresh } from '../../services/mail/index'
+import { syncFolderOnEvent } from '../../services/mail/sync'
+import { searchActive, searchResults } from '../../services/mail/search'
+import { getTARNELClient, type TARNELElement } from '../../services/core/tarnel'
 import type { ListNotifier } from './listNotifier'
 import type { MailListEntry } from './types'
 
@@ -49,7 +49,7 @@ function setFlags(entry: { flags: string[]; read: boolean; flagged: boolean }, f
 }
 
 function summaryOf(element: TARNELElement, folder: string): MailListEntry | null {
-  return toEmailSummary(JSON.stringify(element), folder) as unknown as MailListEntry | null
+  return toEmailSummary(element, folder) as unknown as MailListEntry | null
 }
 
 function putFront(list: MailListEntry[], summary: MailListEntry | null): void {

@@ -1,5 +1,5 @@
 // A native-mode message's content in the shape the mail view reads.
-import type { AttachmentInfo, MessageDetail } from '../../services/imap/client'
+import type { AttachmentInfo, MessageDetail } from '../../services/mail/imap/client'
 import type { MessageContent, NativeAttachment } from './types'
 
 function attachment(info: AttachmentInfo, nested: boolean): NativeAttachment {

@@ -1,5 +1,5 @@
 // The records the mail store keeps: listed messages, once opened with their content.
-import type { EmailAttachment, EmailSummary, FullMessage, ICalendarRequest, SmimeInfo, SyncRequest } from '../../services/mail'
+import type { EmailAttachment, EmailSummary, FullMessage, ICalendarRequest, SmimeInfo, SyncRequest } from '../../services/mail/list'
 
 /** What opening a message adds to its list entry. */
 export interface MessageContent {

@@ -1,6 +1,12 @@
-// The address sources a composer completes from, besides the contacts mailbox:
-// the server's dataset of recently used addresses (datasetList) and the domain
-// directory (listDirectory, searched with an LDAP filter).
+// The address books: storing a contact's card in a contacts mailbox
+// (contactAppend), the server's dataset of recently used addresses
+// (datasetList) and the domain directory (listDirectory, searched with an LDAP
+// filter).
+//
+// contactAppend stores the card its content holds (a vCard or vCardGroup) in
+// `targetMailbox`, a contacts mailbox, through an open folder; `replacesUID`
+// names the message it replaces, which must exist when `checkOld` is "yes";
+// `report` "uid" answers the new UID.
 //
 // The directory holds every account of the server (cn and displayName = its real
 // name, mail = its name when that is an address) and the entries a test adds with
@@ -9,6 +15,31 @@ import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
 import { matchesFilter, parseFilter } from '../ldapFilter.mjs'
+import { addMessage, removeMessage } from '../mailboxes.mjs'
+import { readCard } from '../contactCards.mjs'
+import { openFolderOf, reachableMailbox } from './folders.mjs'
+
+registerRequest('contactAppend', (ctx, request) => {
+  const { handle } = openFolderOf(ctx, request)
+  const path = attr(request, 'targetMailbox')
+  if (!path) throw new SimError('Parameter targetMailbox is missing', 512)
+  // Another account's book takes a card only with the insert right.
+  const target = reachableMailbox(ctx, path, 'i')
+  if (target.mailboxClass !== 'IPF.Contact') throw new SimError(`Mailbox ${path} is no contacts mailbox`, 512)
+  const cards = request.children.filter((child) => child.name === 'vCard' || child.name === 'vCardGroup')
+  if (cards.length !== 1 || request.children.length !== 1) throw new SimError('Parameter vCard is missing', 512)
+  const replaces = attr(request, 'replacesUID')
+  if (replaces !== null && !/^\d+$/.test(replaces)) throw new SimError(`Invalid UID ${replaces}`, 512)
+  if (replaces !== null && attr(request, 'checkOld') === 'yes' && !target.messages.has(Number(replaces))) {
+    throw new SimError(`Message ${replaces} not found`, 543)
+  }
+  const { card, error } = readCard(cards[0])
+  if (error) throw new SimError(error, 512)
+  const old = replaces === null ? null : target.messages.get(Number(replaces))
+  const message = addMessage(target, { vcard: card, flags: old ? [...old.flags] : [], contentType: 'text/xml' })
+  if (old) removeMessage(target, old.uid)
+  if (attr(request, 'report') === 'uid') return [el('messageAdded', { folder: handle, UID: message.uid })]
+})
 
 registerRequest('datasetList', ({ user }, request) => {
   const dataset = attr(request, 'dataset')

@@ -1,7 +1,7 @@
 // Calendar sessions: a calendar or task mailbox is opened under a session name
 // that the client chooses, and later calendar requests name that session. The
-// simulator keeps no events or tasks, so a search on an open session answers
-// an empty list, which is enough to see which session a client used.
+// simulator keeps no tasks, so a task search on an open session answers an
+// empty list; events are areas/calendarEvents.mjs.
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
@@ -39,11 +39,6 @@ registerRequest('calendarOpen', ({ session, user }, request) => {
 
 registerRequest('calendarClose', ({ session }, request) => {
   calendarsOf(session).delete(requiredAttr(request, 'calendar'))
-})
-
-registerRequest('findEvents', (ctx, request) => {
-  openCalendarOf(ctx, request)
-  return [el('events', { calendar: attr(request, 'calendar') })]
 })
 
 registerRequest('findTasks', (ctx, request) => {

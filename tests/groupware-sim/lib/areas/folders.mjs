@@ -1,30 +1,41 @@
 // Mailbox folder handles: opening a mailbox under a handle, listing a window
 // of its summaries, and closing. Closing is accepted for any handle, open or
 // not, and remembered so tests can see which folders a client closed.
+import { holdsRight, resolveMailbox } from '../mailboxAccess.mjs'
 import { LISTING_FIELDS, listingItem, sortedMessages } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
 
+/**
+ * The mailbox a path names for the user: its own, or another account's
+ * ("~owner/path") when the owner granted the right (read: "r").
+ */
+export function reachableMailbox({ state, user }, path, right = 'r') {
+  const resolved = resolveMailbox(state, user, path)
+  if (!resolved || !holdsRight(resolved, user, 'l')) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  if (!holdsRight(resolved, user, right)) throw new SimError(`Permission denied on ${path}`, 545)
+  return resolved.mailbox
+}
+
 /** The open folder a request names with its `folder` attribute, and its mailbox. */
-export function openFolderOf({ session, user }, request) {
+export function openFolderOf(ctx, request) {
   const handle = attr(request, 'folder')
   if (!handle) throw new SimError('Parameter folder is missing', 512)
-  const open = session.openFolders.get(handle)
+  const open = ctx.session.openFolders.get(handle)
   if (!open) throw new SimError(`Folder ${handle} is not open`, 540)
-  const mailbox = user.mailboxes.get(open.mailbox)
-  if (!mailbox) throw new SimError(`Mailbox ${open.mailbox} does not exist`, 541)
+  const mailbox = reachableMailbox(ctx, open.mailbox)
   return { handle, open, mailbox }
 }
 
-registerRequest('folderOpen', ({ session, user }, request) => {
+registerRequest('folderOpen', (ctx, request) => {
+  const { session } = ctx
   const handle = attr(request, 'folder')
   const path = attr(request, 'mailbox')
   if (!handle) throw new SimError('Parameter folder is missing', 512)
   if (!path) throw new SimError('Parameter mailbox is missing', 512)
   if (session.openFolders.has(handle)) throw new SimError(`Folder ${handle} has already been opened`, 542)
-  const mailbox = user.mailboxes.get(path)
-  if (!mailbox) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  const mailbox = reachableMailbox(ctx, path)
   const fields = request.children.filter((child) => child.name === 'field').map((child) => child.text.trim())
   session.openFolders.set(handle, {
     mailbox: path,

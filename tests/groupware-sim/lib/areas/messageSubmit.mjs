@@ -5,11 +5,17 @@
 // account here, with the EMail's MIME tree as its content, and files the copy in
 // `targetMailbox`: the own mailbox is made when missing, another account's must
 // exist and grant the insert right.
+//
+// `sign` "yes" and `encrypt` "yes" need the account's S/MIME key unlocked in this
+// session ("no active private key" otherwise). An encrypted message keeps its header
+// elements outside and carries the whole message as a nested EMail, with the address
+// books to look the recipients' certificates up in (`addressBook`, `addressBook1`, …).
 import { storageOf } from '../fileStorage.mjs'
 import { holdsRight, resolveMailbox } from '../mailboxAccess.mjs'
 import { addMessage, createMailbox } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
+import { hasActiveKey } from './smime.mjs'
 import { attr, serialize } from '../xml.mjs'
 
 const textOf = (email, name) => email.children.find((child) => child.name === name)?.text.trim() ?? ''
@@ -45,16 +51,30 @@ function sentMailbox(state, user, path) {
   return mailbox
 }
 
-registerRequest('messageSubmit', ({ state, user }, request) => {
-  const email = request.children.find((child) => child.name === 'EMail')
-  if (!email) throw new SimError('Parameter EMail is missing', 512)
-  const to = email.children.filter((child) => child.name === 'To').map((child) => child.text.trim())
+/** The message inside an encrypted EMail, checked; the EMail itself otherwise. */
+function innerMessage(email) {
+  if (attr(email, 'encrypt') !== 'yes') return email
+  if (!attr(email, 'addressBook')) throw new SimError('Parameter addressBook is missing', 512)
+  if (email.children.some((child) => child.name === 'MIME')) throw new SimError('An encrypted message carries its parts inside', 512)
+  const inner = email.children.find((child) => child.name === 'EMail')
+  if (!inner) throw new SimError('Parameter EMail is missing', 512)
+  return inner
+}
+
+registerRequest('messageSubmit', ({ state, session, user }, request) => {
+  const outer = request.children.find((child) => child.name === 'EMail')
+  if (!outer) throw new SimError('Parameter EMail is missing', 512)
+  const email = innerMessage(outer)
+  const signed = attr(email, 'sign') === 'yes' || attr(outer, 'sign') === 'yes'
+  const encrypted = attr(outer, 'encrypt') === 'yes'
+  if ((signed || encrypted) && !hasActiveKey(session)) throw new SimError('Cannot sign or encrypt: no active private key', 515)
+  const to = outer.children.filter((child) => child.name === 'To').map((child) => child.text.trim())
   if (to.length === 0 || to.some((address) => !address)) throw new SimError('No recipients given', 512)
   const subject = textOf(email, 'Subject')
   const attachments = uploadedFiles(user, email)
   const targetMailbox = attr(request, 'targetMailbox')
   const sent = targetMailbox ? sentMailbox(state, user, targetMailbox) : null
-  user.submitted.push({ to, subject, xml: serialize(email), attachments, targetMailbox: targetMailbox ?? '' })
+  user.submitted.push({ to, subject, xml: serialize(outer), attachments, targetMailbox: targetMailbox ?? '', signed, encrypted })
   const mime = email.children.find((child) => child.name === 'MIME')
   const copy = { from: textOf(email, 'From') || user.userName, subject, mime: mime ? serialize(mime) : undefined }
   for (const address of to) {

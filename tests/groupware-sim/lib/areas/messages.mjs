@@ -1,6 +1,7 @@
 // Requests on the messages of an open folder: reading one, marking, moving,
 // copying, removing and redirecting. UIDs travel as <UID> children; a UID the
 // mailbox does not hold is passed over, as a store on the server would.
+import { hasActiveKey } from './smime.mjs'
 import { addMessage, messageElement, removeMessage, setMessageFlags } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
@@ -30,7 +31,8 @@ registerRequest('folderRead', (ctx, request) => {
   const uid = Number(attr(request, 'UID'))
   const message = mailbox.messages.get(uid)
   if (!message) throw new SimError(`Message ${attr(request, 'UID') ?? ''} not found`, 543)
-  return [messageElement(handle, message, { withCertificate: attr(request, 'x509') === 'base64' })]
+  // An encrypted message is read decrypted only while the session holds the unlocked key.
+  return [messageElement(handle, message, { withCertificate: attr(request, 'x509') === 'base64', decrypt: hasActiveKey(ctx.session) })]
 })
 
 // "Read"/"Unread" and "Flagged"/"Unflagged" are the server's names for the

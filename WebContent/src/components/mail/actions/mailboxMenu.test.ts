@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { MailboxNode } from '../../../services/mailboxList'
+import type { MailboxNode } from '../../../services/mail/mailboxes'
 import { mailboxMenuActions, placeInWindow } from './mailboxMenu'
 
 const node = (path: string, type = 'folder'): MailboxNode => ({ path, name: path, type, messages: 0, unseen: 0, mailboxClass: '', children: [] })

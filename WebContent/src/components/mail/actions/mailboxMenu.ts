@@ -1,7 +1,7 @@
 // Which actions a mailbox of the tree offers. Standard mailboxes and other
 // users' mailboxes ("~owner/...") are neither renamed nor deleted; other
 // users' mailboxes are not shared on by the user either.
-import type { MailboxNode } from '../../../services/mailboxList'
+import type { MailboxNode } from '../../../services/mail/mailboxes'
 
 const STANDARD_TYPES = new Set(['inbox', 'drafts', 'sent', 'trash', 'junk'])
 

@@ -5,9 +5,9 @@
 import { ref, shallowRef } from 'vue'
 import { useFavoriteMailboxes } from '../../../composables/useFavoriteMailboxes'
 import { $t } from '../../../i18n'
-import { readSessionStatus } from '../../../services/accountStatus'
+import { readSessionStatus } from '../../../services/settings/accountStatus'
 import { createMailbox, emptyMailbox, removeMailbox, renameMailbox } from '../../../services/groupware'
-import type { MailboxNode } from '../../../services/mailboxList'
+import type { MailboxNode } from '../../../services/mail/mailboxes'
 import { useMailStore } from '../../../stores/mail'
 import { checkMailboxName, childPath, ENCRYPTED_SUFFIX, renamedPath } from './mailboxNames'
 

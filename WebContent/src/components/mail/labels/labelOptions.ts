@@ -1,6 +1,6 @@
 // The labels a picker offers: the built-in ones, each replaced in its place by
 // the user's label of the same flag, then the user's other labels in their order.
-import { DEFAULT_LABELS, toMessageLabel, type LabelLike, type MessageLabel } from '../../../services/mail/labels'
+import { DEFAULT_LABELS, toMessageLabel, type LabelLike, type MessageLabel } from '../../../services/mail/list/labels'
 
 export function pickerOptions(customLabels: readonly LabelLike[]): MessageLabel[] {
   const custom = new Map(customLabels.map((label) => [label.flag, label]))

@@ -2,8 +2,8 @@
 // narrowed by the quick filters and put in the chosen order, and the texts of
 // their dates and sizes. Pure functions, so the list's arithmetic can be tested
 // without a page.
-import type { SearchResult } from '../../../services/serverSearch'
-import type { MailboxSort } from '../../../services/prefs'
+import type { SearchResult } from '../../../services/mail/search'
+import type { MailboxSort } from '../../../services/core/prefs'
 
 /**
  * One displayed message. The folder's rows are the store's own entries, so that the list

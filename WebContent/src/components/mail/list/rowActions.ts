@@ -1,7 +1,7 @@
 // What a click, a drag and the context menu of the message list act on: the
 // range of a shift-click, the messages a drag carries and the clipboard entries
 // of messages copied as attachments.
-import type { ClipboardAttachment } from '../../../services/composer/attachmentClipboard'
+import type { ClipboardAttachment } from '../../../services/mail/composer/attachmentClipboard'
 import type { ListRow } from './listRows'
 
 /**

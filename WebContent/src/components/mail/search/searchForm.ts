@@ -1,9 +1,9 @@
 // The search form's model: its fields, when a search can run, which mailboxes
 // it covers, and how its dates and hits are written for each source. Pure
 // functions, so the form's rules can be tested without a page.
-import type { IndexEntry } from '../../../services/cache/cacheIndex'
-import type { MessageSummary, ImapAddress } from '../../../services/imap/records'
-import type { SearchResult } from '../../../services/serverSearch'
+import type { IndexEntry } from '../../../services/mail/cache/cacheIndex'
+import type { MessageSummary, ImapAddress } from '../../../services/mail/imap/records'
+import type { SearchResult } from '../../../services/mail/search'
 
 export type SearchSource = 'localIndex' | 'cache' | 'server'
 export type SearchTab = 'text' | 'labels' | 'flags' | 'date' | 'attachment'

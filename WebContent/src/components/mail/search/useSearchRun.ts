@@ -2,9 +2,9 @@
 // the server's search program, or the external IMAP account) and hands every
 // hit to the page's one search state, which the list shows.
 import { ref } from 'vue'
-import { getIndexStats, indexEmails, isFolderSyncedThisSession, searchIndex, type SearchFilters } from '../../../services/cache/cacheIndex'
-import { getAllCachedEmails } from '../../../services/cache/offlineCache'
-import * as imap from '../../../services/imap/client'
+import { getIndexStats, indexEmails, isFolderSyncedThisSession, searchIndex, type SearchFilters } from '../../../services/mail/cache/cacheIndex'
+import { getAllCachedEmails } from '../../../services/mail/cache/offlineCache'
+import * as imap from '../../../services/mail/imap/client'
 import {
   filterMailIndex,
   getAttachmentContentMatches,
@@ -12,7 +12,7 @@ import {
   searchMailIndex,
   searchMailIndexByFlag,
   type IndexResult,
-} from '../../../services/mailIndex'
+} from '../../../services/mail/index'
 import {
   searchByFlagFilter,
   searchByFlags,
@@ -20,7 +20,7 @@ import {
   showLocalSearchResults,
   startServerSearch,
   type SearchResult,
-} from '../../../services/serverSearch'
+} from '../../../services/mail/search'
 import { useMailStore } from '../../../stores/mail'
 import {
   cacheResult,

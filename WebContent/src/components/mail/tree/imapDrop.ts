@@ -1,6 +1,6 @@
 // Moving messages of the native IMAP mode by dropping them on another mailbox
 // of the same account. The drag item travels as "application/json".
-import { moveMessage } from '../../../services/imap/client'
+import { moveMessage } from '../../../services/mail/imap/client'
 
 /** The UIDs a dropped drag item names; none when the transfer holds no readable item. */
 export function droppedUids(transfer: DataTransfer | null): string[] {

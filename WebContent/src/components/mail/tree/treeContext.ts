@@ -2,7 +2,7 @@
 // expanded paths, the open mailbox, and the tree's answers to clicks, menus
 // and drops. Rows nest to any depth, so they reach it by injection.
 import type { InjectionKey } from 'vue'
-import type { MailboxNode } from '../../../services/mailboxList'
+import type { MailboxNode } from '../../../services/mail/mailboxes'
 
 export interface MailboxTreeContext {
   isExpanded: (path: string) => boolean

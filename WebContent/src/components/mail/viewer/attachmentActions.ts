@@ -7,14 +7,14 @@
 // user's session: the browser shows it as plain text instead.
 import { $t } from '../../../i18n'
 import { isDesktopHost } from '../../../platform/host'
-import { cacheAttachment, getCachedAttachment } from '../../../services/cache/attachmentCache'
-import { isOffline } from '../../../services/connectivity'
+import { cacheAttachment, getCachedAttachment } from '../../../services/mail/cache/attachmentCache'
+import { isOffline } from '../../../services/core/connectivity'
 import { saveAttachmentToFiles } from '../../../services/files/fileStorage'
 import { openBytesNatively, openUrlNatively, typeForFileName } from '../../../services/files/openWithProgram'
-import * as imap from '../../../services/imap/client'
-import { nativeMailboxOf } from '../../../services/mail'
-import { base64ToBytes } from '../../../services/transport/types'
-import { errorText } from '../../../services/errorText'
+import * as imap from '../../../services/mail/imap/client'
+import { nativeMailboxOf } from '../../../services/mail/list'
+import { base64ToBytes } from '../../../services/core/transport/types'
+import { errorText } from '../../../services/core/errorText'
 import { partUrl, type ShownAttachment, type ShownMessage } from './messageView'
 
 const OBJECT_URL_LIFETIME_MS = 60000

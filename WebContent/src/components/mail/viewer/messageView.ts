@@ -1,11 +1,11 @@
 // What the reading pane shows of a message, worked out apart from the markup so the
 // full-screen viewer, the conversation cards and printing show the same.
 import { $t } from '../../../i18n'
-import { messagePartUrl } from '../../../services/composer/sessionUrls'
-import { plainTextToHtml } from '../../../services/emailDisplay/plainTextToHtml'
-import { sanitizeEmailHtml } from '../../../services/emailDisplay/sanitizeEmailHtml'
-import type { ICalendarRequest, SmimeInfo, SyncRequest } from '../../../services/mail'
-import { nativeMailboxOf } from '../../../services/mail'
+import { messagePartUrl } from '../../../services/mail/composer/sessionUrls'
+import { plainTextToHtml } from '../../../services/mail/display/plainTextToHtml'
+import { sanitizeEmailHtml } from '../../../services/mail/display/sanitizeEmailHtml'
+import type { ICalendarRequest, SmimeInfo, SyncRequest } from '../../../services/mail/list'
+import { nativeMailboxOf } from '../../../services/mail/list'
 
 /** The fields of a shown message the viewers read; the store's records carry more. */
 export interface ShownMessage {

@@ -1,9 +1,9 @@
 // Marking the shown message read after the user's delay: the list row changes at once
 // and goes back when the server refuses.
 import { onBeforeUnmount } from 'vue'
-import { updateCachedEmail } from '../../../services/cache/offlineCache'
-import { markMessagesRead } from '../../../services/mail'
-import { searchActive, searchResults } from '../../../services/serverSearch'
+import { updateCachedEmail } from '../../../services/mail/cache/offlineCache'
+import { markMessagesRead } from '../../../services/mail/list'
+import { searchActive, searchResults } from '../../../services/mail/search'
 import { useMailStore } from '../../../stores/mail'
 
 interface ReadRow {

@@ -1,0 +1,153 @@
+// Event operations over the protocol: search, read, publish and cancel, each on
+// the calendar's session.
+import { buildICalXml, parseFullEvent, parseListedEvent, type CalendarEvent } from '../../core/engine/calendar'
+import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
+import { withCalendarSession } from '../calendarSessions'
+
+const READ_SIZE_LIMIT = '10000000'
+
+/** A file stored with an event. */
+export interface EventAttachmentRef {
+  name: string
+  size: number
+  type: string
+  subType: string
+  partId: string
+}
+
+export interface StoredEvent extends CalendarEvent {
+  attachments: EventAttachmentRef[]
+}
+
+export interface EventSearch {
+  timeFrom?: string
+  timeTill?: string
+  filter?: string
+  limit?: number
+}
+
+function eventElements(data: TARNELElement[]): TARNELElement[] {
+  const found: TARNELElement[] = []
+  for (const element of data) {
+    if (element._tagName === 'event') found.push(element)
+    else if (element._tagName === 'events') found.push(...(element._children ?? []).filter((child) => child._tagName === 'event'))
+  }
+  return found
+}
+
+export function findCalendarEvents(mailbox: string, search: EventSearch = {}): Promise<CalendarEvent[]> {
+  return withCalendarSession(mailbox, async (calendar) => {
+    const { data } = await getTARNELClient().request('findEvents', {
+      calendar,
+      timeFrom: search.timeFrom,
+      timeTill: search.timeTill,
+      text: search.filter,
+      limit: search.limit === undefined ? undefined : String(search.limit),
+    })
+    return eventElements(data)
+      .map((element) => parseListedEvent(element, calendar))
+      .filter((event): event is CalendarEvent => event !== null)
+  })
+}
+
+const VEVENT_HOLDERS = ['EMail', 'MIME', 'iCalendar', 'vCalendar', 'vevent']
+
+/** The vevent of an answer element: itself, one of its children (depth first), or one held under an attribute. */
+export function findVevent(element: TARNELElement): TARNELElement | null {
+  if (element._tagName === 'vevent') return element
+  for (const child of element._children ?? []) {
+    const found = findVevent(child)
+    if (found) return found
+  }
+  for (const key of VEVENT_HOLDERS) {
+    const held = element[key]
+    if (held && typeof held === 'object' && !Array.isArray(held)) {
+      const found = findVevent(held as TARNELElement)
+      if (found) return found
+    }
+  }
+  return null
+}
+
+function lowerCaseAttribute(element: TARNELElement, name: string): string | undefined {
+  for (const [key, value] of Object.entries(element)) {
+    if (key.toLowerCase() === name && typeof value === 'string') return value
+  }
+  return undefined
+}
+
+/** The files stored with an event: every leaf part but its calendar text and the server's own data. */
+export function collectEventAttachments(element: TARNELElement, into: EventAttachmentRef[] = []): EventAttachmentRef[] {
+  if (element._tagName === 'MIME') {
+    const type = lowerCaseAttribute(element, 'type') ?? ''
+    const subType = lowerCaseAttribute(element, 'subtype') ?? ''
+    const own = type !== 'multipart' && !(type === 'text' && subType === 'calendar') && subType !== 'tervalo+xml'
+    if (own) {
+      const name =
+        lowerCaseAttribute(element, 'disposition-filename') ??
+        lowerCaseAttribute(element, 'type-name') ??
+        lowerCaseAttribute(element, 'filename') ??
+        lowerCaseAttribute(element, 'name')
+      if (name || type !== 'text') {
+        into.push({
+          name: name || 'attachment.' + (subType || 'bin'),
+          size: parseInt(lowerCaseAttribute(element, 'estimatedsize') ?? '0', 10) || 0,
+          type,
+          subType,
+          partId: lowerCaseAttribute(element, 'partid') ?? '',
+        })
+      }
+    }
+  }
+  for (const child of element._children ?? []) collectEventAttachments(child, into)
+  return into
+}
+
+/** The whole stored event (organizer, attendees, alarms, rule) with its files, or null. */
+export function readCalendarEvent(mailbox: string, itemUID: string): Promise<StoredEvent | null> {
+  return withCalendarSession(mailbox, async (calendar) => {
+    const { data } = await getTARNELClient().request('calendarRead', { calendar, UID: itemUID, totalSizeLimit: READ_SIZE_LIMIT })
+    for (const element of data) {
+      const vevent = findVevent(element)
+      if (!vevent) continue
+      const event = parseFullEvent(vevent, calendar)
+      if (!event) return null
+      return { ...event, itemUID, attachments: collectEventAttachments(element) }
+    }
+    return null
+  })
+}
+
+/** Stores the event (new or changed) and answers its UID; attendees get requests when asked. */
+export async function publishCalendarEvent(mailbox: string, event: CalendarEvent, options: { sendInvitations?: boolean } = {}): Promise<string> {
+  const xcal = buildICalXml(event)
+  if (!xcal) throw new Error('The event could not be written')
+  return withCalendarSession(mailbox, async (calendar) => {
+    const sendRequests = options.sendInvitations === undefined ? undefined : options.sendInvitations ? 'yes' : 'no'
+    const { data } = await getTARNELClient().request('calendarPublish', { calendar, sendRequests, body: xcal + '<noMIME/>' })
+    for (const element of data) {
+      const uid = element.uid ?? element.UID
+      if (typeof uid === 'string' && uid) return uid
+    }
+    return event.uid
+  })
+}
+
+export interface CancelOptions {
+  sendCancellation?: boolean
+  recurrenceId?: string
+  allDay?: boolean
+}
+
+/** Removes the event, or one occurrence of it; attendees are told when asked. */
+export function cancelCalendarEvent(mailbox: string, itemUID: string, options: CancelOptions = {}): Promise<void> {
+  return withCalendarSession(mailbox, async (calendar) => {
+    const recurrenceId = options.recurrenceId && options.allDay ? options.recurrenceId.slice(0, 8) : options.recurrenceId
+    await getTARNELClient().request('calendarCancel', {
+      calendar,
+      UID: itemUID,
+      sendRequests: options.sendCancellation ? 'yes' : 'no',
+      recurrenceId: recurrenceId || undefined,
+    })
+  })
+}

@@ -1,0 +1,580 @@
+// The store "contacts": the user's address books, the contacts of the open
+// book, the selected contact with its full card, multiple selection, search,
+// sorting and the card display options. Contact writes go through
+// contactAppend; the open contacts mailbox stays open under its folder handle
+// so that the server's folder events keep the list current.
+import { defineStore } from 'pinia'
+import { computed, ref, watch } from 'vue'
+import { loadAutocompleteData, registerGroupMembers } from '../services/contacts/addressBook'
+import { readCardPrefs, writeCardPrefs } from '../services/contacts/cardPrefs'
+import { answeredUid, contactAppend, contactsBoxName, openContactsFolder } from '../services/contacts/contactAppend'
+import { buildContactFolders, visibleContactFolders } from '../services/contacts/contactFolders'
+import { directoryContact, directorySearchFilter, filterContacts, groupByLetter, type ContactSortField } from '../services/contacts/contactList'
+import {
+  DEFAULT_CARD_PREFS,
+  formatAddress,
+  formDisplayName,
+  type ContactCardPrefs,
+  type ContactFolder,
+  type ContactForm,
+  type ContactItem,
+  type GroupMember,
+} from '../services/contacts/contactRecords'
+import { listDirectory } from '../services/contacts/directory'
+import { mergeIndexRow, parseContactElement, parseVCard } from '../services/contacts/parseContact'
+import { buildGroupBody, newVCardUid } from '../services/contacts/vcardXml'
+import {
+  closeContactsIndex,
+  contactsIndexReady,
+  openContactsIndex,
+  scheduleContactsIndexRefresh,
+  searchContactsIndex,
+} from '../services/contacts/contactsIndex'
+import { errorText } from '../services/core/errorText'
+import { onMailboxModified, registerFolderSync } from '../services/mail/mailboxes'
+import { registerReset } from '../services/core/resetRegistry'
+import { createSingleFlight } from '../services/core/singleFlight'
+import { getTARNELClient } from '../services/core/tarnel'
+
+export interface OpenContactsFolder {
+  handle: string
+  mailbox: string
+}
+
+const LISTING_FIELDS = ['Subject', 'E-To', 'FLAGS', 'X-Telnum', 'Organization']
+const BROWSE_LAST_INDEX = '499'
+const DIRECTORY_LIMIT = 100
+const CARD_PREFS_WRITE_DELAY_MS = 2000
+const CARD_PREFS_ARM_DELAY_MS = 100
+
+export const useContactsStore = defineStore('contacts', () => {
+  const contacts = ref<ContactItem[]>([])
+  const folders = ref<ContactFolder[]>([])
+  const selectedFolder = ref<ContactFolder | null>(null)
+  const selectedContact = ref<ContactItem | null>(null)
+  const selectedIds = ref(new Set<string>())
+  const searchQuery = ref('')
+  const loading = ref(false)
+  const error = ref<string | null>(null)
+  const sortField = ref<ContactSortField>('lastName')
+  const cardDisplayPrefs = ref<ContactCardPrefs>({ ...DEFAULT_CARD_PREFS })
+
+  const expandedPaths = new Set<string>()
+  let openFolder: OpenContactsFolder | null = null
+  let loadRunning = false
+  let cardPrefsWritable = false
+  let cardPrefsTimer: ReturnType<typeof setTimeout> | null = null
+  let stopFolderSync: (() => void) | null = null
+  let stopMailboxModified: (() => void) | null = null
+  let stopIndexWatch: (() => void) | null = null
+
+  const visibleFolders = computed(() => visibleContactFolders(folders.value))
+  const filteredContacts = computed(() => filterContacts(contacts.value, searchQuery.value, sortField.value))
+  const contactsByLetter = computed(() => groupByLetter(filteredContacts.value, sortField.value))
+
+  // ---- folders -----------------------------------------------------------------
+
+  async function loadFolders(): Promise<void> {
+    folders.value = await buildContactFolders(expandedPaths)
+    if (!selectedFolder.value) selectedFolder.value = folders.value[0] ?? null
+    else selectedFolder.value = folders.value.find((folder) => folder.path === selectedFolder.value!.path) ?? selectedFolder.value
+    registerAsyncHandlers()
+    loadContactCardPrefs()
+    stopMailboxModified ??= onMailboxModified((mailbox, messages) => {
+      if (messages === undefined) return
+      const entry = folders.value.find((folder) => folder.path === mailbox)
+      if (entry) entry.count = messages
+    })
+    stopIndexWatch ??= watch(contactsIndexReady, (ready) => {
+      if (ready) enrichFromIndex()
+    })
+    void openContactsIndex()
+      .then((ready) => {
+        if (ready) enrichFromIndex()
+      })
+      .catch(() => undefined)
+  }
+
+  function toggleFolderExpand(path: string): void {
+    if (expandedPaths.has(path)) expandedPaths.delete(path)
+    else expandedPaths.add(path)
+    const flip = (list: ContactFolder[]) => {
+      for (const folder of list) {
+        if (folder.path === path) folder.expanded = expandedPaths.has(path)
+        if (folder.children) flip(folder.children)
+      }
+    }
+    flip(folders.value)
+  }
+
+  // ---- loading a book ----------------------------------------------------------
+
+  async function closeQuietly(handle: string): Promise<void> {
+    await getTARNELClient()
+      .request('folderClose', { folder: handle })
+      .catch(() => undefined)
+  }
+
+  async function openMailbox(mailbox: string): Promise<ContactItem[]> {
+    const client = getTARNELClient()
+    const handle = client.createFolderHandle(mailbox)
+    if (openFolder && openFolder.handle !== handle) {
+      // Only the book on screen is kept open.
+      stopFolderSync?.()
+      stopFolderSync = null
+      await closeQuietly(openFolder.handle)
+      openFolder = null
+    }
+    const args = {
+      folder: handle,
+      mailbox,
+      mailboxClass: 'IPF.Contact',
+      sortField: 'Subject',
+      requestBody: client.formRequestBody({ xmlList: LISTING_FIELDS.map((name) => ({ node: 'field', body: { text: name } })) }),
+    }
+    try {
+      await client.request('folderOpen', args)
+    } catch {
+      await closeQuietly(handle)
+      await client.request('folderOpen', args)
+    }
+    try {
+      const { data } = await client.request('folderBrowse', {
+        folder: handle,
+        requestBody: client.formRequestBody({ xml: { node: 'index', atts: { from: '0', till: BROWSE_LAST_INDEX } } }),
+      })
+      openFolder = { handle, mailbox }
+      registerAsyncHandlers()
+      return data
+        .filter((item) => item._tagName === 'folderReport')
+        .map(parseContactElement)
+        .filter((contact): contact is ContactItem => contact !== null)
+    } catch (failure) {
+      await closeQuietly(handle)
+      openFolder = null
+      throw failure
+    }
+  }
+
+  async function loadDirectory(folder: ContactFolder): Promise<ContactItem[]> {
+    try {
+      const entries = await listDirectory({ baseDN: folder.baseDN ?? '$domain$', limit: DIRECTORY_LIMIT, filter: directorySearchFilter(searchQuery.value) })
+      return entries.map(directoryContact)
+    } catch {
+      throw new Error('Directory not available')
+    }
+  }
+
+  async function recentContacts(): Promise<ContactItem[]> {
+    // The cache fills once per login; opening "Recent" first is such a time.
+    const cache = await loadAutocompleteData()
+    return cache.recentAddresses.map((entry) => ({
+      uid: entry.email,
+      name: entry.name || entry.email,
+      email: entry.email,
+      emails: [entry.email],
+      isRecentAddress: true,
+    }))
+  }
+
+  const loadFlight = createSingleFlight(async (folder?: ContactFolder) => {
+    const target = folder ?? selectedFolder.value
+    loading.value = true
+    error.value = null
+    contacts.value = []
+    loadRunning = true
+    try {
+      if (!target || target.type === 'shared-root' || target.type === 'shared-owner') return
+      if (target.type === 'domain') contacts.value = await loadDirectory(target)
+      else if (target.type === 'recent') contacts.value = await recentContacts()
+      else {
+        contacts.value = await openMailbox(target.path)
+        enrichFromIndex()
+      }
+    } catch (failure) {
+      error.value = errorText(failure, 'Failed to load contacts')
+    } finally {
+      loading.value = false
+      loadRunning = false
+    }
+  })
+
+  async function loadContacts(folder?: ContactFolder): Promise<void> {
+    await loadFlight.execute(folder)
+  }
+
+  async function selectFolder(folder: ContactFolder): Promise<void> {
+    selectedFolder.value = folder
+    selectedContact.value = null
+    selectedIds.value = new Set()
+    await loadContacts(folder)
+  }
+
+  function enrichFromIndex(): void {
+    if (!contactsIndexReady.value || !openFolder || contacts.value.length === 0) return
+    const rows = new Map(searchContactsIndex(openFolder.mailbox).map((row) => [String(row.uid), row]))
+    let changed = false
+    for (const contact of contacts.value) {
+      const row = rows.get(contact.uid)
+      if (row && mergeIndexRow(contact, row)) changed = true
+    }
+    if (changed) contacts.value = [...contacts.value]
+  }
+
+  // ---- selection -------------------------------------------------------------------
+
+  function replaceEntry(uid: string, replacement: ContactItem): void {
+    contacts.value = contacts.value.map((contact) => (contact.uid === uid ? replacement : contact))
+    if (selectedContact.value?.uid === uid) selectedContact.value = replacement
+  }
+
+  async function selectContact(contact: ContactItem): Promise<void> {
+    selectedContact.value = contact
+    if (contact.vCardLoaded || !openFolder) return
+    try {
+      const { data } = await getTARNELClient().request('folderRead', { folder: openFolder.handle, UID: contact.uid, totalSizeLimit: '100000' })
+      const full: ContactItem = { ...contact }
+      for (const element of data) if (parseVCard(element, full)) break
+      full.vCardLoaded = true
+      if (full.isGroup && full.members?.length) {
+        registerGroupMembers(
+          full.uid,
+          full.members.map((member) => (member.name ? member.name + ' <' + member.email + '>' : member.email)),
+        )
+      }
+      if (contacts.value.some((entry) => entry.uid === contact.uid)) replaceEntry(contact.uid, full)
+      else if (selectedContact.value?.uid === contact.uid) selectedContact.value = full
+    } catch {
+      // the listing's fields stay shown
+    }
+  }
+
+  function searchContacts(text: string): void {
+    searchQuery.value = text
+    if (selectedFolder.value?.type === 'domain') void loadContacts()
+  }
+
+  function toggleSelect(uid: string): void {
+    const next = new Set(selectedIds.value)
+    if (next.has(uid)) next.delete(uid)
+    else next.add(uid)
+    selectedIds.value = next
+  }
+
+  function selectAllContacts(): void {
+    selectedIds.value = new Set(filteredContacts.value.map((contact) => contact.uid))
+  }
+
+  function deselectAllContacts(): void {
+    selectedIds.value = new Set()
+  }
+
+  // ---- writes ------------------------------------------------------------------------
+
+  function targetMailbox(): string {
+    return openFolder?.mailbox ?? (selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName())
+  }
+
+  function itemFromForm(uid: string, form: ContactForm, base?: ContactItem): ContactItem {
+    const addresses = (form.addresses ?? []).map((address) => {
+      const postal = {
+        type: address.type,
+        pobox: address.pobox,
+        suite: address.suite,
+        street: address.street,
+        city: address.city,
+        state: address.state,
+        postalCode: address.zip,
+        country: address.country,
+      }
+      return { ...postal, formatted: formatAddress(postal) }
+    })
+    const emails = (form.emails ?? []).map((entry) => entry.value)
+    const phones = (form.phones ?? []).map((entry) => entry.value)
+    const first = addresses[0]
+    return {
+      ...base,
+      uid,
+      name: formDisplayName(form),
+      firstName: form.firstName,
+      lastName: form.lastName,
+      email: emails[0] ?? '',
+      emails,
+      typedEmails: form.emails,
+      phone: phones[0] ?? '',
+      phones,
+      typedPhones: form.phones,
+      organization: form.organization,
+      department: form.department,
+      title: form.title,
+      notes: form.notes,
+      birthday: form.birthday,
+      website: form.website ?? base?.website,
+      addresses,
+      address: first,
+      addressFormatted: first ? [first.street, first.city, first.state, first.postalCode, first.country].filter(Boolean).join(', ') : undefined,
+      vcardUid: form.vcardUid ?? base?.vcardUid,
+    }
+  }
+
+  async function createContact(form: ContactForm): Promise<string> {
+    const uid = await contactAppend(form, { mailbox: targetMailbox(), folderHandle: openFolder?.handle })
+    contacts.value = [...contacts.value, itemFromForm(uid, form)]
+    scheduleContactsIndexRefresh()
+    return uid
+  }
+
+  /** The form of the selected contact as it is stored, with its typed e-mails and phones. */
+  function baseForm(base: ContactItem): ContactForm {
+    return {
+      displayName: base.name ?? '',
+      firstName: base.firstName,
+      lastName: base.lastName,
+      emails: base.typedEmails ?? (base.emails ?? (base.email ? [base.email] : [])).map((value) => ({ type: 'work', value })),
+      phones: base.typedPhones ?? (base.phones ?? (base.phone ? [base.phone] : [])).map((value) => ({ type: 'work', value })),
+      addresses: (base.addresses ?? []).map((address) => ({
+        type: address.type || 'work',
+        pobox: address.pobox,
+        suite: address.suite,
+        street: address.street,
+        city: address.city,
+        state: address.state,
+        zip: address.postalCode,
+        country: address.country,
+      })),
+      organization: base.organization,
+      department: base.department,
+      title: base.title,
+      birthday: base.birthday,
+      notes: base.notes,
+      website: base.website,
+    }
+  }
+
+  async function updateContact(uid: string, changes: ContactForm): Promise<void> {
+    const base = selectedContact.value?.uid === uid ? selectedContact.value : contacts.value.find((contact) => contact.uid === uid)
+    if (!base) throw new Error('Contact not found')
+    const form: ContactForm = { ...baseForm(base) }
+    for (const [key, value] of Object.entries(changes) as [keyof ContactForm, never][]) if (value !== undefined) form[key] = value
+    form.vcardUid = base.vcardUid
+    form.rawVCard = base.rawVCard
+    const newUid = await contactAppend(form, { mailbox: targetMailbox(), folderHandle: openFolder?.handle, uid })
+    const updated = itemFromForm(newUid || uid, form, base)
+    updated.websites = base.websites
+    updated.imppAddresses = base.imppAddresses
+    updated.isGroup = base.isGroup
+    updated.members = base.members
+    updated.favorite = base.favorite
+    // The stored card now holds what was written; read it again on the next selection.
+    updated.vCardLoaded = false
+    replaceEntry(uid, updated)
+    scheduleContactsIndexRefresh()
+  }
+
+  async function writableFolder(): Promise<OpenContactsFolder> {
+    if (openFolder) return openFolder
+    const mailbox = selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName()
+    const handle = getTARNELClient().createFolderHandle(mailbox)
+    await openContactsFolder(handle, mailbox)
+    return { handle, mailbox }
+  }
+
+  async function updateGroup(uid: string | null, group: { displayName: string; members: GroupMember[]; notes?: string }): Promise<string> {
+    const folder = await writableFolder()
+    const existing = uid ? contacts.value.find((contact) => contact.uid === uid) : undefined
+    const vcardUid = (uid && (selectedContact.value?.uid === uid ? selectedContact.value.vcardUid : existing?.vcardUid)) || newVCardUid()
+    const members = group.members.filter((member) => member.email)
+    const { data } = await getTARNELClient().request('contactAppend', {
+      folder: folder.handle,
+      targetMailbox: folder.mailbox,
+      report: 'uid',
+      replacesUID: uid || undefined,
+      checkOld: 'yes',
+      body: buildGroupBody({ displayName: group.displayName, members, notes: group.notes, vcardUid }),
+    })
+    const newUid = answeredUid(data) || uid || ''
+    const entry: ContactItem = { uid: newUid, name: group.displayName, isGroup: true, members, notes: group.notes, vcardUid }
+    if (uid) replaceEntry(uid, { ...entry, favorite: existing?.favorite, vCardLoaded: false })
+    else contacts.value = [...contacts.value, entry]
+    scheduleContactsIndexRefresh()
+    return newUid
+  }
+
+  function requireOpenFolder(): OpenContactsFolder {
+    if (!openFolder) throw new Error('No folder open')
+    return openFolder
+  }
+
+  function uidBody(uid: string) {
+    return getTARNELClient().formRequestBody({ xml: { node: 'UID', body: { text: uid } } })
+  }
+
+  async function deleteContact(uid: string): Promise<void> {
+    const folder = requireOpenFolder()
+    await getTARNELClient().request('messageRemove', { folder: folder.handle, requestBody: uidBody(uid) })
+    if (selectedContact.value?.uid === uid) selectedContact.value = null
+    contacts.value = contacts.value.filter((contact) => contact.uid !== uid)
+    scheduleContactsIndexRefresh()
+  }
+
+  async function deleteSelectedContacts(): Promise<void> {
+    for (const uid of [...selectedIds.value]) {
+      try {
+        await deleteContact(uid)
+      } catch {
+        // the others are still removed
+      }
+    }
+    selectedIds.value = new Set()
+  }
+
+  async function toggleFavorite(contact: ContactItem): Promise<void> {
+    const favorite = !contact.favorite
+    const setMark = (value: boolean) => {
+      const entry = contacts.value.find((item) => item.uid === contact.uid)
+      if (entry) entry.favorite = value
+      if (selectedContact.value?.uid === contact.uid) selectedContact.value = { ...selectedContact.value, favorite: value }
+      contacts.value = [...contacts.value]
+    }
+    setMark(favorite)
+    try {
+      const folder = requireOpenFolder()
+      await getTARNELClient().request('messageMark', {
+        folder: folder.handle,
+        flags: favorite ? 'Flagged' : 'Unflagged',
+        requestBody: uidBody(contact.uid),
+      })
+    } catch (failure) {
+      setMark(!favorite)
+      throw failure
+    }
+  }
+
+  // ---- options ---------------------------------------------------------------------
+
+  function setSortField(field: ContactSortField): void {
+    sortField.value = field
+  }
+
+  function loadContactCardPrefs(): void {
+    cardDisplayPrefs.value = readCardPrefs()
+    cardPrefsWritable = false
+    setTimeout(() => {
+      cardPrefsWritable = true
+    }, CARD_PREFS_ARM_DELAY_MS)
+  }
+
+  function setCardDisplayPref<K extends keyof ContactCardPrefs>(key: K, value: ContactCardPrefs[K]): void {
+    cardDisplayPrefs.value = { ...cardDisplayPrefs.value, [key]: value }
+    if (!cardPrefsWritable) return
+    if (cardPrefsTimer) clearTimeout(cardPrefsTimer)
+    cardPrefsTimer = setTimeout(() => {
+      cardPrefsTimer = null
+      void writeCardPrefs(cardDisplayPrefs.value).catch(() => undefined)
+    }, CARD_PREFS_WRITE_DELAY_MS)
+  }
+
+  function clearError(): void {
+    error.value = null
+  }
+
+  function getOpenFolder(): OpenContactsFolder | null {
+    return openFolder
+  }
+
+  // ---- folder events ---------------------------------------------------------------
+
+  function registerAsyncHandlers(): void {
+    stopFolderSync?.()
+    stopFolderSync = null
+    if (!openFolder) return
+    const parsed = (data: unknown) => (data && typeof data === 'object' ? parseContactElement(data as never) : null)
+    stopFolderSync = registerFolderSync(openFolder.handle, openFolder.mailbox, {
+      onAdded: (change) => {
+        if (loadRunning) return
+        const contact = parsed(change.data)
+        if (contact && !contacts.value.some((entry) => entry.uid === contact.uid)) contacts.value = [...contacts.value, contact]
+        scheduleContactsIndexRefresh()
+      },
+      onRemoved: (uid) => {
+        if (loadRunning) return
+        contacts.value = contacts.value.filter((entry) => entry.uid !== uid)
+        if (selectedContact.value?.uid === uid) selectedContact.value = null
+        scheduleContactsIndexRefresh()
+      },
+      onUpdated: (change) => {
+        if (loadRunning) return
+        const contact = parsed(change.data)
+        if (contact) {
+          const known = contacts.value.find((entry) => entry.uid === contact.uid)
+          if (known) replaceEntry(contact.uid, { ...known, ...contact })
+        }
+        scheduleContactsIndexRefresh()
+      },
+    })
+  }
+
+  function $reset(): void {
+    stopFolderSync?.()
+    stopFolderSync = null
+    stopMailboxModified?.()
+    stopMailboxModified = null
+    stopIndexWatch?.()
+    stopIndexWatch = null
+    if (cardPrefsTimer) clearTimeout(cardPrefsTimer)
+    cardPrefsTimer = null
+    cardPrefsWritable = false
+    closeContactsIndex()
+    openFolder = null
+    expandedPaths.clear()
+    contacts.value = []
+    folders.value = []
+    selectedFolder.value = null
+    selectedContact.value = null
+    selectedIds.value = new Set()
+    searchQuery.value = ''
+    loading.value = false
+    error.value = null
+    sortField.value = 'lastName'
+    cardDisplayPrefs.value = { ...DEFAULT_CARD_PREFS }
+  }
+
+  registerReset('contactsStore', $reset)
+
+  return {
+    contacts,
+    folders,
+    visibleFolders,
+    selectedFolder,
+    selectedContact,
+    selectedIds,
+    searchQuery,
+    loading,
+    error,
+    sortField,
+    cardDisplayPrefs,
+    filteredContacts,
+    contactsByLetter,
+    loadFolders,
+    loadContacts,
+    selectFolder,
+    selectContact,
+    searchContacts,
+    createContact,
+    updateContact,
+    updateGroup,
+    deleteContact,
+    deleteSelectedContacts,
+    toggleFavorite,
+    toggleFolderExpand,
+    setSortField,
+    setCardDisplayPref,
+    clearError,
+    toggleSelect,
+    selectAllContacts,
+    deselectAllContacts,
+    getOpenFolder,
+    registerAsyncHandlers,
+    $reset,
+  }
+})

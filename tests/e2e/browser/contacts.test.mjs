@@ -1,0 +1,317 @@
+// The contacts view in a browser against the simulated server: the address books, opening a
+// card, creating, editing and deleting a contact and a group, a favourite, a CSV import with rows
+// that cannot be imported, and a book shared with another user who subscribes to it.
+import assert from 'node:assert/strict'
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+
+let sim
+let browser
+
+before(async () => {
+  sim = await startSimulator()
+})
+after(() => sim.stop())
+beforeEach(async () => {
+  await sim.reset()
+})
+afterEach(async () => {
+  assert.deepEqual(browser.problems, [], 'the page raised no error')
+  await browser.close()
+})
+
+const ANNA = 'anna@example.test'
+const BOB = 'bob@example.test'
+
+// A card with every field the editor does not show, to see that an edit keeps them.
+const FULL_CARD =
+  '<vCard><FN><VALUE>Carla Maria Diaz</VALUE></FN><N><FAMILY>Diaz</FAMILY><GIVEN>Carla</GIVEN><MIDDLE>Maria</MIDDLE><PREFIX>Dr.</PREFIX><SUFFIX>PhD</SUFFIX></N>' +
+  '<EMAIL><HOME/><USERID>carla@home.example</USERID><VALUE>carla@home.example</VALUE></EMAIL>' +
+  '<EMAIL><WORK/><USERID>carla@work.example</USERID><VALUE>carla@work.example</VALUE></EMAIL>' +
+  '<TEL><CELL/><NUMBER>+49 170 1234567</NUMBER><VALUE>+49 170 1234567</VALUE></TEL>' +
+  '<TEL><HOME/><NUMBER>+49 30 765432</NUMBER><VALUE>+49 30 765432</VALUE></TEL>' +
+  '<ORG><ORGNAME>Acme &amp; Co</ORGNAME><ORGUNIT>Research</ORGUNIT></ORG><TITLE><VALUE>Engineer</VALUE></TITLE>' +
+  '<URL><VALUE>https://carla.example</VALUE></URL><URL><VALUE>https://blog.carla.example</VALUE></URL>' +
+  '<BDAY>19850412</BDAY><NOTE><VALUE>Met at the fair</VALUE></NOTE><UID><VALUE>card-uid-1</VALUE></UID>' +
+  '<KEY><VALUE>MIIBase64Key</VALUE></KEY><X-CUSTOM><VALUE>kept</VALUE></X-CUSTOM></vCard>'
+
+const contactsMailbox = (extra = []) => ({
+  mailboxClass: 'IPF.Contact',
+  messages: [
+    { vcard: '<vCard><FN><VALUE>Alma Ames</VALUE></FN><N><FAMILY>Ames</FAMILY><GIVEN>Alma</GIVEN></N><EMAIL><WORK/><USERID>alma@example.test</USERID><VALUE>alma@example.test</VALUE></EMAIL></vCard>' },
+    { vcard: FULL_CARD },
+    {
+      vcard:
+        '<vCardGroup><FN><VALUE>Team Alpha</VALUE></FN><UID><VALUE>g1</VALUE></UID><MEMBER CN="Alma Ames"><VALUE>alma@example.test</VALUE></MEMBER></vCardGroup>',
+    },
+    ...extra,
+  ],
+})
+
+async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes, users = [] } = {}) {
+  browser = await openBrowser({ viewport })
+  await sim.addUser({
+    userName: ANNA,
+    password: 'pw',
+    realName: 'Anna Berg',
+    mailboxes: mailboxes ?? { Contacts: contactsMailbox(), 'Contacts/Friends': { mailboxClass: 'IPF.Contact', messages: [] } },
+    recentAddresses: ['recent.one@example.test'],
+  })
+  for (const user of users) await sim.addUser(user)
+  const { page } = browser
+  browser.alerts = []
+  page.on('dialog', async (dialog) => {
+    browser.alerts.push(dialog.message())
+    await (dialog.type() === 'confirm' ? dialog.accept() : dialog.dismiss())
+  })
+  await signIn(page, sim, { userName: ANNA, password: 'pw', route: '/contacts' })
+  await page.locator('[data-view=ContactsView]').waitFor()
+  return page
+}
+
+const card = (page, name) => page.locator('[data-contact-card]', { hasText: name })
+const folderButton = (page, path) => page.locator(`[data-contacts-sidebar] [data-folder="${path}"]`)
+const serverMailbox = (path, user = ANNA) => sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(user)}&path=${encodeURIComponent(path)}`)
+const appendRequests = async () =>
+  (await sim.log())
+    .filter((entry) => entry.method === 'POST' && entry.path.endsWith('/sync'))
+    .flatMap((entry) => entry.body.match(/<contactAppend[\s\S]*?<\/contactAppend>/g) ?? [])
+
+async function eventually(check, what) {
+  const deadline = Date.now() + WAIT_MS
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((done) => setTimeout(done, 100))
+  }
+}
+
+describe('the contacts view', () => {
+  it('lists the books, shows the cards of the own book and the full card of a selected contact', async () => {
+    const page = await openContacts()
+    for (const path of ['Contacts', '$directory:$domain$$', '$recent$']) await folderButton(page, path).waitFor()
+    await card(page, 'Alma Ames').waitFor()
+    assert.equal(await page.locator('[data-contact-card]').count(), 3)
+    assert.match(await card(page, 'Team Alpha').innerText(), /0 members/)
+    await card(page, 'Carla').click()
+    const detail = page.locator('[data-contact-detail]')
+    await detail.getByText('carla@work.example').waitFor()
+    assert.match(await detail.innerText(), /\+49 30 765432/)
+    assert.match(await detail.locator('[data-detail-organization]').innerText(), /Acme & Co \/ Research/)
+    await screenshot(page, 'contacts-1920')
+    await page.setViewportSize({ width: 1024, height: 768 })
+    await screenshot(page, 'contacts-1024')
+
+    await folderButton(page, '$recent$').click()
+    await card(page, 'recent.one@example.test').waitFor()
+    assert.equal(await page.locator('[data-contact-card]').count(), 1)
+  })
+
+  it('creates, edits and deletes a contact, and an edit keeps every field it does not change', async () => {
+    const page = await openContacts()
+    await card(page, 'Alma Ames').waitFor()
+
+    await page.getByRole('button', { name: 'Add Contact' }).click()
+    const dialog = page.getByRole('dialog', { name: 'New Contact' })
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').getByText('Name is required').waitFor()
+    await dialog.getByRole('textbox', { name: 'First Name' }).fill('Dana')
+    await dialog.getByRole('textbox', { name: 'Last Name' }).fill("O'Brien")
+    assert.equal(await dialog.getByRole('textbox', { name: 'Display Name' }).inputValue(), "Dana O'Brien")
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').getByText('At least one email is required').waitFor()
+    await dialog.getByRole('textbox', { name: 'Email 1' }).fill('dana@example.test')
+    await dialog.getByRole('textbox', { name: 'Phone 1' }).fill('+49 40 111')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await card(page, "Dana O'Brien").waitFor()
+    const stored = await eventually(async () => (await serverMailbox('Contacts')).messages?.find((message) => message.subject === "Dana O'Brien"), 'the new contact on the server')
+    assert.ok(stored.uid)
+
+    // Edit only the title of the card with every field: the rest of the stored card stays as it was.
+    await card(page, 'Carla').click()
+    await page.locator('[data-contact-detail]').getByText('carla@work.example').waitFor()
+    await page.getByRole('button', { name: 'Edit' }).click()
+    const editDialog = page.getByRole('dialog', { name: 'Edit Contact' })
+    await editDialog.getByRole('textbox', { name: 'Job Title' }).fill('Lead Engineer')
+    await editDialog.getByRole('button', { name: 'Save' }).click()
+    await editDialog.waitFor({ state: 'detached' })
+    const written = await eventually(async () => (await appendRequests()).find((request) => request.includes('Lead Engineer')), 'the edited card')
+    assert.match(written, /replacesUID="2"/)
+    assert.ok(
+      written.includes(FULL_CARD.replace('<TITLE><VALUE>Engineer</VALUE></TITLE>', '<TITLE><VALUE>Lead Engineer</VALUE></TITLE>').replace('<X-CUSTOM><VALUE>kept</VALUE></X-CUSTOM>', '<X-CUSTOM><VALUE>kept</VALUE></X-CUSTOM>')),
+      'every other field written back unchanged',
+    )
+    await page.locator('[data-contact-detail]').getByText('Lead Engineer').waitFor()
+
+    // Delete the new contact after confirming.
+    await card(page, "Dana O'Brien").click()
+    await page.locator('[data-contact-detail]').getByRole('button', { name: 'Delete' }).click()
+    await card(page, "Dana O'Brien").waitFor({ state: 'detached' })
+    assert.deepEqual(browser.alerts, [`Delete "Dana O'Brien"?`])
+    await eventually(async () => !(await serverMailbox('Contacts')).messages.some((message) => message.subject === "Dana O'Brien"), 'the contact removed on the server')
+  })
+
+  it('marks a favourite, creates a group and edits its members', async () => {
+    const page = await openContacts()
+    await card(page, 'Team Alpha').waitFor()
+    await card(page, 'Carla').getByRole('button', { name: 'Add to favorites' }).click()
+    await card(page, 'Carla').getByRole('button', { name: 'Remove from favorites' }).waitFor()
+    assert.match(await page.locator('[data-contact-card]').first().innerText(), /Carla/, 'a favourite sorts first')
+    await eventually(async () => (await serverMailbox('Contacts')).messages.find((message) => message.uid === 2)?.flags.includes('Flagged'), 'the mark on the server')
+
+    await page.getByRole('button', { name: 'Add Group' }).click()
+    const dialog = page.getByRole('dialog', { name: 'New Group' })
+    await dialog.getByRole('textbox', { name: 'Group Name' }).fill('Readers')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').getByText('Group must have at least one member').waitFor()
+    await dialog.getByRole('textbox', { name: 'Email 1' }).fill('alma@example.test')
+    await dialog.getByRole('button', { name: 'Add member' }).click()
+    await dialog.getByRole('textbox', { name: 'Name 2' }).fill('Bo')
+    await dialog.getByRole('textbox', { name: 'Email 2' }).fill('bo@example.test')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await card(page, 'Readers').waitFor()
+    assert.match(await card(page, 'Readers').innerText(), /2 members/)
+    const group = await eventually(async () => (await appendRequests()).find((request) => request.includes('Readers')), 'the group card')
+    assert.match(group, /<MEMBER><VALUE>alma@example.test<\/VALUE><\/MEMBER><MEMBER CN="Bo"><VALUE>bo@example.test<\/VALUE><\/MEMBER>/)
+
+    // The existing group: its members are read with its card, one is added in the pane.
+    await card(page, 'Team Alpha').click()
+    const pane = page.locator('[data-group-editor]')
+    assert.equal(await pane.getByRole('textbox', { name: 'Email 1' }).inputValue(), 'alma@example.test')
+    await pane.getByRole('button', { name: 'Add member' }).click()
+    await pane.getByRole('textbox', { name: 'Email 2' }).fill('cy@example.test')
+    await pane.getByRole('button', { name: 'Save Changes' }).click()
+    await eventually(async () => (await appendRequests()).find((request) => request.includes('cy@example.test') && request.includes('replacesUID="3"')), 'the replaced group')
+    assert.match(await card(page, 'Team Alpha').innerText(), /2 members/)
+  })
+
+  it('imports a CSV file, reports the rows it skipped and lists the imported contacts', async () => {
+    const page = await openContacts()
+    await card(page, 'Alma Ames').waitFor()
+    await page.getByRole('button', { name: 'Import CSV' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Import Contacts' })
+    const csv =
+      '\uFEFFFirst Name,Last Name,E-mail Address,Mobile Phone,Notes\r\n' +
+      'Erik,"Lund, Jr.",erik@example.test,0170 5551234,"Line one\nLine two"\r\n' +
+      ',,,,only a note\r\n' +
+      'Telefon,Zentrale,,030 1,\r\n' +
+      ',,fay@example.test,,\r\n'
+    await dialog.locator('[data-csv-file]').setInputFiles({ name: 'export.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) })
+    await dialog.locator('[data-import-count]').getByText('2').waitFor()
+    assert.match(await dialog.locator('[data-import-skipped]').innerText(), /2 \(#3, #4\)/)
+    await dialog.getByRole('button', { name: 'Import 2 Contacts' }).click()
+    await dialog.locator('[data-import-result]').waitFor()
+    assert.match(await dialog.locator('[data-import-result]').innerText(), /Imported: 2\s+Skipped: 2/)
+    await dialog.getByRole('button', { name: 'Close' }).click()
+    await card(page, 'Erik Lund, Jr.').waitFor()
+    await card(page, 'fay').waitFor()
+    const erik = (await appendRequests()).find((request) => request.includes('erik@example.test'))
+    assert.match(erik, /<TEL><MOBILE\/><NUMBER>\+491705551234<\/NUMBER>/)
+    assert.match(erik, /<NOTE><VALUE>Line one\nLine two<\/VALUE><\/NOTE>/)
+  })
+
+  it('shares a book with another user, who subscribes to it and sees its contacts', async () => {
+    const page = await openContacts({ users: [{ userName: BOB, password: 'pw', realName: 'Bob Stone' }] })
+    await card(page, 'Alma Ames').waitFor()
+    await folderButton(page, 'Contacts').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder]').waitFor()
+    assert.equal(await page.locator('[data-menu=contact-folder] [data-action=rename]').count(), 0, 'the own book cannot be renamed')
+    await page.locator('[data-menu=contact-folder] [data-action=share]').click()
+    const share = page.getByRole('dialog', { name: 'Share "Contacts"' })
+    await share.getByRole('textbox').fill(BOB)
+    await share.getByRole('textbox').press('Enter')
+    await share.locator(`[data-share="${BOB}"]`).waitFor()
+    assert.ok(Object.keys(await sim.control('GET', `/__sim/acl?user=${encodeURIComponent(ANNA)}&path=Contacts`)).includes(BOB), 'the server holds the share')
+    await share.getByRole('button', { name: 'Close' }).click()
+
+    const bobBrowser = await openBrowser({ viewport: { width: 1280, height: 800 } })
+    try {
+      await signIn(bobBrowser.page, sim, { userName: BOB, password: 'pw', route: '/contacts' })
+      const bob = bobBrowser.page
+      await bob.getByRole('button', { name: 'Subscribe to shared contacts' }).click()
+      const dialog = bob.getByRole('dialog')
+      await dialog.getByRole('textbox').fill(ANNA)
+      await dialog.getByRole('button', { name: 'Search' }).click()
+      await dialog.getByRole('button', { name: 'Subscribe' }).click()
+      await dialog.getByText('Subscribed', { exact: true }).waitFor()
+      await dialog.getByRole('button', { name: 'Close' }).click()
+      const expand = (path) => folderButton(bob, path).locator('xpath=..').getByRole('button', { name: 'Expand' }).click()
+      await expand('$shared$')
+      await expand(`$shared:${ANNA}$`)
+      await folderButton(bob, `~${ANNA}/Contacts`).click()
+      await card(bob, 'Alma Ames').waitFor()
+      await screenshot(bob, 'contacts-shared-1280')
+      assert.deepEqual(bobBrowser.problems, [])
+    } finally {
+      await bobBrowser.close()
+    }
+  })
+
+  it('creates, renames and deletes a sub-book', async () => {
+    const page = await openContacts()
+    await folderButton(page, 'Contacts').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder] [data-action=subfolder]').click()
+    await page.getByRole('dialog').getByRole('textbox').fill('a/b')
+    await page.getByRole('dialog').getByRole('textbox').press('Enter')
+    await page.getByRole('dialog').getByRole('alert').getByText('A folder name cannot contain "/".').waitFor()
+    await page.getByRole('dialog').getByRole('textbox').fill('Work')
+    await page.getByRole('dialog').getByRole('textbox').press('Enter')
+    await page.getByRole('button', { name: 'Expand' }).first().click()
+    await folderButton(page, 'Contacts/Work').waitFor()
+    await folderButton(page, 'Contacts/Work').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder] [data-action=rename]').click()
+    await page.getByRole('dialog').getByRole('textbox').fill('Office')
+    await page.getByRole('dialog').getByRole('textbox').press('Enter')
+    await folderButton(page, 'Contacts/Office').waitFor()
+    await folderButton(page, 'Contacts/Office').click({ button: 'right' })
+    await page.locator('[data-menu=contact-folder] [data-action=delete]').click()
+    await folderButton(page, 'Contacts/Office').waitFor({ state: 'detached' })
+    assert.deepEqual(browser.alerts, ['Are you sure you want to delete Office?'])
+  })
+
+  it("adds a message's sender to the contacts from the reading pane, with the signature's phone", async () => {
+    browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
+    await sim.addUser({
+      userName: ANNA,
+      password: 'pw',
+      realName: 'Anna Berg',
+      mailboxes: {
+        INBOX: [
+          {
+            from: 'Zoe Park <zoe@example.test>',
+            subject: 'Hello from Zoe',
+            mime: '<MIME type="text" subtype="plain" partID="1">Hi Anna,\nsee you.\n\nZoe Park\nTel: +49 30 1234567\nhttps://zoe.example.test</MIME>',
+          },
+        ],
+        Contacts: { mailboxClass: 'IPF.Contact', messages: [] },
+      },
+    })
+    const { page } = browser
+    browser.alerts = []
+    page.on('dialog', async (dialog) => {
+      browser.alerts.push(dialog.message())
+      await dialog.dismiss()
+    })
+    await signIn(page, sim, { userName: ANNA, password: 'pw' })
+    await page.locator('[data-message-row]').first().click()
+    const from = page.locator('[data-component=EmailViewer] [data-address-row=from] span').first()
+    await from.waitFor()
+    await from.click({ button: 'right' })
+    await page.locator('[data-menu=address]').getByRole('menuitem', { name: 'Add to Contacts' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Add to Contacts' })
+    assert.equal(await dialog.getByRole('textbox', { name: 'First Name' }).inputValue(), 'Zoe')
+    assert.equal(await dialog.getByRole('textbox', { name: 'Last Name' }).inputValue(), 'Park')
+    await dialog.getByRole('textbox', { name: 'Phone (work)' }).waitFor()
+    assert.equal(await dialog.getByRole('textbox', { name: 'Phone (work)' }).inputValue(), '+49 30 1234567')
+    await dialog.getByRole('button', { name: 'Save Contact' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    const stored = await eventually(async () => (await serverMailbox('Contacts')).messages?.[0], 'the contact on the server')
+    assert.equal(stored.subject, 'Zoe Park')
+    const written = (await appendRequests())[0]
+    assert.match(written, /<TEL><WORK\/><NUMBER>\+49 30 1234567<\/NUMBER>/)
+    await from.click({ button: 'right' })
+    await page.locator('[data-menu=address]').getByText('Already in Contacts').waitFor()
+    assert.deepEqual(browser.alerts, [])
+  })
+})
