@@ -12,7 +12,7 @@ import { getFolderHandle } from '../list'
 import { uidListBody } from '../list/messageActions'
 import { getAccountName, getDirectoryBooks, getRealName, prefText } from '../../core/prefs'
 import { splitAddresses, serializeXmlNode } from '../../core/engine/engine'
-import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
+import { getTARNELClient, RequestRefusedError, type TARNELElement } from '../../core/tarnel'
 import { isStoredDraft } from './draftsMailbox'
 import type { ComposerFormState } from './formState'
 import { htmlToPlainText, stripControlChars, wrapMessageLines } from './messageText'
@@ -280,8 +280,10 @@ export async function submitComposedMessage(message: OutgoingMessage): Promise<t
   try {
     await submit(target)
   } catch (error) {
-    // The identity's own Sent box may be out of reach; the message then goes out with its copy in ours.
-    if (target === ownSentBox()) throw error
+    // The identity's own Sent box may be out of reach; the server then refuses the
+    // message, which goes out again with its copy in ours. Any other failure (no
+    // answer, a time-out) may have sent it already: sending again could send it twice.
+    if (target === ownSentBox() || !(error instanceof RequestRefusedError)) throw error
     await submit(ownSentBox())
   }
   await removeReplacedDraft(message)
