@@ -16,6 +16,7 @@ import {
   setX2AuthEnforced,
 } from '../services/settings/accountSecurity'
 import { registerReset } from '../services/core/resetRegistry'
+import { registerBeforeSignOut } from './auth'
 import { useSettingsStore } from './settings'
 
 const MIN_PASSWORD_LENGTH = 4
@@ -148,6 +149,15 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
     }
   }
 
+  /**
+   * A setup left half-way (the page left, a sign-out) is undone: the server
+   * already stored the secret, and a login must not ask for a code the user
+   * never confirmed.
+   */
+  async function abandonTotpSetup(): Promise<void> {
+    if (settingUp.value) await cancelTotpSetup()
+  }
+
   /** Removes the second factor (after the page's confirmation), lifting the login rule first. */
   async function removeTotp(): Promise<void> {
     clearMessages()
@@ -232,6 +242,7 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
   }
 
   registerReset('accountSecurityStore', $reset)
+  registerBeforeSignOut('accountSecurity', abandonTotpSetup)
 
   return {
     currentPassword,
@@ -262,6 +273,7 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
     startTotpSetup,
     confirmTotpSetup,
     cancelTotpSetup,
+    abandonTotpSetup,
     removeTotp,
     toggleEnforcement,
     saveFallbackEmail,

@@ -48,6 +48,14 @@ function failureMessage(failure: unknown): string {
 }
 
 /** Logs a client out, whatever state it is in; logging out never fails the caller. */
+// Steps that need the session once more before a sign-out ends it, by name.
+const beforeSignOutSteps = new Map<string, () => Promise<unknown>>()
+
+/** Registers (or replaces) a step that a sign-out awaits before it ends the session. */
+export function registerBeforeSignOut(name: string, step: () => Promise<unknown>): void {
+  beforeSignOutSteps.set(name, step)
+}
+
 async function logoutQuietly(client: () => TARNELClient): Promise<void> {
   try {
     await client().logout()
@@ -259,6 +267,7 @@ export const useAuthStore = defineStore('auth', () => {
   async function logout(): Promise<void> {
     signingOut.value = true
     try {
+      for (const step of beforeSignOutSteps.values()) await step().catch(() => undefined)
       await logoutQuietly(getTARNELClient)
       session.value = null
       setRememberedPassword(null)

@@ -392,15 +392,20 @@ export const useCalendarStore = defineStore('calendar', () => {
     }
   }
 
+  function scheduleScan(mailbox: unknown): void {
+    if (mailbox !== 'INBOX' || scanTimer) return
+    scanTimer = setTimeout(() => {
+      scanTimer = null
+      void scanInboxForInvitations()
+    }, INBOX_SCAN_DELAY_MS)
+  }
+
   function initCalendarInboxWatch(): void {
     if (inboxUnsubscribe) return
-    inboxUnsubscribe = onMailboxModified((mailbox) => {
-      if (mailbox !== 'INBOX' || scanTimer) return
-      scanTimer = setTimeout(() => {
-        scanTimer = null
-        void scanInboxForInvitations()
-      }, INBOX_SCAN_DELAY_MS)
-    })
+    // The mail view relays mailbox changes only while it follows folders; the
+    // server's own notice is heard too, so invitations arrive on every screen.
+    const unsubscribers = [onMailboxModified(scheduleScan), getTARNELClient().onAsync('mailboxModified', (element) => scheduleScan(element.mailbox))]
+    inboxUnsubscribe = () => unsubscribers.forEach((unsubscribe) => unsubscribe())
     void scanInboxForInvitations()
   }
 

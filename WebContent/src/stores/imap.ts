@@ -1,13 +1,15 @@
 // The store "imap": the desktop program's own IMAP accounts, the chosen account
-// and mailbox and that mailbox's messages. The mail store shows this list in
-// place of its own while the mode is on; the desktop program's "imap_event"
-// announces new mail, and the shown mailbox is then listed again.
+// and mailbox and that mailbox's messages. The mail store reads this list in
+// place of its own while the mode is on, and changes its entries through this
+// store's actions; the desktop program's "imap_event" announces new mail, and
+// the shown mailbox is then listed again.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { listen, type UnlistenFn } from '../platform/event'
 import * as imap from '../services/mail/imap/client'
 import type { AccountConfig, ImapAddress, MailboxInfo, MessageSummary } from '../services/mail/imap/client'
-import { useMailStore, type MailListEntry } from './mail'
+import { useMailStore } from './mail'
+import type { MailListEntry } from './mailStore/types'
 
 export const IMAP_EVENT = 'imap_event'
 const REFRESHING_EVENT_TYPES = new Set(['new_mail', 'mailbox_changed'])
@@ -82,7 +84,6 @@ export const useImapStore = defineStore('imap', () => {
   }
 
   async function init(): Promise<void> {
-    useMailStore().registerImapSource(emails, isImapMode)
     try {
       bridgeOnline.value = await imap.isBridgeRunning()
       if (!bridgeOnline.value) return
@@ -113,9 +114,7 @@ export const useImapStore = defineStore('imap', () => {
     isImapMode.value = true
     selectedEmailUid.value = null
     loading.value = true
-    const mail = useMailStore()
-    mail.currentFolder = nativeFolderPath(accountId, path)
-    mail.selectedEmailUid = null
+    useMailStore().showNativeMailbox(nativeFolderPath(accountId, path))
     try {
       const list = await fetchList(accountId, path)
       if (list) emails.value = list
@@ -167,10 +166,18 @@ export const useImapStore = defineStore('imap', () => {
     activeMailbox.value = null
     selectedEmailUid.value = null
     mailboxes.value = []
-    const mail = useMailStore()
-    mail.currentFolder = 'INBOX'
-    mail.selectedEmailUid = null
-    return mail.loadEmails('INBOX')
+    return useMailStore().showServerInbox()
+  }
+
+  /** Puts a message changed in the mail view (opened, marked) in place of its listed entry. */
+  function replaceMessage(changed: MailListEntry): void {
+    emails.value = emails.value.map((entry) => (entry.uid === changed.uid && entry.folder === changed.folder ? changed : entry))
+  }
+
+  /** Drops messages the mail view deleted or moved away. */
+  function dropMessages(uids: readonly string[]): void {
+    const gone = new Set(uids)
+    emails.value = emails.value.filter((entry) => !gone.has(entry.uid))
   }
 
   return {
@@ -189,5 +196,7 @@ export const useImapStore = defineStore('imap', () => {
     selectMailbox,
     refreshMailbox,
     exitImapMode,
+    replaceMessage,
+    dropMessages,
   }
 })

@@ -3,7 +3,6 @@
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { ref } from 'vue'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'
 import { installNativeBridge, removeNativeBridge } from '../testing/nativeBridge'
@@ -15,6 +14,7 @@ import { forgetCacheUser, setCacheUsername } from '../services/mail/cache/record
 import { syncMailboxOffline } from '../services/mail/sync'
 import { showLocalSearchResults, resetServerSearch } from '../services/mail/search'
 import type { TARNELClient } from '../services/core/tarnel'
+import { useImapStore } from './imap'
 import { useMailStore, type MailListEntry } from './mail'
 
 const { sim, signIn, requests } = useSignedInSimulator()
@@ -286,22 +286,22 @@ describe('server folder events with the offline cache', () => {
 })
 
 describe('the native IMAP mode', () => {
-  it('shows the registered list while the mode is on and reads and marks its messages through the native commands', async () => {
+  it('shows the "imap" store\'s list while the mode is on and reads and marks its messages through the native commands', async () => {
     await signIn()
+    const folder = '__imap__/acc1/Work/Projects'
     const invoke = installNativeBridge({
+      imap_list_messages: () => [
+        { uid: '7', mailbox: 'Work/Projects', subject: 's', from: [{ name: '', email: 'x@example.test' }], to: [], cc: [], date: '2026-01-05T10:00:00Z', flags: [], size: 1, has_attachments: false, preview: '' },
+      ],
       imap_get_message: () => ({ html_body: '<p>hi</p>', text_body: 'hi', attachments: [{ id: '2', filename: 'a.pdf', content_type: 'application/pdf', size: 3 }] }),
       imap_set_flags_batch: () => null,
     })
     const store = useMailStore()
-    const folder = '__imap__/acc1/Work/Projects'
-    const list = ref<MailListEntry[]>([
-      { uid: '7', folder, from: 'x', to: 'y', subject: 's', date: new Date(), size: 1, flags: [], read: false, flagged: false, hasAttachment: false },
-    ])
-    const mode = ref(false)
-    store.registerImapSource(list, mode)
+    const native = useImapStore()
+    native.activeAccountId = 'acc1'
     expect(store.emails).toEqual([])
-    mode.value = true
-    store.currentFolder = folder
+    await native.selectMailbox('Work/Projects')
+    expect(store.currentFolder).toBe(folder)
     expect(uids(store.emails)).toEqual(['7'])
     await store.loadEmailContent(folder, '7')
     expect(store.emails[0]).toMatchObject({ htmlBody: '<p>hi</p>', read: true, flags: ['Seen'], attachments: [{ partId: '2', name: 'a.pdf', type: 'application/pdf' }] })

@@ -4,10 +4,19 @@ namespace tervalo::engine {
 
 namespace {
 
+// XML 1.0 allows no control characters but tab, line feed and carriage return, not even
+// as character references: a written text holding one is no longer well-formed, so they
+// are dropped.
+bool is_forbidden_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 std::string escape(std::string_view s, bool escape_apostrophe) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
+    if (is_forbidden_control(c)) continue;
     switch (c) {
       case '&':
         out += "&amp;";

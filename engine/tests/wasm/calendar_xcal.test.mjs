@@ -78,6 +78,15 @@ test('an all-day event keeps its dates through publishing', () => {
   assert.deepEqual(again, { ...event, sequence: 1 });
 });
 
+test('a title with control characters is published as well-formed xCal without them', () => {
+  const event = { uid: 'ctl-1', summary: 'Plan\u0001 A\u0008', description: 'line one\nline\ttwo\u001b', dtStart: '20260406T090000', dtEnd: '20260406T100000' };
+  const xml = glue.buildICalXml(JSON.stringify(event));
+  assert.doesNotMatch(xml, /[\u0000-\u0008\u000b\u000c\u000e-\u001f]/);
+  const again = JSON.parse(glue.parseFullEvent(readBack(xml, 'vevent'), 'Calendar-CM-1'));
+  assert.equal(again.summary, 'Plan A');
+  assert.equal(again.description, 'line one\nline\ttwo');
+});
+
 test('a new task written and read back is the same task', () => {
   const task = {
     uid: 'task-1', itemUID: '42', summary: 'Send the <draft> & notes', description: 'Two\nlines', priority: 1, percentComplete: 60,

@@ -83,6 +83,24 @@ describe('the settings page in a browser', () => {
     assert.equal(await page.getByLabel('Start in full screen').isChecked(), true)
   })
 
+  it('shows every section with empty preferences without an error', async () => {
+    browser = await openBrowser({ viewport: { width: 1024, height: 768 } })
+    const { page } = browser
+    await sim.addUser({ userName: 'anna', password: 'pw' })
+    await openSettings(page)
+    const nav = page.locator('nav[aria-label=Settings] button')
+    for (let index = 0; index < (await nav.count()); index += 1) {
+      const label = (await nav.nth(index).textContent()).trim()
+      await nav.nth(index).click()
+      assert.equal((await page.locator('[data-view=SettingsView] header h2').textContent()).trim(), label)
+    }
+    await page.getByRole('button', { name: 'Offline Cache' }).click()
+    await page.locator('[data-cache-folder=INBOX]').waitFor()
+    await screenshot(page, 'settings-cache-1024')
+    await page.getByRole('button', { name: 'Rules & Filters' }).click()
+    await page.getByText('Rule management coming soon...').waitFor()
+  })
+
   it('writes a changed name twice and the language once as two elements, the name first, and switches the language', async () => {
     browser = await openBrowser({ viewport: { width: 1920, height: 1080 } })
     const { page } = browser
@@ -115,5 +133,125 @@ describe('the settings page in a browser', () => {
     await page.locator('[data-layout=MainLayout] a[href="#/"]').first().click()
     assert.equal(await asked, 'You have unsaved changes. Leave the settings and lose them?')
     assert.equal(await page.locator('[data-view=SettingsView]').count(), 1)
+  })
+})
+
+describe('the sections that save themselves', () => {
+  it('saves the vacation reply and the forwarding with their own buttons, each with its keys in order', async () => {
+    browser = await openBrowser()
+    const { page } = browser
+    await sim.addUser({ userName: 'anna', password: 'pw' })
+    await openSettings(page, 'vacation')
+
+    await page.getByLabel('Enable the vacation auto-reply').check()
+    await page.getByLabel('Vacation message').fill('Back on Monday & later')
+    await page.getByLabel('Set an end date').first().check()
+    await page.locator('input[type=date]').nth(1).fill('2027-01-04')
+    await page.getByRole('button', { name: 'Save Vacation Settings' }).click()
+    await eventually(async () => (await prefsStores()).length === 1)
+
+    await page.getByLabel('Keep a copy').uncheck()
+    await page.getByLabel('Redirect to').fill('desk@example.test')
+    await page.getByRole('button', { name: 'Save Forwarding' }).click()
+    await eventually(async () => (await prefsStores()).length === 2)
+    assert.deepEqual(await prefsStores(), [
+      '<FakeVacationMessage>YES</FakeVacationMessage><VacationMessageText>Back on Monday &amp; later</VacationMessageText>' +
+        '<FakeStartDate>NO</FakeStartDate><vacation_starts/><FakeEndDate>YES</FakeEndDate><vacation_ends>2027-01-04</vacation_ends>' +
+        '<FakeVacationNotify>NO</FakeVacationNotify><VacationNotifyText/>',
+      '<redirectAll>NO</redirectAll><RedirectTo>desk@example.test</RedirectTo><keepACopy>NO</keepACopy><isHuman>NO</isHuman>',
+    ])
+    await screenshot(page, 'settings-vacation')
+
+    await page.reload()
+    await page.getByLabel('Vacation message').waitFor()
+    assert.equal(await page.getByLabel('Vacation message').inputValue(), 'Back on Monday & later')
+    assert.equal(await page.getByLabel('Keep a copy').isChecked(), false)
+  })
+
+  it('adds a label, keeps the built-in ones and saves the list with its button', async () => {
+    browser = await openBrowser()
+    const { page } = browser
+    await sim.addUser({ userName: 'anna', password: 'pw' })
+    await openSettings(page, 'labels')
+    const names = page.getByLabel('Label name', { exact: true })
+    await eventually(async () => (await names.count()) === 5)
+    const builtIn = await names.count()
+    // A built-in label cannot be removed.
+    assert.equal(await page.getByRole('button', { name: 'Remove' }).first().isDisabled(), true)
+
+    await page.getByRole('button', { name: '+ Add custom label' }).click()
+    await names.last().fill('Invoices')
+    await page.getByRole('button', { name: 'Save Labels' }).click()
+    await page.getByRole('button', { name: 'Save Labels' }).waitFor({ state: 'detached' })
+    const [stored] = await prefsStores()
+    assert.match(stored, /<MessageTags>.*Invoices.*<\/MessageTags>/)
+
+    await page.reload()
+    await eventually(async () => (await names.count()) === builtIn + 1)
+    assert.equal(await names.last().inputValue(), 'Invoices')
+  })
+
+  it('edits a signature in the rich-text editor and keeps it after a reload', async () => {
+    browser = await openBrowser({ viewport: { width: 1024, height: 768 } })
+    const { page } = browser
+    await sim.addUser({ userName: 'anna', password: 'pw', prefs: { VadsSignatures: JSON.stringify([{ name: 'Work', text: '<p>Old</p>' }]) } })
+    await openSettings(page, 'signatures')
+
+    await page.getByRole('button', { name: '+ Add Signature' }).click()
+    assert.equal(await page.getByLabel('Signature name').last().inputValue(), 'Signature 2')
+    const editor = page.getByRole('textbox', { name: 'Signature 2' })
+    await editor.click()
+    await page.keyboard.type('Anna Berg')
+    await page.keyboard.press('Control+b')
+    await page.keyboard.type(' Sales')
+    await screenshot(page, 'settings-signatures-1024')
+    await page.getByRole('button', { name: 'Save Signatures' }).click()
+    await page.getByRole('button', { name: 'Save Signatures' }).waitFor({ state: 'detached' })
+
+    await page.reload()
+    await page.getByRole('textbox', { name: 'Signature 2' }).waitFor()
+    assert.equal(await page.getByRole('textbox', { name: 'Signature 2' }).innerHTML(), '<p>Anna Berg<strong> Sales</strong></p>')
+    assert.equal(await page.getByRole('textbox', { name: 'Work' }).innerText(), 'Old')
+  })
+})
+
+describe('the consoles of the settings page', () => {
+  it('gives a user a delegation with send-as through the access-rights console', async () => {
+    browser = await openBrowser({ viewport: { width: 1920, height: 1080 } })
+    const { page } = browser
+    await sim.control('POST', '/__sim/config', { programs: ['accessrights'] })
+    await sim.addUser({ userName: 'bob', password: 'pw' })
+    await sim.addUser({ userName: 'anna', password: 'pw', mailboxes: { Projects: { acl: { bob: 'lrs' } } } })
+    await openSettings(page, 'accessrights')
+    await page.getByText('Projects').waitFor()
+    await page.getByLabel('User', { exact: true }).fill('bob')
+    await page.getByLabel('Delegate bob').check()
+    await page.getByLabel('Send As bob').check()
+    await page.getByRole('button', { name: 'Save', exact: true }).click()
+    await page.locator('[data-delegation-row=bob]').waitFor()
+    assert.match((await sim.log()).map((entry) => entry.body).join('\n'), /<accountACLUpdate[^>]*><aclElem pattern="bob">x<\/aclElem><\/accountACLUpdate>/)
+    await screenshot(page, 'settings-access-rights-1920')
+  })
+
+  it('sets up the second factor from the page and takes an unconfirmed secret back when the section is left', async () => {
+    browser = await openBrowser()
+    const { page } = browser
+    await sim.control('POST', '/__sim/config', { programs: ['accessrights'] })
+    await sim.addUser({ userName: 'anna', password: 'pw' })
+    await openSettings(page, 'securemail')
+    await page.getByRole('button', { name: 'Set up TOTP' }).click()
+    await page.locator('[data-totp-secret]').waitFor()
+
+    // Leaving the half-done setup stores the secret empty again.
+    await page.getByRole('button', { name: 'General' }).click()
+    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>')), true)
+
+    await page.getByRole('button', { name: 'Secure Mail' }).click()
+    await page.getByRole('button', { name: 'Set up TOTP' }).click()
+    const secret = (await page.locator('[data-totp-secret]').textContent()).trim()
+    await page.getByLabel('Enter the 6-digit code from your app').fill(await sim.totp(secret))
+    await page.getByRole('button', { name: 'Verify & Activate' }).click()
+    await page.getByText('TOTP has been set up successfully.').waitFor()
+    await screenshot(page, 'settings-second-factor')
   })
 })

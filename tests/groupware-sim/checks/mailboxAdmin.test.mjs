@@ -48,7 +48,7 @@ describe('mailbox administration', () => {
     assert.match(await send('<mailboxRename mailbox="Job" newMailbox="Notes" id="r4"/>'), /errorText="Mailbox Notes already exists"/)
     assert.match(await send('<mailboxRename mailbox="Job" newMailbox="Job/Inner" id="r5"/>'), /errorText="Mailbox Job cannot be moved into itself"/)
 
-    assert.match(await send('<mailboxRemove mailbox="Job" id="r6"/>'), /errorText="Mailbox Job has submailboxes"/)
+    assert.match(await send('<mailboxRemove mailbox="Job" id="r6"/>'), /errorText="Mailbox Job cannot be removed: sub-mailboxes exist"/)
     assert.match(await send('<mailboxRemove mailbox="Job" withChildren="yes" id="r7"/>'), /<response id="r7"\/>/)
     assert.equal(sim.mailbox('anna', 'Job/Old'), null)
     assert.match(await send('<mailboxRemove mailbox="INBOX" id="r8"/>'), /errorText="Mailbox INBOX cannot be removed"/)

@@ -73,7 +73,7 @@ registerRequest('mailboxRemove', ({ user }, request) => {
   existingMailbox(user, path)
   if (path === 'INBOX') throw new SimError('Mailbox INBOX cannot be removed', 544)
   const children = descendants(user, path)
-  if (children.length && attr(request, 'withChildren') !== 'yes') throw new SimError(`Mailbox ${path} has submailboxes`, 544)
+  if (children.length && attr(request, 'withChildren') !== 'yes') throw new SimError(`Mailbox ${path} cannot be removed: sub-mailboxes exist`, 544)
   for (const gone of [path, ...children]) user.mailboxes.delete(gone)
 })
 

@@ -3,7 +3,7 @@
 // server's calendar requests, which file the item and send the reply. The
 // invitation messages are removed once answered.
 import { extractCalendarRequest, getFolderHandle, uidListBody, type ICalendarRequest } from '../../mail/list'
-import { serializeXmlNode } from '../../core/engine/engine'
+import { serializeXmlNode } from '../../core/engine/protocol'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession, withTaskSession } from '../calendarSessions'
 
@@ -105,6 +105,8 @@ export interface EventAnswer {
   request: ICalendarRequest
   /** Newest first; the first is the message answered. */
   emailUids: readonly string[]
+  /** The mailbox the messages lie in (the INBOX when not given). */
+  mailbox?: string
 }
 
 /**
@@ -113,7 +115,7 @@ export interface EventAnswer {
  * removes every message that carried it. Failures of the answer propagate.
  */
 export async function answerEventRequest(answer: EventAnswer): Promise<void> {
-  const folder = await getFolderHandle('INBOX')
+  const folder = await getFolderHandle(answer.mailbox ?? 'INBOX')
   const [messageUid, ...copies] = answer.emailUids
   const client = getTARNELClient()
   await withCalendarSession(answer.calendarMailbox, async (calendar) => {
