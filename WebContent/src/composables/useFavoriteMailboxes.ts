@@ -2,7 +2,7 @@
 // "FavoriteMailboxesList". One list for the whole page: every mailbox tree
 // shows and changes the same one. Reading and writing never raise.
 import { readonly, ref } from 'vue'
-import { buildFavoritesXml, parseFavoritesXml } from '../services/core/engine/engine'
+import { buildFavoritesXml, parseFavoritesXml } from '../services/core/engine/mailboxes'
 import { registerReset } from '../services/core/resetRegistry'
 import { getTARNELClient, type TARNELClient } from '../services/core/tarnel'
 
@@ -25,7 +25,7 @@ async function loadFavorites(): Promise<string[]> {
   if (!tarnel) return []
   try {
     const { data } = await tarnel.request('prefsRead', { name: PREFERENCE })
-    favorites.value = data.length ? parseFavoritesXml(JSON.stringify(data)) : []
+    favorites.value = data.length ? parseFavoritesXml(data) : []
     loaded.value = true
     return [...favorites.value]
   } catch {
@@ -38,7 +38,7 @@ async function saveFavoriteMailboxes(): Promise<boolean> {
   if (!tarnel) return false
   saving.value = true
   try {
-    await tarnel.request('prefsStore', { body: buildFavoritesXml(JSON.stringify(favorites.value)) })
+    await tarnel.request('prefsStore', { body: buildFavoritesXml(favorites.value) })
     return true
   } catch {
     return false

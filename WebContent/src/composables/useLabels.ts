@@ -2,7 +2,7 @@
 // by the account preference "MessageTags", followed by the user's own labels.
 // Edits stay local until saved; a save writes the user's labels back.
 import { ref } from 'vue'
-import { getEngine } from '../services/core/engine/engine'
+import { buildMessageTagsXml, parseMessageTagsXml, type TagEntry } from '../services/core/engine/tags'
 import {
   DEFAULT_LABEL_COLOR,
   defaultEditableLabels,
@@ -13,18 +13,6 @@ import {
   type EditableLabel,
 } from '../services/mail/list/labels'
 import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
-
-interface TagEntry {
-  color?: string
-  title?: string
-}
-
-interface TagEngine {
-  parseMessageTagsXml(elementJson: string): string
-  buildMessageTagsXml(labelsJson: string): string
-}
-
-const tagEngine = () => getEngine() as unknown as TagEngine
 
 const labels = ref<EditableLabel[]>(defaultEditableLabels())
 const loaded = ref(false)
@@ -67,7 +55,7 @@ async function loadLabels(): Promise<EditableLabel[]> {
   try {
     const { data } = await getTARNELClient().request('prefsRead', { name: PREFERENCE })
     const element = findTagElement(data)
-    const entries = element ? (JSON.parse(tagEngine().parseMessageTagsXml(JSON.stringify(element))) as Record<string, TagEntry>) : {}
+    const entries = element ? parseMessageTagsXml(element) : {}
     labels.value = labelsFromTags(entries)
   } catch {
     labels.value = defaultEditableLabels()
@@ -80,7 +68,7 @@ async function saveLabels(): Promise<boolean> {
   if (saving.value) return false
   saving.value = true
   try {
-    const xml = tagEngine().buildMessageTagsXml(JSON.stringify(labels.value))
+    const xml = buildMessageTagsXml(labels.value)
     await getTARNELClient().request('prefsStore', { body: xml || `<${PREFERENCE}/>` })
     return true
   } catch {

@@ -3,7 +3,7 @@
 import { defineStore } from 'pinia'
 import { computed } from 'vue'
 import { $t } from '../i18n'
-import { splitAddresses } from '../services/core/engine/engine'
+import { splitAddresses } from '../services/core/engine/mail'
 import {
   clearComposerWindows,
   closeComposerWindow,

@@ -15,7 +15,7 @@ export function realEngineBuilt(): boolean {
 export async function loadRealEngine(): Promise<Engine> {
   const glue = (await import(/* @vite-ignore */ pathToFileURL(resolve(ENGINE_DIR, 'tervalo_engine.js')).href)) as EngineModule
   await glue.default(readFileSync(resolve(ENGINE_DIR, 'tervalo_engine_bg.wasm')))
-  return glue as unknown as Engine
+  return glue
 }
 
 export async function engineForTests(standIns: Partial<Engine>): Promise<Engine> {

@@ -1,6 +1,6 @@
 // Address texts as the user and the server write them: "Name <address>",
 // '"Family, Given" <address>' or a bare address.
-import { splitAddresses } from '../core/engine/engine'
+import { splitAddresses } from '../core/engine/mail'
 
 export interface ParsedAddress {
   name: string

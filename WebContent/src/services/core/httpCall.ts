@@ -1,5 +1,5 @@
 // An HTTP request that the groupware server makes on the page's behalf.
-import { getEngine } from './engine/engine'
+import { processHttpCallResponse } from './engine/protocol'
 import { getTARNELClient, xmlEscape } from './tarnel'
 
 export interface HttpCallOptions {
@@ -43,5 +43,5 @@ export async function httpCall(url: string, options: HttpCallOptions = {}): Prom
   }
   if (body) args.body = body
   const { data } = await getTARNELClient().request('retrieveURL', args, undefined, options.signal)
-  return JSON.parse(getEngine().processHttpCallResponse(JSON.stringify(data))) as HttpCallResult
+  return processHttpCallResponse<HttpCallResult>(data)
 }

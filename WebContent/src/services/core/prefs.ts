@@ -1,6 +1,6 @@
 // The account's preferences: read once after each login or resume, cached over
 // fixed defaults, and answered through typed getters.
-import { getEngine, serializeXmlNode } from './engine/engine'
+import { processDirectoryBooks, processPrefsResponse, serializeXmlNode } from './engine/protocol'
 import { getTARNELClient, xmlEscape, type TARNELElement } from './tarnel'
 
 export { xmlEscape }
@@ -58,10 +58,10 @@ let mailboxSorts = new Map<string, MailboxSort>()
 
 export async function readPrefs(): Promise<Prefs> {
   const { data } = await getTARNELClient().request('prefsRead')
-  const answer = JSON.parse(getEngine().processPrefsResponse(JSON.stringify(data))) as {
+  const answer = processPrefsResponse<{
     prefs?: Prefs
     mailboxesSort?: Record<string, MailboxSort>
-  }
+  }>(data)
   // The second factor's secret is no setting the page needs; it stays out of the cache.
   cached = { ...PREF_DEFAULTS, ...(answer.prefs ?? {}) }
   delete cached.TOTP
@@ -191,7 +191,7 @@ export interface DirectoryBook {
 export function getDirectoryBooks(): DirectoryBook[] {
   const prefs = getPrefs()
   const input = { directoryBooks: prefs.DirectoryBooks, enableDomainBooks: prefs.EnableDomainBooks }
-  return JSON.parse(getEngine().processDirectoryBooks(JSON.stringify(input))) as DirectoryBook[]
+  return processDirectoryBooks<DirectoryBook>(input)
 }
 
 export function getMailboxSort(path: string): MailboxSort {

@@ -1,16 +1,7 @@
 // The client of the server's file storage: each function sends one or a few
 // requests and turns the answers into records through the engine's file
 // processors. Paths are checked before anything is sent (storagePaths.ts).
-import {
-  processFetchItemAttributes,
-  processFileAttributes,
-  processFileDirInfo,
-  processFileList,
-  processFileRead,
-  processListFiles,
-  processSharedFolders,
-  processSkinFileRead,
-} from '../core/engine/engine'
+import { processFetchItemAttributes, processFileAttributes, processFileDirInfo, processFileList, processFileRead, processListFiles, processSharedFolders, processSkinFileRead } from '../core/engine/files'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../core/tarnel'
 import { getTransport } from '../core/transport'
 import { bytesToBase64 } from '../core/transport/types'
@@ -106,7 +97,7 @@ export async function fileList(directory: string, options: { filter?: string; sh
     filter: options.filter,
     showHidden: options.showHidden ? 'yes' : undefined,
   })
-  return processFileList<FileListEntry>(JSON.stringify(data))
+  return processFileList<FileListEntry>(data)
 }
 
 export async function fileRead(
@@ -119,7 +110,7 @@ export async function fileRead(
     limit: options.limit === undefined ? undefined : String(options.limit),
     encoding: options.encoding,
   })
-  return processFileRead<FileContent>(JSON.stringify(data))
+  return processFileRead<FileContent>(data)
 }
 
 export async function fileStore(uploadId: string, fileName: string, options: { overwrite?: boolean } = {}): Promise<void> {
@@ -140,13 +131,13 @@ export async function fileCopy(path: string, newPath: string, options: { overwri
 
 export async function fileDirInfo(directory: string): Promise<StorageInfo> {
   const data = await send('fileDirInfo', { directory: checkedPath(directory) })
-  return processFileDirInfo<StorageInfo>(JSON.stringify(data))
+  return processFileDirInfo<StorageInfo>(data)
 }
 
 /** A skin file as Base64 text; empty when the skin has no such file. */
 export async function skinFileRead(fileName: string, skinName: string): Promise<string> {
   const data = await send('skinFileRead', { fileName: checkedPath(fileName), type: 'binary', skinName })
-  return processSkinFileRead(JSON.stringify(data))
+  return processSkinFileRead(data)
 }
 
 // ---- browsing and changing ------------------------------------------------------
@@ -156,7 +147,7 @@ export async function listFiles(directory = '/'): Promise<ListingEntry[]> {
   const folder = directory === '' ? '/' : storagePath(directory)
   const data = await send('fileList', { directory: folder === '/' ? undefined : folder })
   const parent = folder === '/' ? '' : folder
-  const entries = processListFiles<Omit<ListingEntry, 'path'>>(JSON.stringify(data))
+  const entries = processListFiles<Omit<ListingEntry, 'path'>>(data)
     // A listed name that is not one plain segment would make the entry's path
     // name another folder than the one listed.
     .filter((entry) => isSafeEntryName(entry.name))
@@ -172,10 +163,7 @@ export async function fetchItemAttributes(entries: ListingEntry[]): Promise<void
   for (const entry of entries) {
     try {
       const data = await send('fileAttrRead', { fileName: storagePath(entry.path) })
-      const flags = JSON.parse(processFetchItemAttributes(JSON.stringify(data))) as Pick<
-        ListingEntry,
-        'isShared' | 'hasACL' | 'hasPublicLink'
-      >
+      const flags = processFetchItemAttributes<Pick<ListingEntry, 'isShared' | 'hasACL' | 'hasPublicLink'>>(data)
       entry.isShared = flags.isShared
       entry.hasACL = flags.hasACL
       entry.hasPublicLink = flags.hasPublicLink
@@ -300,7 +288,7 @@ export async function setShared(path: string, on: boolean): Promise<ShareState> 
 
 async function readAttributes(path: string): Promise<Omit<FileAttributes, 'path'>> {
   const data = await send('fileAttrRead', { fileName: storagePath(path) })
-  const record = processFileAttributes<Omit<FileAttributes, 'path'>>(JSON.stringify(data))
+  const record = processFileAttributes<Omit<FileAttributes, 'path'>>(data)
   for (const entry of record.acl) entry.displayRights = formatRightsStr(entry.rights)
   return record
 }
@@ -359,7 +347,7 @@ export async function removeACL(path: string, user: string): Promise<void> {
 export async function getSharedFolders(): Promise<SharedFolderNode[]> {
   try {
     const data = await send('fileSubList', {})
-    return processSharedFolders<SharedFolderNode>(JSON.stringify(data))
+    return processSharedFolders<SharedFolderNode>(data)
       .map((owner) => ({ ...owner, children: owner.children.filter((folder) => isSafeStoragePath(folder.path)) }))
       .filter((owner) => owner.children.length > 0)
   } catch {

@@ -3,7 +3,7 @@
 // exist after login and holds the generic mailbox operations the views share.
 // Names come from the user, the preferences and the server; they only ever
 // travel as attribute values, which the protocol client escapes.
-import { getEngine } from '../core/engine/engine'
+import { processMailboxNames } from '../core/engine/mailboxes'
 import { PREF_DEFAULTS, prefText } from '../core/prefs'
 import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 
@@ -36,14 +36,6 @@ function prefMailbox(pref: string): string {
   return prefText(pref) || PREF_DEFAULTS[pref]!
 }
 
-interface MailboxEngine {
-  processMailboxNames(dataJson: string): string
-}
-
-function mailboxNames(data: TARNELElement[]): string[] {
-  return JSON.parse((getEngine() as unknown as MailboxEngine).processMailboxNames(JSON.stringify(data))) as string[]
-}
-
 /**
  * Creates each standard mailbox the account lacks at the top level. A failed
  * listing raises; a failed creation skips that mailbox.
@@ -51,7 +43,7 @@ function mailboxNames(data: TARNELElement[]): string[] {
 export async function ensureDefaultMailboxes(): Promise<void> {
   const client = getTARNELClient()
   const { data } = await client.request('mailboxList', { filter: '%', pureFolder: 'yes' })
-  const existing = new Set(mailboxNames(data))
+  const existing = new Set(processMailboxNames(data))
   for (const { pref, mailboxClass } of STANDARD_MAILBOXES) {
     const mailbox = prefMailbox(pref)
     if (existing.has(mailbox)) continue

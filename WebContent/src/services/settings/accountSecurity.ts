@@ -4,7 +4,7 @@
 // answers its neutral value on any failure. A secret is handed only to the
 // setup that shows it and is never cached or logged.
 import { runAccessRightsCommand } from './accessRights'
-import { verifyTotpCode } from '../core/engine/engine'
+import { verifyTotpCode } from '../core/engine/account'
 import { storePrefs } from '../core/prefs'
 import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 

@@ -1,5 +1,5 @@
 // The account's storage and message counters, and whether it may hold encrypted mailboxes.
-import { getEngine } from '../core/engine/engine'
+import { processSessionReadStatus } from '../core/engine/account'
 import { getTARNELClient } from '../core/tarnel'
 
 export interface AccountStatus {
@@ -16,7 +16,7 @@ const STATUS_ELEMENTS = new Set(['currentStatus', 'readStatus', 'accountStatus']
 
 export async function readSessionStatus(): Promise<AccountStatus> {
   const { data } = await getTARNELClient().request('readStatus')
-  const status = JSON.parse(getEngine().processSessionReadStatus(JSON.stringify(data))) as AccountStatus
+  const status = processSessionReadStatus<AccountStatus>(data)
   status.encryptedMailboxesAllowed = false
   for (const element of data) {
     if (!STATUS_ELEMENTS.has(element._tagName)) continue

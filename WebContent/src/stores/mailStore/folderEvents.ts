@@ -2,7 +2,7 @@
 // counts in the tree, changes to the shown list, and the offline cache and the
 // server mail index kept in step with changes elsewhere.
 import { isCacheReady, markFolderStale } from '../../services/mail/cache/offlineCache'
-import { toEmailSummary } from '../../services/core/engine/engine'
+import { toEmailSummary } from '../../services/core/engine/mail'
 import { getOpenFolder, getOpenFolders, nativeMailboxOf, resolveMessageFlags } from '../../services/mail/list'
 import { findMailboxNode, FOLDER_SYNC_LIMIT, type MailboxNode } from '../../services/mail/mailboxes'
 import { mailIndexReady, scheduleMailIndexRefresh } from '../../services/mail/index'
@@ -49,7 +49,7 @@ function setFlags(entry: { flags: string[]; read: boolean; flagged: boolean }, f
 }
 
 function summaryOf(element: TARNELElement, folder: string): MailListEntry | null {
-  return toEmailSummary(JSON.stringify(element), folder) as unknown as MailListEntry | null
+  return toEmailSummary(element, folder) as unknown as MailListEntry | null
 }
 
 function putFront(list: MailListEntry[], summary: MailListEntry | null): void {

@@ -3,7 +3,7 @@
 // Every text that comes from the user or from another user is escaped, so it
 // can only ever be content, never change the request it travels in.
 import { getServerOrigin } from '../../../platform/host'
-import { processRosterList } from '../../core/engine/engine'
+import { processRosterList } from '../../core/engine/chat'
 import { getTARNELClient, xmlEscape } from '../../core/tarnel'
 import { getTransport } from '../../core/transport'
 
@@ -42,7 +42,7 @@ export async function setPresenceStatus(value: string, options: { statusText?: s
 
 export async function loadRosterList(): Promise<RosterList> {
   const { data } = await getTARNELClient().request('rosterList')
-  return processRosterList<RosterList>(JSON.stringify(data))
+  return processRosterList<RosterList>(data)
 }
 
 export async function setRosterItem(peer: string, options: { subscription?: string; groups?: string[]; name?: string } = {}): Promise<void> {

@@ -68,39 +68,27 @@ export interface DateParts {
   sec: number
 }
 
-interface CalendarEngine {
-  parseCalendarEvents(itemsJson: string, session: string): string
-  parseFullEvent(veventJson: string, session: string): string
-  buildICalXml(eventJson: string): string
-  parseTARNELDate(text: string): string
-  formatTARNELDate(year: number, month: number, day: number, hour: number, min: number, sec: number): string
-}
-
-function engine(): CalendarEngine {
-  return getEngine() as unknown as CalendarEngine
-}
-
 /** The event of one event element of a search answer. */
 export function parseListedEvent(element: TARNELElement, session: string): CalendarEvent | null {
-  const [event] = JSON.parse(engine().parseCalendarEvents(JSON.stringify([element]), session)) as CalendarEvent[]
+  const [event] = JSON.parse(getEngine().parseCalendarEvents(JSON.stringify([element]), session)) as CalendarEvent[]
   return event ?? null
 }
 
 /** The event of a stored item's vevent element, with organizer, attendees, alarms and rule; null when unreadable. */
 export function parseFullEvent(vevent: TARNELElement, session: string): CalendarEvent | null {
-  const event = JSON.parse(engine().parseFullEvent(JSON.stringify(vevent), session)) as Partial<CalendarEvent>
+  const event = JSON.parse(getEngine().parseFullEvent(JSON.stringify(vevent), session)) as Partial<CalendarEvent>
   return typeof event.uid === 'string' ? (event as CalendarEvent) : null
 }
 
 /** The xCal text the server stores an event as; empty when the record is not a whole event. */
 export function buildICalXml(event: CalendarEvent): string {
-  return engine().buildICalXml(JSON.stringify(event))
+  return getEngine().buildICalXml(JSON.stringify(event))
 }
 
 export function parseServerDate(text: string): DateParts {
-  return JSON.parse(engine().parseTARNELDate(text)) as DateParts
+  return JSON.parse(getEngine().parseTARNELDate(text)) as DateParts
 }
 
 export function formatServerDate(parts: DateParts): string {
-  return engine().formatTARNELDate(parts.year, parts.month, parts.day, parts.hour, parts.min, parts.sec)
+  return getEngine().formatTARNELDate(parts.year, parts.month, parts.day, parts.hour, parts.min, parts.sec)
 }

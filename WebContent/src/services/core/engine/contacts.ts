@@ -4,28 +4,18 @@
 import { getEngine } from './engine'
 import type { TARNELElement } from '../tarnel'
 
-interface ContactsEngine {
-  serializeVCardToXml(vcardJson: string): string
-  parseCsvText(csv: string): string
-  normalizePhone(phone: string): string
-}
-
-function engine(): ContactsEngine {
-  return getEngine() as unknown as ContactsEngine
-}
-
 /** The XML text of a vCard (or vCardGroup) element tree; empty for a tree without a tag name. */
 export function serializeVCardElement(tree: TARNELElement): string {
-  return engine().serializeVCardToXml(JSON.stringify(tree))
+  return getEngine().serializeVCardToXml(JSON.stringify(tree))
 }
 
 /** The rows of a CSV text, each a list of trimmed cells. */
 export function parseCsvText(csv: string): string[][] {
-  const rows: unknown = JSON.parse(engine().parseCsvText(csv))
+  const rows: unknown = JSON.parse(getEngine().parseCsvText(csv))
   return Array.isArray(rows) ? rows.filter(Array.isArray).map((row: unknown[]) => row.map((cell) => String(cell))) : []
 }
 
 /** A telephone number as people type it, in international form; empty for an empty text. */
 export function normalizePhone(phone: string): string {
-  return engine().normalizePhone(phone)
+  return getEngine().normalizePhone(phone)
 }

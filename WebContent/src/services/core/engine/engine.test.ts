@@ -9,10 +9,10 @@ const WASM_MAGIC = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x0
 
 let fetchMock: ReturnType<typeof vi.fn>
 
-/** A fresh copy of the engine module, so every test loads from scratch. */
+/** Fresh copies of the engine module and the area modules that call it, so every test loads from scratch. */
 async function freshEngineModule() {
   vi.resetModules()
-  return import('./engine')
+  return { ...(await import('./engine')), ...(await import('./protocol')), ...(await import('./mail')) }
 }
 
 function pageScript(src: string) {
@@ -73,7 +73,7 @@ describe('loading the engine', () => {
     const engine = await freshEngineModule()
     await engine.initEngine()
     expect(engine.escapeXml('<a & "b">')).toBe('&lt;a &amp; &quot;b&quot;&gt;')
-    const tree = JSON.stringify({ _tagName: 'a', _children: [{ _tagName: 'b', x: '1' }] })
+    const tree = { _tagName: 'a', _children: [{ _tagName: 'b', x: '1' }] }
     expect(engine.findNode(tree, 'b')).toEqual({ _tagName: 'b', x: '1' })
     expect(engine.findNode(tree, 'c')).toBeNull()
   })

@@ -3,7 +3,7 @@
 // server's calendar requests, which file the item and send the reply. The
 // invitation messages are removed once answered.
 import { extractCalendarRequest, getFolderHandle, uidListBody, type ICalendarRequest } from '../../mail/list'
-import { serializeXmlNode } from '../../core/engine/engine'
+import { serializeXmlNode } from '../../core/engine/protocol'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession, withTaskSession } from '../calendarSessions'
 

@@ -2,7 +2,7 @@
 // cache file fills the engine's cache, so in a browser these functions find
 // nothing. Changes they make are written to the cache file with the next
 // scheduled write.
-import { cacheClearFolder, cacheGetStats, cacheIndexAndStore, cacheRemoveEmail, cacheSearch, cacheUpdateFlags } from '../../core/engine/engine'
+import { cacheClearFolder, cacheGetStats, cacheIndexAndStore, cacheRemoveEmail, cacheSearch, cacheUpdateFlags } from '../../core/engine/cache'
 import { scheduleCacheFileWrite } from './desktopCacheFile'
 import { getCacheUsername, toRecordJson } from './recordEncoding'
 
@@ -70,7 +70,7 @@ export async function indexEmails(folder: string, summaries: readonly unknown[])
 export async function indexEmailBody(_folder: string, _uid: string, _text: string): Promise<void> {}
 
 export async function updateIndexFlags(folder: string, uid: string, flags: readonly string[]): Promise<boolean> {
-  const changed = cacheUpdateFlags(folder, uid, JSON.stringify(flags))
+  const changed = cacheUpdateFlags(folder, uid, flags)
   if (changed) scheduleCacheFileWrite()
   return changed
 }
@@ -91,7 +91,7 @@ export async function searchIndex(options: SearchOptions): Promise<IndexEntry[]>
   const filters = options.filters
     ? { ...options.filters, dateFrom: toMilliseconds(options.filters.dateFrom), dateTo: toMilliseconds(options.filters.dateTo) }
     : undefined
-  return cacheSearch<{ results?: IndexEntry[] }>(JSON.stringify({ ...options, filters })).results ?? []
+  return cacheSearch<{ results?: IndexEntry[] }>({ ...options, filters }).results ?? []
 }
 
 export async function getIndexStats(): Promise<IndexStats> {

@@ -2,7 +2,7 @@
 // cache follows the signed-in user, so it is named at the start of a session
 // and forgotten at its end.
 import { isDesktopHost } from '../../../platform/host'
-import { cacheInit, cacheShutdown } from '../../core/engine/engine'
+import { cacheInit, cacheShutdown } from '../../core/engine/cache'
 import { getPrefs } from '../../core/prefs'
 import { openCacheDb } from './cacheDb'
 import { clearSessionSyncTracking } from './cacheIndex'

@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { cacheGetStats, cacheInit, cacheIndexAndStore, cacheExportJson, cacheShutdown } from '../../core/engine/engine'
+import { cacheGetStats, cacheInit, cacheIndexAndStore, cacheExportJson, cacheShutdown } from '../../core/engine/cache'
 import { ENGINE_DIR, installRealEngine } from '../../../testing/engine'
 import { removeNativeBridge } from '../../../testing/nativeBridge'
 import { getDesktopCacheStats, loadDesktopCache, shutdownDesktopCache } from './desktopCacheFile'

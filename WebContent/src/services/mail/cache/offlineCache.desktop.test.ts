@@ -2,7 +2,7 @@
 // the user's cache file through the native commands (a stand-in bridge keeps the files in memory).
 import 'fake-indexeddb/auto'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { cacheExportJson, cacheGetStats, cacheIndexAndStore, cacheInit, cacheShutdown } from '../../core/engine/engine'
+import { cacheExportJson, cacheGetStats, cacheIndexAndStore, cacheInit, cacheShutdown } from '../../core/engine/cache'
 import { installRealEngine } from '../../../testing/engine'
 import { installNativeBridge, removeNativeBridge } from '../../../testing/nativeBridge'
 import { deleteCacheDb } from './cacheDb'

@@ -3,7 +3,7 @@
 // summaries and sync points live in the engine's cache (saved as the user's
 // cache file); everywhere else, and for message contents on every host, they
 // live in the browser database, keyed by the cache user.
-import { cacheGetEmailCount, cacheGetEmails, cacheGetFolderMeta, cacheIndexAndStore, cacheRemoveEmail, cacheClearFolder, cacheSetFolderMeta, cacheUpdateFlags } from '../../core/engine/engine'
+import { cacheGetEmailCount, cacheGetEmails, cacheGetFolderMeta, cacheIndexAndStore, cacheRemoveEmail, cacheClearFolder, cacheSetFolderMeta, cacheUpdateFlags } from '../../core/engine/cache'
 import type { EmailSummary } from '../list/types'
 import { getCacheSettings } from './cacheSettings'
 import { keyPrefix, openCacheDb, requestResult, STORE, transactionDone } from './cacheDb'
@@ -153,7 +153,7 @@ export async function updateCachedEmail(folder: string, uid: string, changes: Pa
   const flags = changes.flags
   const flagsChanged = Array.isArray(flags)
   if (isDesktopCacheActive()) {
-    if (flagsChanged && cacheUpdateFlags(folder, uid, JSON.stringify(flags))) scheduleCacheFileWrite()
+    if (flagsChanged && cacheUpdateFlags(folder, uid, flags)) scheduleCacheFileWrite()
     return
   }
   const user = browserUser()
@@ -250,7 +250,7 @@ export async function getFolderMeta(folder: string): Promise<CachedFolderMeta | 
 export async function setFolderMeta(folder: string, meta: FolderSyncPoint): Promise<void> {
   if (isDesktopCacheActive()) {
     const { uidValidity, syncID, lastSync, messageCount, clientID } = meta
-    if (cacheSetFolderMeta(folder, JSON.stringify({ uidValidity, syncID, lastSync, messageCount, clientID }))) scheduleCacheFileWrite()
+    if (cacheSetFolderMeta(folder, { uidValidity, syncID, lastSync, messageCount, clientID })) scheduleCacheFileWrite()
     return
   }
   const user = browserUser()

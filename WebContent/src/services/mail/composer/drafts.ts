@@ -4,7 +4,7 @@
 // Files from this computer are uploaded on the way, as for a send.
 import { getFolderHandle } from '../list'
 import { getAutoSavePeriod } from '../../core/prefs'
-import { serializeXmlNode } from '../../core/engine/engine'
+import { serializeXmlNode } from '../../core/engine/protocol'
 import { getTARNELClient } from '../../core/tarnel'
 import type { ComposeAttachment } from './composerWindows'
 import { draftsMailbox, isStoredDraft } from './draftsMailbox'

@@ -6,7 +6,7 @@
 // send with its name, so no message goes out missing a file the user attached.
 import { invokeNative, isNativeShellHost } from '../../../platform/host'
 import { bytesToBase64 } from '../../core/transport/types'
-import { splitAddresses } from '../../core/engine/engine'
+import { splitAddresses } from '../../core/engine/mail'
 import { getAttachmentBase64, getAttachmentsBatch, sendMessage, type AttachmentData, type ImapAddress, type OutgoingMessage } from '../imap/client'
 import { nativeMailboxOf } from '../list/readState'
 import { getTARNELClient } from '../../core/tarnel'

@@ -1,5 +1,5 @@
 // What a reply or a forward takes over from the message it answers.
-import { splitAddresses } from '../../core/engine/engine'
+import { splitAddresses } from '../../core/engine/mail'
 import { getAccountName } from '../../core/prefs'
 import type { ForwardAttachment } from './composerWindows'
 import { replaceCidReferences, type CidPart } from './sessionUrls'

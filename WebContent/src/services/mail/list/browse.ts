@@ -1,8 +1,7 @@
 // Listing a window of a mailbox's message summaries.
-import { toEmailSummary } from '../../core/engine/engine'
+import { resolveFlags, toEmailSummary } from '../../core/engine/mail'
 import { getTARNELClient } from '../../core/tarnel'
 import { getFolderHandle } from './folders'
-import { mailEngine } from './mailEngine'
 import type { EmailSummary } from './types'
 
 /** A window of a listing by position, both ends included. */
@@ -23,7 +22,7 @@ export async function browseFolder(mailbox: string, { from = 0, till = 49 }: Bro
   for (const element of data) {
     if (element._tagName !== 'folderReport' || typeof element.index !== 'string') continue
     // An item the engine cannot read is left out, not the whole page.
-    const summary = toEmailSummary(JSON.stringify(element), mailbox)
+    const summary = toEmailSummary(element, mailbox)
     if (summary) summaries.push(summary as unknown as EmailSummary)
   }
   return summaries
@@ -31,5 +30,5 @@ export async function browseFolder(mailbox: string, { from = 0, till = 49 }: Bro
 
 /** The flags a message really carries: the server's list without its "-" entries. */
 export function resolveMessageFlags(flags: string[]): string[] {
-  return JSON.parse(mailEngine().resolveFlags(JSON.stringify(flags))) as string[]
+  return resolveFlags(flags)
 }

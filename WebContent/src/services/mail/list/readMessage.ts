@@ -1,8 +1,7 @@
 // Reading one whole message, with what it says about S/MIME.
-import { reviveEmailDate } from '../../core/engine/engine'
+import { extractICalendarRequest, parseFullEmail, reviveEmailDate } from '../../core/engine/mail'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 import { getFolderHandle } from './folders'
-import { mailEngine } from './mailEngine'
 import type { FullMessage, ICalendarRequest, SmimeInfo } from './types'
 
 const READ_SIZE_LIMIT = '10000000'
@@ -38,9 +37,7 @@ export async function readMessage(mailbox: string, uid: string): Promise<FullMes
 
 /** The message of a read's answer; the signature parts themselves are no attachments. */
 export function parseFullMessage(data: TARNELElement[], mailbox: string, uid: string): FullMessage {
-  const parsed = JSON.parse(mailEngine().parseFullEmail(JSON.stringify(data), mailbox, uid)) as Partial<FullMessage> & {
-    date?: string | Date
-  }
+  const parsed = parseFullEmail<Partial<FullMessage> & { date?: string | Date }>(data, mailbox, uid)
   const message = reviveEmailDate({ ...parsed, date: parsed.date ?? '' }) as unknown as FullMessage
   message.attachments = (parsed.attachments ?? []).filter(
     (attachment) => !attachment.type.includes('pkcs7-signature') && !attachment.type.includes('pkcs7-mime'),
@@ -53,7 +50,7 @@ export function parseFullMessage(data: TARNELElement[], mailbox: string, uid: st
 /** The first calendar invitation found in the answer's elements, in order. */
 export function extractCalendarRequest(data: TARNELElement[]): ICalendarRequest | undefined {
   for (const element of data) {
-    const found = JSON.parse(mailEngine().extractICalendarRequest(JSON.stringify(element))) as ICalendarRequest | null
+    const found = extractICalendarRequest<ICalendarRequest>(element)
     if (found) return found
   }
   return undefined

@@ -2,7 +2,7 @@
 // dates as date values, the engine reads and writes them as text: they cross
 // as local wall-clock text, the form the engine orders by, and come back as
 // date values.
-import { getEngine, reviveEmailDate, type DatedRecord } from '../../core/engine/engine'
+import { buildThreads, removeEmailFromThread, reviveEmailDate, type DatedRecord } from '../../core/engine/mail'
 import type { EmailSummary } from './types'
 
 /** A summary as the page holds it, or as the engine wrote it (date still text). */
@@ -20,13 +20,6 @@ export interface ConversationThread {
   participants: string[]
   folders: string[]
 }
-
-interface ThreadEngine {
-  buildThreads(emailsJson: string): string
-  removeEmailFromThread(threadsJson: string, uid: string, folder: string): string
-}
-
-const threadEngine = () => getEngine() as unknown as ThreadEngine
 
 const twoDigits = (value: number) => String(value).padStart(2, '0')
 
@@ -47,8 +40,9 @@ function engineThread(thread: ConversationThread) {
   return { ...thread, emails: thread.emails.map(engineEmail), latestEmail: engineEmail(thread.latestEmail) }
 }
 
-function revivedThreads(answer: string): ConversationThread[] {
-  const threads = JSON.parse(answer) as { emails: DatedRecord[]; latestEmail: DatedRecord }[]
+type EngineThread = { emails: DatedRecord[]; latestEmail: DatedRecord }
+
+function revivedThreads(threads: EngineThread[]): ConversationThread[] {
   for (const thread of threads) {
     thread.emails.forEach((email) => reviveEmailDate(email))
     reviveEmailDate(thread.latestEmail)
@@ -58,10 +52,10 @@ function revivedThreads(answer: string): ConversationThread[] {
 
 /** The summaries grouped into conversations, newest conversation first. */
 export function buildConversationThreads(emails: readonly ThreadEmail[]): ConversationThread[] {
-  return revivedThreads(threadEngine().buildThreads(JSON.stringify(emails.map(engineEmail))))
+  return revivedThreads(buildThreads<EngineThread>(emails.map(engineEmail)))
 }
 
 /** The conversations without the message (UID in that folder); a conversation left empty is dropped. */
 export function removeFromThreads(threads: readonly ConversationThread[], uid: string, folder: string): ConversationThread[] {
-  return revivedThreads(threadEngine().removeEmailFromThread(JSON.stringify(threads.map(engineThread)), uid, folder))
+  return revivedThreads(removeEmailFromThread<EngineThread>(threads.map(engineThread), uid, folder))
 }

@@ -4,7 +4,7 @@
 //
 // A "notify" report only says that something changed; the changes themselves
 // are fetched with one folderSync, once the reports of a burst have settled.
-import { getEngine } from '../../core/engine/engine'
+import { processFolderReportItem, processFolderSyncResponse } from '../../core/engine/mailboxes'
 import { registerReset } from '../../core/resetRegistry'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 
@@ -42,17 +42,8 @@ interface Registration {
   syncPending: boolean
 }
 
-interface FolderEngine {
-  processFolderReportItem(dataJson: string): string
-  processFolderSyncResponse(dataJson: string): string
-}
-
 const folderSyncRegistry = new Map<string, Registration>()
 let unsubscribers: (() => void)[] = []
-
-function folderEngine(): FolderEngine {
-  return getEngine() as unknown as FolderEngine
-}
 
 /** Runs one callback; a failing subscriber must not stop the others. */
 function safely(call: () => void): void {
@@ -75,7 +66,7 @@ async function syncRegistration(registration: Registration): Promise<void> {
   registration.syncPending = true
   try {
     const { data } = await getTARNELClient().request('folderSync', { folder: registration.handle, limit: String(FOLDER_SYNC_LIMIT) })
-    const records = JSON.parse(folderEngine().processFolderSyncResponse(JSON.stringify(data))) as { mode: string; uid: string; data: unknown }[]
+    const records = processFolderSyncResponse(data)
     // A registration replaced or dropped meanwhile hears nothing more.
     if (folderSyncRegistry.get(registration.handle) !== registration) return
     for (const record of records) dispatch(registration, record.mode, record.uid, record.data)
@@ -91,7 +82,7 @@ function onFolderReport(element: TARNELElement): void {
   if (typeof handle !== 'string') return
   const registration = folderSyncRegistry.get(handle)
   if (!registration) return
-  const item = JSON.parse(folderEngine().processFolderReportItem(JSON.stringify(element))) as { mode: string; uid: string }
+  const item = processFolderReportItem(element)
   if (item.mode === 'notify') {
     if (registration.syncTimer) clearTimeout(registration.syncTimer)
     registration.syncTimer = setTimeout(() => {

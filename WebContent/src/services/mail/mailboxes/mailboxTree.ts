@@ -1,7 +1,7 @@
 // The mail view's mailbox tree: the user's own mail mailboxes from the
 // server's list, nested by the engine, and after them one branch with the
 // other users' folders the user subscribed to.
-import { getEngine } from '../../core/engine/engine'
+import { buildMailboxTree } from '../../core/engine/mailboxes'
 import { getMailboxType, isNonMailMailbox, prefText } from '../../core/prefs'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 
@@ -34,10 +34,6 @@ export interface MailboxNode extends MailboxEntry {
   children: MailboxNode[]
   isSharedRoot?: boolean
   isOwnerNode?: boolean
-}
-
-interface TreeEngine {
-  buildMailboxTree(mailboxesJson: string, sortOrderJson: string): string
 }
 
 function count(value: unknown): number {
@@ -168,8 +164,7 @@ export async function loadMailboxTree(): Promise<MailboxNode[]> {
   const deeper = await listMailboxes('%/%/*', 'yes').catch(() => [])
   const entries = [...topLevel, ...secondLevel, ...deeper].map(ownEntry).filter((entry): entry is MailboxEntry => entry !== null)
   const owners = await subscribedFolders(new Set(entries.map((entry) => entry.path)))
-  const engine = getEngine() as unknown as TreeEngine
-  const tree = JSON.parse(engine.buildMailboxTree(JSON.stringify(entries), JSON.stringify(SPECIAL_FOLDER_ORDER))) as MailboxNode[]
+  const tree = buildMailboxTree<MailboxNode>(entries, SPECIAL_FOLDER_ORDER)
   if (owners.size > 0) tree.push(sharedBranch(owners))
   return tree
 }

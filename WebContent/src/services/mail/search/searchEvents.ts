@@ -1,7 +1,7 @@
 // What each event of the search program means for the shown search. The task
 // that runs the search is the caller's business: it hands in what to do when
 // the program has finished, closed the search, or must stop being timed.
-import { parseQVXDictionary } from '../../core/engine/engine'
+import { parseQVXDictionary } from '../../core/engine/mail'
 import type { TARNELElement } from '../../core/tarnel'
 import { addHits } from './searchHits'
 import { searchState } from './searchState'

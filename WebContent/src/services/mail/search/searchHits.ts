@@ -1,5 +1,6 @@
 // The hits the search program reports, as the search results the page shows.
-import { parseDate, processResultMessage } from '../../core/engine/engine'
+import { processResultMessage } from '../../core/engine/mail'
+import { parseDate } from '../../core/engine/protocol'
 import { searchState, type SearchResult } from './searchState'
 
 type EngineSearchResult = Omit<SearchResult, 'date'> & { date: string | null }
@@ -12,7 +13,7 @@ function hitDate(text: string | null): Date | null {
 }
 
 export function toSearchResult(hit: unknown): SearchResult {
-  const record = processResultMessage<EngineSearchResult>(JSON.stringify(hit ?? null))
+  const record = processResultMessage<EngineSearchResult>(hit)
   return { ...record, date: hitDate(record.date ?? null) }
 }
 

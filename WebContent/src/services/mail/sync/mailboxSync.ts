@@ -1,6 +1,6 @@
 // One exchange of the delta request mailboxSync and how its report elements
 // are read. Both the full synchronisation and the cached-folder passes speak it.
-import { toEmailSummary } from '../../core/engine/engine'
+import { toEmailSummary } from '../../core/engine/mail'
 import { resolveMessageFlags, type EmailSummary } from '../list'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 
@@ -42,7 +42,7 @@ export function reportedUid(element: TARNELElement): string {
 /** An added or updated message as a summary; its UID is `UID`, else `origUID`. */
 export function reportedSummary(element: TARNELElement, folder: string): EmailSummary | null {
   const item = text(element.UID) ? element : { ...element, UID: element.origUID }
-  return toEmailSummary(JSON.stringify(item), folder) as EmailSummary | null
+  return toEmailSummary(item, folder) as EmailSummary | null
 }
 
 /** The flags of a flag change: its FLAGS child split at commas, without the server's "-" entries. */

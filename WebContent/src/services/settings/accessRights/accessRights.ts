@@ -1,7 +1,7 @@
 // What the user shares and with whom, what others share with the user, and
 // whose identities the user may send as, read and changed through the
 // "accessrights" task program and the send-as preferences.
-import { getPresetFromRights } from '../../core/engine/engine'
+import { getPresetFromRights } from '../../core/engine/rights'
 import { prefText, storePrefs, updateCachedPref } from '../../core/prefs'
 import { registerReset } from '../../core/resetRegistry'
 import { runAccessRightsCommand } from './accessRightsTask'

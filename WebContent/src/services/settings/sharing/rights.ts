@@ -1,6 +1,6 @@
 // Rights presets and shared paths as the sharing dialogs name them. The
 // rights letters and presets are the engine's; these are their words.
-import { formatRights, getOwnerFromPath, getPresetFromRights, getRightsFromPreset } from '../../core/engine/engine'
+import { formatRights, getOwnerFromPath, getPresetFromRights, getRightsFromPreset } from '../../core/engine/rights'
 
 export const SHARE_PRESET_LABELS = {
   none: 'No Access',

@@ -1,7 +1,7 @@
 // The message that tells a grantee about a new share. Besides a line of text
 // it carries a subscribe request, which the grantee's message viewer offers as
 // a one-click "Subscribe".
-import { serializeXmlNode } from '../../core/engine/engine'
+import { serializeXmlNode } from '../../core/engine/protocol'
 import { getAccountName } from '../../core/prefs'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../../core/tarnel'
 import { sharedPath } from './rights'

@@ -1,6 +1,6 @@
 // Subscriptions to other accounts' shared mailboxes and file folders, and the
 // search for the mailboxes one account shares.
-import { getOwnerFromPath } from '../../core/engine/engine'
+import { getOwnerFromPath } from '../../core/engine/rights'
 import { getTARNELClient } from '../../core/tarnel'
 import { sharedFolderName } from './rights'
 
