@@ -4,8 +4,8 @@
 #include <string>
 
 #include "embedded/app_file_table.hpp"
-#include "main/app_log.hpp"
-#include "main/startup.hpp"
+#include "platform/app_log.hpp"
+#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/app_context_thread.hpp"
 #include "shell/desktop_application.hpp"

@@ -5,7 +5,8 @@
 #include "json/json_describe.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_write.hpp"
-#include "records/record_reading.hpp"
+#include "json/json_record_reader.hpp"
+#include "json/json_record_writer.hpp"
 
 namespace tervalo {
 namespace {
@@ -35,29 +36,29 @@ enum Field : std::size_t {
   kSmimeP12Password,
 };
 
-constexpr std::array<FieldRule, 18> kFields = {{
-    {"id", Presence::required},
-    {"name", Presence::required},
-    {"account_type", Presence::required},
-    {"email", Presence::required},
-    {"imap_host", Presence::optional},
-    {"imap_port", Presence::optional},
-    {"imap_tls", Presence::optional},
-    {"smtp_host", Presence::optional},
-    {"smtp_port", Presence::optional},
-    {"smtp_tls", Presence::optional},
-    {"caldav_url", Presence::optional},
-    {"carddav_url", Presence::optional},
-    {"tarnel_url", Presence::optional},
-    {"username", Presence::required},
-    {"password", Presence::required},
-    {"oauth2_token", Presence::optional},
-    {"smime_p12_path", Presence::optional},
-    {"smime_p12_password", Presence::optional},
+constexpr std::array<json::FieldRule, 18> kFields = {{
+    {"id", json::Presence::required},
+    {"name", json::Presence::required},
+    {"account_type", json::Presence::required},
+    {"email", json::Presence::required},
+    {"imap_host", json::Presence::optional},
+    {"imap_port", json::Presence::optional},
+    {"imap_tls", json::Presence::optional},
+    {"smtp_host", json::Presence::optional},
+    {"smtp_port", json::Presence::optional},
+    {"smtp_tls", json::Presence::optional},
+    {"caldav_url", json::Presence::optional},
+    {"carddav_url", json::Presence::optional},
+    {"tarnel_url", json::Presence::optional},
+    {"username", json::Presence::required},
+    {"password", json::Presence::required},
+    {"oauth2_token", json::Presence::optional},
+    {"smime_p12_path", json::Presence::optional},
+    {"smime_p12_password", json::Presence::optional},
 }};
 
 // Stored rows are objects only; the array form of other records is not offered here.
-constexpr RecordShape kShape{"AccountConfig", kFields, false};
+constexpr json::RecordShape kShape{"AccountConfig", kFields, false};
 
 // "standard", or the tagged form {"standard": null}.
 Result<void> read_account_type(json::Reader& reader) {
@@ -121,50 +122,43 @@ Result<void> read_optional_flag(json::Reader& reader, std::optional<bool>& out) 
 Result<void> read_field(json::Reader& reader, std::size_t index, AccountConfig& config) {
   switch (index) {
     case kId:
-      return read_text(reader, config.id);
+      return json::read_text(reader, config.id);
     case kName:
-      return read_text(reader, config.name);
+      return json::read_text(reader, config.name);
     case kAccountType:
       return read_account_type(reader);
     case kEmail:
-      return read_text(reader, config.email);
+      return json::read_text(reader, config.email);
     case kImapHost:
-      return read_optional_text(reader, config.imap_host);
+      return json::read_optional_text(reader, config.imap_host);
     case kImapPort:
       return read_optional_port(reader, config.imap_port);
     case kImapTls:
       return read_optional_flag(reader, config.imap_tls);
     case kSmtpHost:
-      return read_optional_text(reader, config.smtp_host);
+      return json::read_optional_text(reader, config.smtp_host);
     case kSmtpPort:
       return read_optional_port(reader, config.smtp_port);
     case kSmtpTls:
       return read_optional_flag(reader, config.smtp_tls);
     case kCaldavUrl:
-      return read_optional_text(reader, config.caldav_url);
+      return json::read_optional_text(reader, config.caldav_url);
     case kCarddavUrl:
-      return read_optional_text(reader, config.carddav_url);
+      return json::read_optional_text(reader, config.carddav_url);
     case kTarnelUrl:
-      return read_optional_text(reader, config.tarnel_url);
+      return json::read_optional_text(reader, config.tarnel_url);
     case kUsername:
-      return read_text(reader, config.username);
+      return json::read_text(reader, config.username);
     case kPassword:
-      return read_text(reader, config.password);
+      return json::read_text(reader, config.password);
     case kOauth2Token:
-      return read_optional_text(reader, config.oauth2_token);
+      return json::read_optional_text(reader, config.oauth2_token);
     case kSmimeP12Path:
-      return read_optional_text(reader, config.smime_p12_path);
+      return json::read_optional_text(reader, config.smime_p12_path);
     case kSmimeP12Password:
-      return read_optional_text(reader, config.smime_p12_password);
+      return json::read_optional_text(reader, config.smime_p12_password);
   }
   return {};
-}
-
-// Appends `,"key":` (without the comma before the first key).
-void append_key(std::string& out, Field field) {
-  if (field != kId) out.push_back(',');
-  json::append_string_literal(out, kFields[field].name);
-  out.push_back(':');
 }
 
 void append_optional_text(std::string& out, const std::optional<std::string>& text) {
@@ -232,51 +226,35 @@ AccountConfig without_secrets(AccountConfig config) {
 }
 
 std::string write_account_config(const AccountConfig& c) {
-  std::string out = "{";
-  append_key(out, kId);
-  json::append_string_literal(out, c.id);
-  append_key(out, kName);
-  json::append_string_literal(out, c.name);
-  append_key(out, kAccountType);
-  json::append_string_literal(out, kStandard);
-  append_key(out, kEmail);
-  json::append_string_literal(out, c.email);
-  append_key(out, kImapHost);
-  append_optional_text(out, c.imap_host);
-  append_key(out, kImapPort);
-  append_optional_port(out, c.imap_port);
-  append_key(out, kImapTls);
-  append_optional_flag(out, c.imap_tls);
-  append_key(out, kSmtpHost);
-  append_optional_text(out, c.smtp_host);
-  append_key(out, kSmtpPort);
-  append_optional_port(out, c.smtp_port);
-  append_key(out, kSmtpTls);
-  append_optional_flag(out, c.smtp_tls);
-  append_key(out, kCaldavUrl);
-  append_optional_text(out, c.caldav_url);
-  append_key(out, kCarddavUrl);
-  append_optional_text(out, c.carddav_url);
-  append_key(out, kTarnelUrl);
-  append_optional_text(out, c.tarnel_url);
-  append_key(out, kUsername);
-  json::append_string_literal(out, c.username);
-  append_key(out, kPassword);
-  json::append_string_literal(out, c.password);
-  append_key(out, kOauth2Token);
-  append_optional_text(out, c.oauth2_token);
-  append_key(out, kSmimeP12Path);
-  append_optional_text(out, c.smime_p12_path);
-  append_key(out, kSmimeP12Password);
-  append_optional_text(out, c.smime_p12_password);
-  out.push_back('}');
+  std::string out;
+  {
+    json::RecordWriter record(out);
+    record.text(kFields[kId].name, c.id);
+    record.text(kFields[kName].name, c.name);
+    record.text(kFields[kAccountType].name, kStandard);
+    record.text(kFields[kEmail].name, c.email);
+    append_optional_text(record.member(kFields[kImapHost].name), c.imap_host);
+    append_optional_port(record.member(kFields[kImapPort].name), c.imap_port);
+    append_optional_flag(record.member(kFields[kImapTls].name), c.imap_tls);
+    append_optional_text(record.member(kFields[kSmtpHost].name), c.smtp_host);
+    append_optional_port(record.member(kFields[kSmtpPort].name), c.smtp_port);
+    append_optional_flag(record.member(kFields[kSmtpTls].name), c.smtp_tls);
+    append_optional_text(record.member(kFields[kCaldavUrl].name), c.caldav_url);
+    append_optional_text(record.member(kFields[kCarddavUrl].name), c.carddav_url);
+    append_optional_text(record.member(kFields[kTarnelUrl].name), c.tarnel_url);
+    record.text(kFields[kUsername].name, c.username);
+    record.text(kFields[kPassword].name, c.password);
+    append_optional_text(record.member(kFields[kOauth2Token].name), c.oauth2_token);
+    append_optional_text(record.member(kFields[kSmimeP12Path].name), c.smime_p12_path);
+    append_optional_text(record.member(kFields[kSmimeP12Password].name), c.smime_p12_password);
+  }
   return out;
 }
 
 Result<AccountConfig> read_account_config(std::string_view text) {
   json::Reader reader(text);
   AccountConfig config;
-  auto read = read_record_text(reader, kShape, [&config](json::Reader& r, std::size_t index) {
+  auto read = json::read_record(reader, kShape, [&config](json::Reader& r, std::size_t index) {
     return read_field(r, index, config);
   });
   if (!read) return std::unexpected(std::move(read.error()));

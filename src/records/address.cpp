@@ -5,7 +5,7 @@
 #include "json/json_describe.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_write.hpp"
-#include "records/record_reading.hpp"
+#include "json/json_record_reader.hpp"
 #include "records/value_fields.hpp"
 
 namespace tervalo {
@@ -13,11 +13,11 @@ namespace {
 
 using json::Result;
 
-constexpr std::array<FieldRule, 2> kFields = {{
-    {"name", Presence::required},
-    {"email", Presence::required},
+constexpr std::array<json::FieldRule, 2> kFields = {{
+    {"name", json::Presence::required},
+    {"email", json::Presence::required},
 }};
-constexpr RecordShape kShape{"Address", kFields};
+constexpr json::RecordShape kShape{"Address", kFields};
 
 std::string& field_of(Address& address, std::size_t index) {
   return index == 0 ? address.name : address.email;
@@ -49,8 +49,8 @@ Result<std::vector<Address>> read_address_list(std::string_view text) {
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
     Address& address = addresses.emplace_back();
-    auto read = read_record_text(reader, kShape, [&address](json::Reader& r, std::size_t index) {
-      return read_text(r, field_of(address, index));
+    auto read = json::read_record(reader, kShape, [&address](json::Reader& r, std::size_t index) {
+      return json::read_text(r, field_of(address, index));
     });
     if (!read) return std::unexpected(std::move(read.error()));
   }
@@ -62,8 +62,8 @@ Result<std::vector<Address>> read_address_list(std::string_view text) {
 Result<Address> address_from_value(const json::Value& value) {
   Address address;
   auto read =
-      read_record_value(value, kShape, [&address](const json::Value& member, std::size_t index) {
-        return text_from_value(member, field_of(address, index));
+      json::read_record(value, kShape, [&address](const json::Value& member, std::size_t index) {
+        return json::text_from_value(member, field_of(address, index));
       });
   if (!read) return std::unexpected(std::move(read.error()));
   return address;

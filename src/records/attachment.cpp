@@ -5,7 +5,7 @@
 #include "json/json_describe.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_write.hpp"
-#include "records/record_reading.hpp"
+#include "json/json_record_reader.hpp"
 #include "records/value_fields.hpp"
 
 namespace tervalo {
@@ -13,22 +13,22 @@ namespace {
 
 using json::Result;
 
-constexpr std::array<FieldRule, 3> kDataFields = {{
-    {"filename", Presence::required},
-    {"content_type", Presence::required},
-    {"data_base64", Presence::required},
+constexpr std::array<json::FieldRule, 3> kDataFields = {{
+    {"filename", json::Presence::required},
+    {"content_type", json::Presence::required},
+    {"data_base64", json::Presence::required},
 }};
-constexpr RecordShape kDataShape{"AttachmentData", kDataFields};
+constexpr json::RecordShape kDataShape{"AttachmentData", kDataFields};
 
 enum InfoField : std::size_t { kId, kFilename, kContentType, kSize, kInnerEmail };
-constexpr std::array<FieldRule, 5> kInfoFields = {{
-    {"id", Presence::required},
-    {"filename", Presence::required},
-    {"content_type", Presence::required},
-    {"size", Presence::required},
-    {"inner_email", Presence::optional},
+constexpr std::array<json::FieldRule, 5> kInfoFields = {{
+    {"id", json::Presence::required},
+    {"filename", json::Presence::required},
+    {"content_type", json::Presence::required},
+    {"size", json::Presence::required},
+    {"inner_email", json::Presence::optional},
 }};
-constexpr RecordShape kInfoShape{"AttachmentInfo", kInfoFields};
+constexpr json::RecordShape kInfoShape{"AttachmentInfo", kInfoFields};
 
 enum InnerField : std::size_t {
   kSubject,
@@ -40,17 +40,17 @@ enum InnerField : std::size_t {
   kTextBody,
   kAttachments
 };
-constexpr std::array<FieldRule, 8> kInnerFields = {{
-    {"subject", Presence::required},
-    {"from", Presence::required},
-    {"to", Presence::required},
-    {"cc", Presence::required},
-    {"date", Presence::required},
-    {"html_body", Presence::required},
-    {"text_body", Presence::required},
-    {"attachments", Presence::required},
+constexpr std::array<json::FieldRule, 8> kInnerFields = {{
+    {"subject", json::Presence::required},
+    {"from", json::Presence::required},
+    {"to", json::Presence::required},
+    {"cc", json::Presence::required},
+    {"date", json::Presence::required},
+    {"html_body", json::Presence::required},
+    {"text_body", json::Presence::required},
+    {"attachments", json::Presence::required},
 }};
-constexpr RecordShape kInnerShape{"InnerEmail", kInnerFields};
+constexpr json::RecordShape kInnerShape{"InnerEmail", kInnerFields};
 
 Result<void> read_info_list(json::Reader& reader, std::vector<AttachmentInfo>& out);
 
@@ -62,23 +62,23 @@ Result<void> read_inner_email(json::Reader& reader, std::optional<InnerEmail>& o
     return reader.read_null();
   }
   InnerEmail& inner = out.emplace();
-  return read_record_text(reader, kInnerShape,
+  return json::read_record(reader, kInnerShape,
                           [&inner](json::Reader& r, std::size_t index) -> Result<void> {
                             switch (index) {
                               case kSubject:
-                                return read_text(r, inner.subject);
+                                return json::read_text(r, inner.subject);
                               case kFrom:
-                                return read_text(r, inner.from);
+                                return json::read_text(r, inner.from);
                               case kTo:
-                                return read_text(r, inner.to);
+                                return json::read_text(r, inner.to);
                               case kCc:
-                                return read_text(r, inner.cc);
+                                return json::read_text(r, inner.cc);
                               case kDate:
-                                return read_text(r, inner.date);
+                                return json::read_text(r, inner.date);
                               case kHtmlBody:
-                                return read_text(r, inner.html_body);
+                                return json::read_text(r, inner.html_body);
                               case kTextBody:
-                                return read_text(r, inner.text_body);
+                                return json::read_text(r, inner.text_body);
                               default:
                                 return read_info_list(r, inner.attachments);
                             }
@@ -86,15 +86,15 @@ Result<void> read_inner_email(json::Reader& reader, std::optional<InnerEmail>& o
 }
 
 Result<void> read_info(json::Reader& reader, AttachmentInfo& info) {
-  return read_record_text(reader, kInfoShape,
+  return json::read_record(reader, kInfoShape,
                           [&info](json::Reader& r, std::size_t index) -> Result<void> {
                             switch (index) {
                               case kId:
-                                return read_text(r, info.id);
+                                return json::read_text(r, info.id);
                               case kFilename:
-                                return read_text(r, info.filename);
+                                return json::read_text(r, info.filename);
                               case kContentType:
-                                return read_text(r, info.content_type);
+                                return json::read_text(r, info.content_type);
                               case kSize: {
                                 auto size = r.read_u64("u64");
                                 if (!size) return std::unexpected(std::move(size.error()));
@@ -202,12 +202,12 @@ Result<std::vector<AttachmentData>> attachments_from_value(const json::Value& va
   attachments.reserve(value.as_array().size());
   for (const json::Value& element : value.as_array()) {
     AttachmentData& data = attachments.emplace_back();
-    auto read = read_record_value(element, kDataShape,
+    auto read = json::read_record(element, kDataShape,
                                   [&data](const json::Value& member, std::size_t index) {
                                     std::string& field = index == 0   ? data.filename
                                                          : index == 1 ? data.content_type
                                                                       : data.data_base64;
-                                    return text_from_value(member, field);
+                                    return json::text_from_value(member, field);
                                   });
     if (!read) return std::unexpected(std::move(read.error()));
   }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "records/record_reading.hpp"
+#include "json/json_record_reader.hpp"
 
 namespace tervalo {
 namespace {
@@ -25,22 +25,22 @@ enum Field : std::size_t {
   kEncryptMessage,
 };
 
-constexpr std::array<FieldRule, 13> kFields = {{
-    {"from", Presence::required},
-    {"to", Presence::required},
-    {"cc", Presence::required},
-    {"bcc", Presence::required},
-    {"subject", Presence::required},
-    {"text_body", Presence::required},
-    {"html_body", Presence::required},
-    {"attachments", Presence::defaulted},
-    {"in_reply_to", Presence::optional},
-    {"references", Presence::optional},
-    {"save_to_sent", Presence::required},
-    {"sign_message", Presence::defaulted},
-    {"encrypt_message", Presence::defaulted},
+constexpr std::array<json::FieldRule, 13> kFields = {{
+    {"from", json::Presence::required},
+    {"to", json::Presence::required},
+    {"cc", json::Presence::required},
+    {"bcc", json::Presence::required},
+    {"subject", json::Presence::required},
+    {"text_body", json::Presence::required},
+    {"html_body", json::Presence::required},
+    {"attachments", json::Presence::defaulted},
+    {"in_reply_to", json::Presence::optional},
+    {"references", json::Presence::optional},
+    {"save_to_sent", json::Presence::required},
+    {"sign_message", json::Presence::defaulted},
+    {"encrypt_message", json::Presence::defaulted},
 }};
-constexpr RecordShape kShape{"SendRequest", kFields};
+constexpr json::RecordShape kShape{"SendRequest", kFields};
 
 template <class T>
 Result<void> assign(Result<T> read, T& out) {
@@ -60,23 +60,23 @@ Result<void> read_field(const json::Value& value, std::size_t index, SendRequest
     case kBcc:
       return assign(addresses_from_value(value), request.bcc);
     case kSubject:
-      return text_from_value(value, request.subject);
+      return json::text_from_value(value, request.subject);
     case kTextBody:
-      return text_from_value(value, request.text_body);
+      return json::text_from_value(value, request.text_body);
     case kHtmlBody:
-      return text_from_value(value, request.html_body);
+      return json::text_from_value(value, request.html_body);
     case kAttachments:
       return assign(attachments_from_value(value), request.attachments);
     case kInReplyTo:
-      return optional_text_from_value(value, request.in_reply_to);
+      return json::optional_text_from_value(value, request.in_reply_to);
     case kReferences:
-      return optional_text_from_value(value, request.references);
+      return json::optional_text_from_value(value, request.references);
     case kSaveToSent:
-      return bool_from_value(value, request.save_to_sent);
+      return json::bool_from_value(value, request.save_to_sent);
     case kSignMessage:
-      return bool_from_value(value, request.sign_message);
+      return json::bool_from_value(value, request.sign_message);
     case kEncryptMessage:
-      return bool_from_value(value, request.encrypt_message);
+      return json::bool_from_value(value, request.encrypt_message);
   }
   return {};
 }
@@ -86,7 +86,7 @@ Result<void> read_field(const json::Value& value, std::size_t index, SendRequest
 Result<SendRequest> read_send_request(const json::Value& msg) {
   SendRequest request;
   auto read =
-      read_record_value(msg, kShape, [&request](const json::Value& value, std::size_t index) {
+      json::read_record(msg, kShape, [&request](const json::Value& value, std::size_t index) {
         return read_field(value, index, request);
       });
   if (!read) return std::unexpected(std::move(read.error()));

@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "main/app_context.hpp"
+#include "dispatch/app_context.hpp"
 
 namespace tervalo::shell {
 

@@ -1,8 +1,8 @@
 #include "shell/app_setup.hpp"
 
-#include "main/app_log.hpp"
-#include "main/forward_imap_events.hpp"
-#include "main/startup_indexer.hpp"
+#include "platform/app_log.hpp"
+#include "dispatch/forward_imap_events.hpp"
+#include "bridge/startup_indexer.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 

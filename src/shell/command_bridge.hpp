@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "main/app_context.hpp"
-#include "main/command.hpp"
+#include "dispatch/app_context.hpp"
+#include "commands/command.hpp"
 #include "shell/page_events.hpp"
 
 namespace tervalo::shell {

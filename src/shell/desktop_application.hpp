@@ -3,8 +3,8 @@
 #include <expected>
 #include <string>
 
-#include "main/app_context.hpp"
-#include "main/bridge_state.hpp"
+#include "dispatch/app_context.hpp"
+#include "bridge/bridge_state.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo::shell {

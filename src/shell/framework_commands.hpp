@@ -1,10 +1,10 @@
 #pragma once
 // The framework's own commands that the page may call within the permission grant: the
 // application's identity, event subscriptions and the opener.
-#include "main/app_context.hpp"
-#include "main/command.hpp"
-#include "main/invoke_handler.hpp"
-#include "main/permission_grant.hpp"
+#include "dispatch/app_context.hpp"
+#include "commands/command.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "dispatch/permission_grant.hpp"
 #include "shell/page_events.hpp"
 
 namespace tervalo::shell {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "main/app_context.hpp"
-#include "main/command.hpp"
+#include "dispatch/app_context.hpp"
+#include "commands/command.hpp"
 #include "shell/command_bridge.hpp"
 #include "shell/page_events.hpp"
 

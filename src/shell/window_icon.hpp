@@ -3,7 +3,7 @@
 // from the desktop entry instead).
 #include <gtk/gtk.h>
 
-#include "main/app_context.hpp"
+#include "dispatch/app_context.hpp"
 
 namespace tervalo::shell {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "bridge/imap_adapter/cache/message_cache.hpp"
-#include "main/startup.hpp"
+#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "store/account_store.hpp"
 #include "store/cache_dir.hpp"

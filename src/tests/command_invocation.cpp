@@ -7,7 +7,7 @@
 #include <string>
 
 #include "json/json_parse.hpp"
-#include "main/invoke_handler.hpp"
+#include "dispatch/invoke_handler.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo::testing {

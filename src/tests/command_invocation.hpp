@@ -2,7 +2,7 @@
 // Runs one command through the real dispatcher, as the page would, and waits for its answer.
 #include <string_view>
 
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo::testing {
 

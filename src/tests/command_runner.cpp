@@ -6,8 +6,8 @@
 
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
-#include "main/invoke_handler.hpp"
-#include "main/startup.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "bridge/startup.hpp"
 
 namespace tervalo::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/bridge_state.hpp"
+#include "bridge/bridge_state.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo::testing {

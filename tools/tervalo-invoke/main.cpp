@@ -6,9 +6,9 @@
 
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
-#include "main/app_log.hpp"
-#include "main/invoke_handler.hpp"
-#include "main/startup.hpp"
+#include "platform/app_log.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 
 int main(int argc, char** argv) {

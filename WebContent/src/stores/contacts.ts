@@ -5,7 +5,7 @@
 // so that the server's folder events keep the list current.
 import { defineStore } from 'pinia'
 import { computed, ref, watch } from 'vue'
-import { getAutocompleteCache, registerGroupMembers } from '../services/contacts/addressBook'
+import { loadAutocompleteData, registerGroupMembers } from '../services/contacts/addressBook'
 import { readCardPrefs, writeCardPrefs } from '../services/contacts/cardPrefs'
 import { answeredUid, contactAppend, contactsBoxName, openContactsFolder } from '../services/contacts/contactAppend'
 import { buildContactFolders, visibleContactFolders } from '../services/contacts/contactFolders'
@@ -165,8 +165,10 @@ export const useContactsStore = defineStore('contacts', () => {
     }
   }
 
-  function recentContacts(): ContactItem[] {
-    return getAutocompleteCache().recentAddresses.map((entry) => ({
+  async function recentContacts(): Promise<ContactItem[]> {
+    // The cache fills once per login; opening "Recent" first is such a time.
+    const cache = await loadAutocompleteData()
+    return cache.recentAddresses.map((entry) => ({
       uid: entry.email,
       name: entry.name || entry.email,
       email: entry.email,
@@ -184,7 +186,7 @@ export const useContactsStore = defineStore('contacts', () => {
     try {
       if (!target || target.type === 'shared-root' || target.type === 'shared-owner') return
       if (target.type === 'domain') contacts.value = await loadDirectory(target)
-      else if (target.type === 'recent') contacts.value = recentContacts()
+      else if (target.type === 'recent') contacts.value = await recentContacts()
       else {
         contacts.value = await openMailbox(target.path)
         enrichFromIndex()

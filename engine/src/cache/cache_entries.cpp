@@ -5,7 +5,8 @@
 
 #include "cache/cache_slot.hpp"
 #include "cache/entry_flags.hpp"
-#include "cache/record_fields.hpp"
+#include "json/json_record_reader.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_reader.hpp"
 
 namespace tervalo::engine {
@@ -59,16 +60,16 @@ bool cacheEmails(std::string_view folder, std::string_view emails_json) {
 bool cacheUpdateFlags(std::string_view folder, std::string_view uid, std::string_view flags_json) {
   json::Reader reader(flags_json);
   std::vector<std::string> flags;
-  if (!cache::read_string_list(reader, flags) || !reader.finish()) return false;
+  if (!json::read_text_list(reader, flags) || !reader.finish()) return false;
   FolderStore* found = find_folder(folder);
   if (found == nullptr) return false;
   const StoredEntry* stored = found->emails.find(uid);
   if (stored == nullptr) return false;
   EntryView entry = stored->view();
   std::string flags_text;
-  cache::write_string_list(flags_text, flags);
+  json::append_text_list(flags_text, flags);
   std::string labels_text;
-  cache::write_string_list(labels_text, cache::entryLabels(flags));
+  json::append_text_list(labels_text, cache::entryLabels(flags));
   entry[cache::Text::flags] = flags_text;
   entry[cache::Text::labels] = labels_text;
   entry.marks = (entry.marks & ~cache::flag_mark_bits) | cache::flag_marks(flags);
@@ -112,7 +113,7 @@ std::string cacheGetAllLabels(std::string_view folder) {
     from.emails.for_each([&](const StoredEntry& entry) {
       // The stored list is compact JSON the cache wrote itself, so it reads.
       json::Reader reader(entry.text(cache::Text::labels));
-      if (cache::read_string_list(reader, listed)) labels.insert(listed.begin(), listed.end());
+      if (json::read_text_list(reader, listed)) labels.insert(listed.begin(), listed.end());
     });
   };
   if (folder.empty()) {
@@ -124,7 +125,7 @@ std::string cacheGetAllLabels(std::string_view folder) {
   }
   std::vector<std::string> sorted(labels.begin(), labels.end());
   std::string out;
-  cache::write_string_list(out, sorted);
+  json::append_text_list(out, sorted);
   return out;
 }
 

@@ -5,17 +5,29 @@
 #include <vector>
 
 #include "cache/email_index_record.hpp"
-#include "cache/record_fields.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_reader.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine::cache {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> store_fields = {"version", "username", "folders",
-                                                          "settings"};
-constexpr std::array<std::string_view, 2> folder_fields = {"emails", "meta"};
+// settings may be left out.
+constexpr std::array<json::FieldRule, 4> store_fields = {{
+    {"version", json::Presence::required},
+    {"username", json::Presence::required},
+    {"folders", json::Presence::required},
+    {"settings", json::Presence::optional},
+}};
+constexpr json::RecordShape store_shape{"CacheStore", store_fields, false};
+// meta may be left out.
+constexpr std::array<json::FieldRule, 2> folder_fields = {{
+    {"emails", json::Presence::required},
+    {"meta", json::Presence::optional},
+}};
+constexpr json::RecordShape folder_shape{"FolderStore", folder_fields, false};
 
 // Members of a name → record map; a name given twice counts once, the last one winning.
 template <class ReadMember>
@@ -67,26 +79,14 @@ json::Result<void> read_meta(json::Reader& reader, FolderStore& folder) {
 
 json::Result<FolderStore> read_folder(json::Reader& reader, TextPool& pool) {
   FolderStore folder;
-  FieldTracker fields(folder_fields);
-  if (auto ok = reader.begin_object("struct FolderStore"); !ok) return std::unexpected(ok.error());
-  std::string_view key;
-  for (;;) {
-    auto more = reader.next_key(key);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    const int index = fields.index_of(key);
-    json::Result<void> ok = index < 0 ? reader.skip_value() : fields.mark(reader, index);
-    if (ok && index == 0) ok = read_emails(reader, folder, pool);
-    if (ok && index == 1) ok = read_meta(reader, folder);
-    if (!ok) return std::unexpected(ok.error());
-  }
-  if (auto ok = fields.check_required(reader, std::bitset<64>(0b10)); !ok) {
-    return std::unexpected(ok.error());
-  }
+  auto read = json::read_record(reader, folder_shape, [&](json::Reader& r, std::size_t index) {
+    return index == 0 ? read_emails(r, folder, pool) : read_meta(r, folder);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   return folder;
 }
 
-json::Result<void> read_store_field(json::Reader& reader, CacheStore& store, int index) {
+json::Result<void> read_store_field(json::Reader& reader, CacheStore& store, std::size_t index) {
   switch (index) {
     case 0: {
       auto version = reader.read_u32();
@@ -119,21 +119,10 @@ json::Result<void> read_store_field(json::Reader& reader, CacheStore& store, int
 json::Result<CacheStore> read_cache_file(std::string_view text) {
   json::Reader reader(text);
   CacheStore store;
-  FieldTracker fields(store_fields);
-  if (auto ok = reader.begin_object("struct CacheStore"); !ok) return std::unexpected(ok.error());
-  std::string_view key;
-  for (;;) {
-    auto more = reader.next_key(key);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    const int index = fields.index_of(key);
-    json::Result<void> ok = index < 0 ? reader.skip_value() : fields.mark(reader, index);
-    if (ok && index >= 0) ok = read_store_field(reader, store, index);
-    if (!ok) return std::unexpected(ok.error());
-  }
-  if (auto ok = fields.check_required(reader, std::bitset<64>(0b1000)); !ok) {
-    return std::unexpected(ok.error());
-  }
+  auto read = json::read_record(reader, store_shape, [&store](json::Reader& r, std::size_t index) {
+    return read_store_field(r, store, index);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   if (auto ok = reader.finish(); !ok) return std::unexpected(ok.error());
   return store;
 }
@@ -143,12 +132,12 @@ std::string write_cache_file(const CacheStore& store) {
   // into one allocation of a bound measured first, never copied while it grows.
   std::string head = "{\"version\":";
   json::append_unsigned(head, store.version);
-  write_key(head, "username");
+  json::append_key(head, "username");
   json::append_string_literal(head, store.username);
-  write_key(head, "folders");
+  json::append_key(head, "folders");
   head += '{';
   std::string tail = "}";
-  write_key(tail, "settings");
+  json::append_key(tail, "settings");
   json::write_to(tail, json::Value(store.settings));
   tail += '}';
 
@@ -161,7 +150,7 @@ std::string write_cache_file(const CacheStore& store) {
   std::size_t bound = head.size() + tail.size();
   for (const auto& [name, folder] : store.folders) {
     FolderParts parts{"", "},\"meta\":", &folder.emails};
-    write_key(parts.open, name, folders.empty());
+    json::append_key(parts.open, name, folders.empty());
     parts.open += "{\"emails\":{";
     if (folder.meta) {
       write_folder_meta(parts.close, *folder.meta);
@@ -193,7 +182,7 @@ std::string write_cache_file(const CacheStore& store) {
       parts.emails->for_each([&](const StoredEntry& entry) {
         const std::string_view key = entry.key();
         key_text.clear();
-        write_key(key_text, key, first);
+        json::append_key(key_text, key, first);
         first = false;
         put(key_text);
         at = write_entry_json(at, entry.view());

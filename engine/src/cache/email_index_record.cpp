@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "cache/record_fields.hpp"
+#include "json/json_record_reader.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine::cache {
@@ -63,11 +64,15 @@ constexpr std::array<Field, 36> fields = {{
 
 constexpr std::size_t body_text_field = 33;
 
-constexpr std::array<std::string_view, 36> field_names = [] {
-  std::array<std::string_view, 36> names;
-  for (std::size_t i = 0; i < fields.size(); ++i) names[i] = fields[i].name;
-  return names;
+// Every field but bodyText is required.
+constexpr std::array<json::FieldRule, 36> field_rules = [] {
+  std::array<json::FieldRule, 36> rules{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    rules[i] = {fields[i].name, i == body_text_field ? json::Presence::optional : json::Presence::required};
+  }
+  return rules;
 }();
+constexpr json::RecordShape shape{"EmailIndex", field_rules, false};
 
 // What precedes each field's value: `{"id":` for the first, `,"name":` for the others.
 const std::array<std::string, 36>& key_prefixes() {
@@ -254,25 +259,9 @@ bool needs_escaping(std::string_view text) {
 
 json::Result<void> read_entry(json::Reader& reader, EntryReadBuffers& buffers, EntryView& entry) {
   entry = EntryView();
-  FieldTracker tracker(field_names);
-  if (auto ok = reader.begin_object("struct EmailIndex"); !ok) return ok;
-  std::string_view key;
-  for (;;) {
-    auto more = reader.next_key(key);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    const int index = tracker.index_of(key);
-    if (index < 0) {
-      if (auto ok = reader.skip_value(); !ok) return ok;
-      continue;
-    }
-    if (auto ok = tracker.mark(reader, index); !ok) return ok;
-    if (auto ok = read_field(reader, buffers, entry, fields[static_cast<std::size_t>(index)]); !ok)
-      return ok;
-  }
-  std::bitset<64> optional;
-  optional.set(body_text_field);
-  return tracker.check_required(reader, optional);
+  return json::read_record(reader, shape, [&](json::Reader& r, std::size_t index) {
+    return read_field(r, buffers, entry, fields[index]);
+  });
 }
 
 EntryView view_of(const EmailIndex& e, EntryReadBuffers& lists) {
@@ -284,7 +273,7 @@ EntryView view_of(const EmailIndex& e, EntryReadBuffers& lists) {
   auto list = [&](Text which, const std::vector<std::string>& values) {
     std::string& written = lists.texts[static_cast<std::size_t>(which)];
     written.clear();
-    write_string_list(written, values);
+    json::append_text_list(written, values);
     entry[which] = written;
   };
   text(Text::id, e.id);

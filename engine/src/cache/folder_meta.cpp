@@ -3,15 +3,24 @@
 #include <array>
 #include <string_view>
 
-#include "cache/record_fields.hpp"
+#include "json/json_record_reader.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine::cache {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> field_names = {"folder",   "uidValidity", "messageCount",
-                                                         "lastSync", "syncID",      "clientID"};
+// folder, messageCount, syncID and clientID may be left out.
+constexpr std::array<json::FieldRule, 6> fields = {{
+    {"folder", json::Presence::optional},
+    {"uidValidity", json::Presence::required},
+    {"messageCount", json::Presence::optional},
+    {"lastSync", json::Presence::required},
+    {"syncID", json::Presence::optional},
+    {"clientID", json::Presence::optional},
+}};
+constexpr json::RecordShape shape{"FolderMeta", fields, false};
 
 json::Result<void> read_u64(json::Reader& reader, std::uint64_t& out) {
   auto value = reader.read_u64();
@@ -20,18 +29,7 @@ json::Result<void> read_u64(json::Reader& reader, std::uint64_t& out) {
   return {};
 }
 
-json::Result<void> read_optional_text(json::Reader& reader, std::optional<std::string>& out) {
-  auto token = reader.peek();
-  if (!token) return std::unexpected(token.error());
-  if (*token == json::Token::null) {
-    out.reset();
-    return reader.read_null();
-  }
-  out.emplace();
-  return reader.read_string_into(*out);
-}
-
-json::Result<void> read_field(json::Reader& reader, FolderMeta& meta, int index) {
+json::Result<void> read_field(json::Reader& reader, FolderMeta& meta, std::size_t index) {
   switch (index) {
     case 0:
       return reader.read_string_into(meta.folder);
@@ -46,9 +44,9 @@ json::Result<void> read_field(json::Reader& reader, FolderMeta& meta, int index)
       return {};
     }
     case 4:
-      return read_optional_text(reader, meta.syncID);
+      return json::read_optional_text(reader, meta.syncID);
     default:
-      return read_optional_text(reader, meta.clientID);
+      return json::read_optional_text(reader, meta.clientID);
   }
 }
 
@@ -56,47 +54,21 @@ json::Result<void> read_field(json::Reader& reader, FolderMeta& meta, int index)
 
 json::Result<FolderMeta> read_folder_meta(json::Reader& reader) {
   FolderMeta meta;
-  FieldTracker fields(field_names);
-  if (auto ok = reader.begin_object("struct FolderMeta"); !ok) return std::unexpected(ok.error());
-  std::string_view key;
-  for (;;) {
-    auto more = reader.next_key(key);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    const int index = fields.index_of(key);
-    if (index < 0) {
-      if (auto ok = reader.skip_value(); !ok) return std::unexpected(ok.error());
-      continue;
-    }
-    if (auto ok = fields.mark(reader, index); !ok) return std::unexpected(ok.error());
-    if (auto ok = read_field(reader, meta, index); !ok) return std::unexpected(ok.error());
-  }
-  // folder, messageCount, syncID and clientID may be left out.
-  if (auto ok = fields.check_required(reader, std::bitset<64>(0b110101)); !ok) {
-    return std::unexpected(ok.error());
-  }
+  auto read = json::read_record(reader, shape, [&meta](json::Reader& r, std::size_t index) {
+    return read_field(r, meta, index);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   return meta;
 }
 
 void write_folder_meta(std::string& out, const FolderMeta& meta) {
-  out += '{';
-  write_key(out, "folder", true);
-  json::append_string_literal(out, meta.folder);
-  write_key(out, "uidValidity");
-  json::append_unsigned(out, meta.uidValidity);
-  write_key(out, "messageCount");
-  json::append_unsigned(out, meta.messageCount);
-  write_key(out, "lastSync");
-  json::append_double(out, meta.lastSync);
-  if (meta.syncID) {
-    write_key(out, "syncID");
-    json::append_string_literal(out, *meta.syncID);
-  }
-  if (meta.clientID) {
-    write_key(out, "clientID");
-    json::append_string_literal(out, *meta.clientID);
-  }
-  out += '}';
+  json::RecordWriter record(out);
+  record.text("folder", meta.folder);
+  record.unsigned_number("uidValidity", meta.uidValidity);
+  record.unsigned_number("messageCount", meta.messageCount);
+  json::append_double(record.member("lastSync"), meta.lastSync);
+  if (meta.syncID) record.text("syncID", *meta.syncID);
+  if (meta.clientID) record.text("clientID", *meta.clientID);
 }
 
 }  // namespace tervalo::engine::cache

@@ -2,17 +2,33 @@
 
 #include <array>
 
-#include "cache/record_fields.hpp"
 #include "json/json_reader.hpp"
+#include "json/json_record_reader.hpp"
 
 namespace tervalo::engine::cache {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> option_fields = {
-    "folder", "query", "filters", "sortField", "sortOrder", "limit", "offset"};
-constexpr std::array<std::string_view, 6> filter_fields = {"read",   "flagged",  "hasAttachment",
-                                                           "labels", "dateFrom", "dateTo"};
+// Every option and every filter may be left out.
+constexpr std::array<json::FieldRule, 7> option_fields = {{
+    {"folder", json::Presence::optional},
+    {"query", json::Presence::optional},
+    {"filters", json::Presence::optional},
+    {"sortField", json::Presence::optional},
+    {"sortOrder", json::Presence::optional},
+    {"limit", json::Presence::optional},
+    {"offset", json::Presence::optional},
+}};
+constexpr json::RecordShape option_shape{"SearchOptions", option_fields, false};
+constexpr std::array<json::FieldRule, 6> filter_fields = {{
+    {"read", json::Presence::optional},
+    {"flagged", json::Presence::optional},
+    {"hasAttachment", json::Presence::optional},
+    {"labels", json::Presence::optional},
+    {"dateFrom", json::Presence::optional},
+    {"dateTo", json::Presence::optional},
+}};
+constexpr json::RecordShape filter_shape{"SearchFilters", filter_fields, false};
 
 // Reads a value that may be null (leaving out absent) with read_value.
 template <class T, class ReadValue>
@@ -30,29 +46,11 @@ json::Result<void> read_nullable(json::Reader& reader, std::optional<T>& out,
   return {};
 }
 
-// Reads an object's members with read_field(index), skipping the keys it does not name.
-template <std::size_t N, class ReadField>
-json::Result<void> read_record(json::Reader& reader, const std::array<std::string_view, N>& names,
-                               std::string_view expected, ReadField read_field) {
-  FieldTracker fields(names);
-  if (auto ok = reader.begin_object(expected); !ok) return ok;
-  std::string_view key;
-  for (;;) {
-    auto more = reader.next_key(key);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
-    const int index = fields.index_of(key);
-    json::Result<void> ok = index < 0 ? reader.skip_value() : fields.mark(reader, index);
-    if (ok && index >= 0) ok = read_field(index);
-    if (!ok) return ok;
-  }
-}
-
 json::Result<SearchFilters> read_filters(json::Reader& reader) {
   SearchFilters filters;
   auto read_bool = [&] { return reader.read_bool(); };
   auto read_f64 = [&] { return reader.read_f64(); };
-  auto ok = read_record(reader, filter_fields, "struct SearchFilters", [&](int index) {
+  auto ok = json::read_record(reader, filter_shape, [&](json::Reader&, std::size_t index) {
     switch (index) {
       case 0:
         return read_nullable(reader, filters.read, read_bool);
@@ -64,7 +62,7 @@ json::Result<SearchFilters> read_filters(json::Reader& reader) {
         return read_nullable(reader, filters.labels,
                              [&]() -> json::Result<std::vector<std::string>> {
                                std::vector<std::string> labels;
-                               if (auto read = read_string_list(reader, labels); !read)
+                               if (auto read = json::read_text_list(reader, labels); !read)
                                  return std::unexpected(read.error());
                                return labels;
                              });
@@ -85,7 +83,7 @@ json::Result<SearchOptions> read_search_options(std::string_view text) {
   SearchOptions options;
   auto read_text = [&] { return reader.read_string(); };
   auto read_u32 = [&] { return reader.read_u32(); };
-  auto ok = read_record(reader, option_fields, "struct SearchOptions", [&](int index) {
+  auto ok = json::read_record(reader, option_shape, [&](json::Reader&, std::size_t index) {
     switch (index) {
       case 0:
         return read_nullable(reader, options.folder, read_text);

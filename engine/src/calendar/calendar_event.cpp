@@ -1,7 +1,7 @@
 #include "calendar/calendar_event.hpp"
 
 #include "calendar/record_fields.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 
 namespace tervalo::engine::calendar {
 
@@ -16,7 +16,7 @@ std::optional<Alarm> read_alarm(const json::Value& value) {
 }
 
 void write_alarm(std::string& out, const Alarm& alarm) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   record.text("action", alarm.action);
   record.text("trigger", alarm.trigger);
   if (alarm.description) record.text("description", *alarm.description);
@@ -52,7 +52,7 @@ std::optional<CalendarEvent> read_event(const json::Value& value) {
 }
 
 void write_event(std::string& out, const CalendarEvent& event) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   record.text("uid", event.uid);
   record.text("itemUID", event.itemUID);
   record.text("summary", event.summary);

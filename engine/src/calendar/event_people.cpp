@@ -1,7 +1,7 @@
 #include "calendar/event_people.hpp"
 
 #include "calendar/record_fields.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "utils/xml_escape.hpp"
 
 namespace tervalo::engine::calendar {
@@ -33,13 +33,13 @@ std::optional<EventAttendee> read_attendee(const json::Value& value) {
 }
 
 void write_organizer(std::string& out, const EventOrganizer& organizer) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   if (organizer.name) record.text("name", *organizer.name);
   record.text("contact", organizer.contact);
 }
 
 void write_attendee(std::string& out, const EventAttendee& attendee) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   record.text("email", attendee.email);
   if (attendee.name) record.text("name", *attendee.name);
   if (attendee.role) record.text("role", *attendee.role);

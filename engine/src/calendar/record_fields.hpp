@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_value.hpp"
 #include "utils/json_record_fields.hpp"
 
@@ -76,7 +76,7 @@ std::optional<Record> read_nested(FieldReader& fields, std::string_view key,
 
 // Writes the list under key, each entry by write_entry.
 template <typename Entry, typename WriteEntry>
-void write_list_member(RecordWriter& record, std::string_view key,
+void write_list_member(json::RecordWriter& record, std::string_view key,
                        const std::vector<Entry>& entries, WriteEntry write_entry) {
   std::string& out = record.member(key);
   out += '[';

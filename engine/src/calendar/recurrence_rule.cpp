@@ -1,7 +1,7 @@
 #include "calendar/recurrence_rule.hpp"
 
 #include "calendar/record_fields.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
 
@@ -32,7 +32,7 @@ void append_json_entry(std::string& out, std::int32_t entry) {
 }
 
 template <typename Entry>
-void write_list(RecordWriter& record, std::string_view key, const std::vector<Entry>& entries) {
+void write_list(json::RecordWriter& record, std::string_view key, const std::vector<Entry>& entries) {
   write_list_member(record, key, entries,
                     [](std::string& out, const Entry& entry) { append_json_entry(out, entry); });
 }
@@ -79,7 +79,7 @@ std::optional<RecurrenceData> read_recurrence(const json::Value& value) {
 }
 
 void write_recurrence(std::string& out, const RecurrenceData& rule) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   record.text("frequency", rule.frequency);
   if (rule.count) record.integer("count", *rule.count);
   if (rule.until) record.text("until", *rule.until);

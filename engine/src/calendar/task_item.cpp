@@ -1,7 +1,7 @@
 #include "calendar/task_item.hpp"
 
 #include "calendar/record_fields.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine::calendar {
@@ -31,7 +31,7 @@ std::optional<TaskItem> read_task(const json::Value& value) {
 }
 
 void write_task(std::string& out, const TaskItem& task) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   record.text("uid", task.uid);
   record.text("itemUID", task.itemUID);
   record.text("summary", task.summary);

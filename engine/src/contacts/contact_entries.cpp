@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "contacts/contact_record.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
 #include "utils/element_accessors.hpp"
@@ -31,7 +31,7 @@ void write_entry(std::string& out, const json::Value& item) {
   const bool is_group = address == "GROUP";
   if (!is_group && address.empty()) return;
   if (out.back() != '[') out += ',';
-  RecordWriter writer(out);
+  json::RecordWriter writer(out);
   if (is_group) {
     writer.text("email", "");
     writer.text("name", subject.empty() ? "Group" : subject);

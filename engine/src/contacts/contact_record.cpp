@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "email/mail_text.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
 #include "utils/json_record_fields.hpp"
 
@@ -42,12 +42,12 @@ std::optional<PostalAddress> read_address(const json::Value& value) {
   return address;
 }
 
-void write_typed_value(RecordWriter& writer, const TypedValue& entry) {
+void write_typed_value(json::RecordWriter& writer, const TypedValue& entry) {
   writer.text("type", entry.type);
   writer.text("value", entry.value);
 }
 
-void write_address(RecordWriter& writer, const PostalAddress& address) {
+void write_address(json::RecordWriter& writer, const PostalAddress& address) {
   writer.text("type", address.type);
   for (auto [key, field] : address_parts(address)) {
     if (*field) writer.text(key, **field);
@@ -85,15 +85,15 @@ std::optional<Contact> read_contact(std::string_view contact_json) {
 std::string write_contact(const Contact& contact) {
   std::string out;
   {
-    RecordWriter writer(out);
+    json::RecordWriter writer(out);
     if (contact.displayName) writer.text("displayName", *contact.displayName);
     if (contact.firstName) writer.text("firstName", *contact.firstName);
     if (contact.lastName) writer.text("lastName", *contact.lastName);
-    write_record_array(writer.member("emails"), contact.emails, write_typed_value);
+    json::write_record_array(writer.member("emails"), contact.emails, write_typed_value);
     if (contact.phones)
-      write_record_array(writer.member("phones"), *contact.phones, write_typed_value);
+      json::write_record_array(writer.member("phones"), *contact.phones, write_typed_value);
     if (contact.addresses) {
-      write_record_array(writer.member("addresses"), *contact.addresses, write_address);
+      json::write_record_array(writer.member("addresses"), *contact.addresses, write_address);
     }
     for (auto [key, field] : {std::pair<std::string_view, const std::optional<std::string>*>{
                                   "organization", &contact.organization},

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "utils/unicode_case.hpp"
 #include "utils/xml_node_writer.hpp"
 
@@ -84,13 +84,13 @@ void read_component(const MailElement& component, Invitation& invitation) {
 }
 
 void write_person(std::string& out, const Person& person, bool with_partstat) {
-  RecordWriter record(out);
+  json::RecordWriter record(out);
   record.text_unless_empty("name", person.name);
   record.text("email", person.email);
   if (with_partstat) record.text_unless_empty("partstat", person.partstat);
 }
 
-void write_attachment_parts(RecordWriter& record, const MailElement* parent,
+void write_attachment_parts(json::RecordWriter& record, const MailElement* parent,
                             const MailElement& candidate) {
   if (parent == nullptr || !is_mime(*parent, "multipart", {})) return;
   std::string parts;
@@ -99,7 +99,7 @@ void write_attachment_parts(RecordWriter& record, const MailElement* parent,
     const std::string_view part_id = stringAttribute(sibling, "partID").value_or("");
     if (part_id.empty()) continue;
     parts += parts.empty() ? '[' : ',';
-    RecordWriter part(parts);
+    json::RecordWriter part(parts);
     part.text("partId", part_id);
     if (const auto name = stringAttribute(sibling, "Type-name")) part.text("name", *name);
     if (const auto size = decimalAttribute(sibling, "estimatedSize"))
@@ -130,7 +130,7 @@ std::optional<std::string> invitation_of(const MailElement& candidate, const Mai
 
   std::string out;
   {
-    RecordWriter record(out);
+    json::RecordWriter record(out);
     record.text("type", invitation.type);
     record.text("method", invitation.method);
     record.text("uid", invitation.uid);

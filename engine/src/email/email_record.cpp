@@ -1,44 +1,15 @@
 #include "email/email_record.hpp"
 
-#include "json/json_describe.hpp"
+#include <array>
+#include <bitset>
+
+#include "json/json_record_reader.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine {
 
 namespace {
-
-constexpr std::string_view record_name = "struct Email";
-
-void write_key(std::string& out, std::string_view key) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-}
-
-void write_string_array(std::string& out, const std::vector<std::string>& values) {
-  out += '[';
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ',';
-    json::append_string_literal(out, values[i]);
-  }
-  out += ']';
-}
-
-// Reads into the strings already in values before adding any, so that a record read again
-// and again keeps their capacity.
-json::Result<void> read_string_array(json::Reader& reader, std::vector<std::string>& values) {
-  if (auto ok = reader.begin_array(); !ok) return ok;
-  for (std::size_t count = 0;; ++count) {
-    const auto more = reader.next_element();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) {
-      values.resize(count);
-      return {};
-    }
-    if (count == values.size()) values.emplace_back();
-    if (auto ok = reader.read_string_into(values[count]); !ok) return ok;
-  }
-}
 
 // Absent and null are the same for the optional fields.
 template <typename T, typename Read>
@@ -53,6 +24,7 @@ json::Result<void> read_optional(json::Reader& reader, std::optional<T>& field, 
   return read(*field);
 }
 
+// The fields in the order of the record's JSON form.
 enum class Field {
   uid,
   folder,
@@ -70,35 +42,27 @@ enum class Field {
   hasAttachment,
   read,
   flagged,
-  other
 };
 
-struct FieldName {
-  Field field;
-  std::string_view name;
-  bool required;
-};
-
-constexpr FieldName field_names[] = {
-    {Field::uid, "uid", true},          {Field::folder, "folder", true},
-    {Field::from, "from", true},        {Field::to, "to", true},
-    {Field::cc, "cc", false},           {Field::bcc, "bcc", false},
-    {Field::toList, "toList", false},   {Field::ccList, "ccList", false},
-    {Field::bccList, "bccList", false}, {Field::subject, "subject", true},
-    {Field::date, "date", true},        {Field::size, "size", true},
-    {Field::flags, "flags", true},      {Field::hasAttachment, "hasAttachment", true},
-    {Field::read, "read", true},        {Field::flagged, "flagged", true},
-};
-
-// Records the engine wrote itself, most of those it reads, list their fields in declared
-// order: the one after the previous field (at guess) is tried before all the others.
-const FieldName* field_named(std::string_view key, std::size_t guess) {
-  if (guess < std::size(field_names) && field_names[guess].name == key) return &field_names[guess];
-  for (const FieldName& name : field_names) {
-    if (name.name == key) return &name;
-  }
-  return nullptr;
-}
+constexpr std::array<json::FieldRule, 16> fields = {{
+    {"uid", json::Presence::required},
+    {"folder", json::Presence::required},
+    {"from", json::Presence::required},
+    {"to", json::Presence::required},
+    {"cc", json::Presence::optional},
+    {"bcc", json::Presence::optional},
+    {"toList", json::Presence::optional},
+    {"ccList", json::Presence::optional},
+    {"bccList", json::Presence::optional},
+    {"subject", json::Presence::required},
+    {"date", json::Presence::required},
+    {"size", json::Presence::required},
+    {"flags", json::Presence::required},
+    {"hasAttachment", json::Presence::required},
+    {"read", json::Presence::required},
+    {"flagged", json::Presence::required},
+}};
+constexpr json::RecordShape shape{"Email", fields, false};
 
 json::Result<void> read_bool_into(json::Reader& reader, bool& field) {
   const auto value = reader.read_bool();
@@ -107,15 +71,10 @@ json::Result<void> read_bool_into(json::Reader& reader, bool& field) {
   return {};
 }
 
-json::Result<void> read_optional_text(json::Reader& reader, std::optional<std::string>& field) {
-  return read_optional(reader, field,
-                       [&](std::string& text) { return reader.read_string_into(text); });
-}
-
 json::Result<void> read_optional_list(json::Reader& reader,
                                       std::optional<std::vector<std::string>>& field) {
   return read_optional(reader, field, [&](std::vector<std::string>& list) {
-    return read_string_array(reader, list);
+    return json::read_text_list(reader, list);
   });
 }
 
@@ -130,9 +89,9 @@ json::Result<void> read_field(json::Reader& reader, Field field, Email& email) {
     case Field::to:
       return reader.read_string_into(email.to);
     case Field::cc:
-      return read_optional_text(reader, email.cc);
+      return json::read_optional_text(reader, email.cc);
     case Field::bcc:
-      return read_optional_text(reader, email.bcc);
+      return json::read_optional_text(reader, email.bcc);
     case Field::toList:
       return read_optional_list(reader, email.toList);
     case Field::ccList:
@@ -150,94 +109,48 @@ json::Result<void> read_field(json::Reader& reader, Field field, Email& email) {
       return {};
     }
     case Field::flags:
-      return read_string_array(reader, email.flags);
+      return json::read_text_list(reader, email.flags);
     case Field::hasAttachment:
       return read_bool_into(reader, email.hasAttachment);
     case Field::read:
       return read_bool_into(reader, email.read);
     case Field::flagged:
       return read_bool_into(reader, email.flagged);
-    case Field::other:
-      break;
   }
-  return reader.skip_value();
+  return {};
 }
 
 }  // namespace
 
 void writeEmail(std::string& out, const Email& email) {
-  out += "{\"uid\":";
-  json::append_string_literal(out, email.uid);
-  write_key(out, "folder");
-  json::append_string_literal(out, email.folder);
-  write_key(out, "from");
-  json::append_string_literal(out, email.from);
-  write_key(out, "to");
-  json::append_string_literal(out, email.to);
-  if (email.cc) {
-    write_key(out, "cc");
-    json::append_string_literal(out, *email.cc);
-  }
-  if (email.bcc) {
-    write_key(out, "bcc");
-    json::append_string_literal(out, *email.bcc);
-  }
-  if (email.toList) {
-    write_key(out, "toList");
-    write_string_array(out, *email.toList);
-  }
-  if (email.ccList) {
-    write_key(out, "ccList");
-    write_string_array(out, *email.ccList);
-  }
-  if (email.bccList) {
-    write_key(out, "bccList");
-    write_string_array(out, *email.bccList);
-  }
-  write_key(out, "subject");
-  json::append_string_literal(out, email.subject);
-  write_key(out, "date");
-  json::append_string_literal(out, email.date);
-  write_key(out, "size");
-  json::append_unsigned(out, email.size);
-  write_key(out, "flags");
-  write_string_array(out, email.flags);
-  write_key(out, "hasAttachment");
-  out += email.hasAttachment ? "true" : "false";
-  write_key(out, "read");
-  out += email.read ? "true" : "false";
-  write_key(out, "flagged");
-  out += email.flagged ? "true" : "false";
-  out += '}';
+  json::RecordWriter record(out);
+  record.text("uid", email.uid);
+  record.text("folder", email.folder);
+  record.text("from", email.from);
+  record.text("to", email.to);
+  if (email.cc) record.text("cc", *email.cc);
+  if (email.bcc) record.text("bcc", *email.bcc);
+  if (email.toList) json::append_text_list(record.member("toList"), *email.toList);
+  if (email.ccList) json::append_text_list(record.member("ccList"), *email.ccList);
+  if (email.bccList) json::append_text_list(record.member("bccList"), *email.bccList);
+  record.text("subject", email.subject);
+  record.text("date", email.date);
+  record.unsigned_number("size", email.size);
+  json::append_text_list(record.member("flags"), email.flags);
+  record.boolean("hasAttachment", email.hasAttachment);
+  record.boolean("read", email.read);
+  record.boolean("flagged", email.flagged);
 }
 
 json::Result<void> readEmailInto(json::Reader& reader, Email& email) {
-  if (auto ok = reader.begin_object(record_name); !ok) return ok;
-  std::uint32_t seen = 0;
-  std::string_view key;
-  std::size_t guess = 0;
-  for (;;) {
-    const auto more = reader.next_key(key);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    const FieldName* named = field_named(key, guess);
-    const Field field = named == nullptr ? Field::other : named->field;
-    if (named != nullptr) {
-      guess = static_cast<std::size_t>(named - field_names) + 1;
-      const std::uint32_t bit = 1u << static_cast<unsigned>(field);
-      if ((seen & bit) != 0) return std::unexpected(reader.error_here(json::duplicate_field(key)));
-      seen |= bit;
-    }
-    if (auto ok = read_field(reader, field, email); !ok) return ok;
-  }
-  const auto was_seen = [&](Field field) {
-    return (seen & (1u << static_cast<unsigned>(field))) != 0;
-  };
-  for (const FieldName& name : field_names) {
-    if (name.required && !was_seen(name.field))
-      return std::unexpected(reader.error_here(json::missing_field(name.name)));
-  }
+  std::bitset<fields.size()> seen;
+  auto read = json::read_record(reader, shape, [&](json::Reader& r, std::size_t index) {
+    seen.set(index);
+    return read_field(r, static_cast<Field>(index), email);
+  });
+  if (!read) return read;
   // What an earlier record left in the optional fields goes where this one has none.
+  const auto was_seen = [&](Field field) { return seen.test(static_cast<std::size_t>(field)); };
   if (!was_seen(Field::cc)) email.cc.reset();
   if (!was_seen(Field::bcc)) email.bcc.reset();
   if (!was_seen(Field::toList)) email.toList.reset();

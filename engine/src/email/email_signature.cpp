@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "email/mail_text.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 
 namespace tervalo::engine {
 
@@ -180,14 +180,14 @@ std::string parseEmailSignature(std::string_view text_body, std::string_view /*s
   for (std::string_view line : split_at(text, '\n')) collector.read_line(line);
   std::string out;
   {
-    RecordWriter record(out);
+    json::RecordWriter record(out);
     std::string& phones = record.member("phones");
     phones += '[';
     bool first = true;
     for (const Phone& phone : collector.phones()) {
       if (!first) phones += ',';
       first = false;
-      RecordWriter entry(phones);
+      json::RecordWriter entry(phones);
       entry.text("type", phone.type);
       entry.text("value", phone.value);
     }

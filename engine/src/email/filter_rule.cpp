@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
 #include "utils/json_record_fields.hpp"
 
@@ -43,14 +43,14 @@ bool read_priority(const json::Value& object, std::int32_t& priority) {
   return true;
 }
 
-void write_condition(RecordWriter& writer, const RuleCondition& condition) {
+void write_condition(json::RecordWriter& writer, const RuleCondition& condition) {
   writer.text("field", condition.field);
   writer.text("operator", condition.operator_name);
   writer.text("value", condition.value);
   if (condition.headerName) writer.text("headerName", *condition.headerName);
 }
 
-void write_action(RecordWriter& writer, const RuleAction& action) {
+void write_action(json::RecordWriter& writer, const RuleAction& action) {
   writer.text("type", action.type);
   if (action.value) writer.text("value", *action.value);
   if (action.flag) writer.text("flag", *action.flag);
@@ -77,13 +77,13 @@ std::optional<Rule> read_rule(std::string_view rule_json) {
 std::string write_rule(const Rule& rule) {
   std::string out;
   {
-    RecordWriter writer(out);
+    json::RecordWriter writer(out);
     writer.text("name", rule.name);
     writer.integer("priority", rule.priority);
     writer.boolean("enabled", rule.enabled);
-    write_record_array(writer.member("conditions"), rule.conditions, write_condition);
+    json::write_record_array(writer.member("conditions"), rule.conditions, write_condition);
     writer.text("conditionMatch", rule.conditionMatch);
-    write_record_array(writer.member("actions"), rule.actions, write_action);
+    json::write_record_array(writer.member("actions"), rule.actions, write_action);
   }
   return out;
 }

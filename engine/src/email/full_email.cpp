@@ -6,7 +6,7 @@
 
 #include "email/calendar_invitation.hpp"
 #include "email/mail_element.hpp"
-#include "email/record_writer.hpp"
+#include "json/json_record_writer.hpp"
 #include "utils/server_date.hpp"
 
 namespace tervalo::engine {
@@ -65,7 +65,7 @@ void write_attached_message(const MailElement& part, std::string& out) {
   const std::string subject_file = subject.empty() ? "message.eml" : subject + ".eml";
   if (filename.empty()) filename = subject_file;
 
-  RecordWriter entry(out);
+  json::RecordWriter entry(out);
   entry.text("partId", non_empty_attribute(part, "partID"));
   entry.text("filename", filename);
   entry.text("type", "message/rfc822");
@@ -75,7 +75,7 @@ void write_attached_message(const MailElement& part, std::string& out) {
 
   Bodies bodies;
   find_bodies(email, bodies);
-  RecordWriter summary(entry.member("innerEmail"));
+  json::RecordWriter summary(entry.member("innerEmail"));
   summary.text("subject", subject.empty() ? "(No Subject)" : subject);
   summary.text("from", firstChildValue(email, "From"));
   summary.text("to", joinAddresses(childValues(email, "To")));
@@ -96,7 +96,7 @@ void write_attachment(const MailElement& part, std::optional<std::string_view> i
   std::string_view subtype = non_empty_attribute(part, "subtype");
   std::string_view filename = non_empty_attribute(part, "Disposition-filename");
   if (filename.empty()) filename = non_empty_attribute(part, "Type-name");
-  RecordWriter entry(out);
+  json::RecordWriter entry(out);
   entry.text("partId", non_empty_attribute(part, "partID"));
   entry.text("filename", filename.empty() ? "attachment" : filename);
   entry.text("type", std::string(type.empty() ? "application" : type) + "/" +
@@ -174,7 +174,7 @@ std::optional<SyncRequest> find_sync_request(const MailElement& element) {
 std::string empty_record(std::string_view folder, std::string_view uid) {
   std::string out;
   {
-    RecordWriter record(out);
+    json::RecordWriter record(out);
     record.text("uid", uid);
     record.text("folder", folder);
     for (std::string_view key : {"from", "to", "subject", "date"}) record.text(key, "");
@@ -222,7 +222,7 @@ std::string parseFullEmail(std::string_view data_json, std::string_view folder,
 
   std::string out;
   {
-    RecordWriter record(out);
+    json::RecordWriter record(out);
     record.text("uid", uid);
     record.text("folder", folder);
     record.text("from", header("From"));
@@ -236,14 +236,14 @@ std::string parseFullEmail(std::string_view data_json, std::string_view folder,
     record.text("textBody", bodies.text);
     record.member("attachments") += attachments.empty() ? "[]" : attachments + "]";
     {
-      RecordWriter header_object(record.member("headers"));
+      json::RecordWriter header_object(record.member("headers"));
       for (std::size_t i = 0; i < header_names.size(); ++i)
         header_object.text(header_names[i], headers[i]);
     }
     record.text_unless_empty("messageId", header("Message-ID"));
     record.text_unless_empty("references", header("References"));
     if (const auto offer = find_sync_request(*email)) {
-      RecordWriter sync(record.member("syncRequest"));
+      json::RecordWriter sync(record.member("syncRequest"));
       sync.text("title", offer->title);
       sync.text("request", offer->request);
       sync.text("params", offer->params);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/json_parse.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 #include "utils/number_text.hpp"
 
@@ -117,15 +118,6 @@ bool contains(const std::vector<std::string>& flags, std::string_view flag) {
   return std::ranges::find(flags, flag) != flags.end();
 }
 
-void write_string_list(std::string& out, const std::vector<std::string>& list) {
-  out += '[';
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += ',';
-    json::append_string_literal(out, list[i]);
-  }
-  out += ']';
-}
-
 }  // namespace
 
 std::string parseQVXDictionary(std::string_view s) {
@@ -201,13 +193,13 @@ std::string processResultMessage(std::string_view msg_json) {
   out += ",\"size\":";
   json::append_unsigned(out, size_of(either(*hit, "Size", "size")));
   out += ",\"flags\":";
-  write_string_list(out, flags);
+  json::append_text_list(out, flags);
   out += contains(flags, "Seen") ? ",\"read\":true" : ",\"read\":false";
   out += contains(flags, "Flagged") ? ",\"flagged\":true" : ",\"flagged\":false";
   const bool has_attachment = contains(flags, "$HasAttachment") || !attachments.empty();
   out += has_attachment ? ",\"hasAttachment\":true" : ",\"hasAttachment\":false";
   out += ",\"labels\":";
-  write_string_list(out, labels);
+  json::append_text_list(out, labels);
   if (!attachments.empty()) out += ",\"attachments\":" + join_array(attachments);
   return out + "}";
 }

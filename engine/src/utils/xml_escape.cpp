@@ -12,11 +12,11 @@ bool is_forbidden_control(char c) {
   return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-std::string escape(std::string_view s, bool escape_apostrophe) {
-  std::string out;
-  out.reserve(s.size());
+}  // namespace
+
+void append_xml_escaped(std::string& out, std::string_view s, XmlEscapes escapes) {
   for (char c : s) {
-    if (is_forbidden_control(c)) continue;
+    if (escapes.drop_forbidden_controls && is_forbidden_control(c)) continue;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -25,29 +25,32 @@ std::string escape(std::string_view s, bool escape_apostrophe) {
         out += "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        out += escapes.greater_than ? "&gt;" : ">";
         break;
       case '"':
-        out += "&quot;";
+        out += escapes.double_quote ? "&quot;" : "\"";
         break;
       case '\'':
-        out += escape_apostrophe ? "&apos;" : "'";
+        out += escapes.apostrophe ? "&apos;" : "'";
         break;
       default:
         out += c;
     }
   }
+}
+
+std::string escapeXml(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  append_xml_escaped(out, s, XmlEscapes{});
   return out;
 }
 
-}  // namespace
-
-std::string escapeXml(std::string_view s) {
-  return escape(s, true);
-}
-
 std::string escape_xml_keeping_apostrophe(std::string_view s) {
-  return escape(s, false);
+  std::string out;
+  out.reserve(s.size());
+  append_xml_escaped(out, s, XmlEscapes{.apostrophe = false});
+  return out;
 }
 
 }  // namespace tervalo::engine

@@ -1,47 +1,12 @@
 #include "utils/xml_node_writer.hpp"
 
 #include "utils/element_json.hpp"
+#include "utils/xml_escape.hpp"
 #include "utils/xml_name.hpp"
 
 namespace tervalo::engine {
 
 namespace {
-
-void append_attribute_value(std::string& out, std::string_view value) {
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-void append_text(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
 
 void write_element(std::string_view json_text, std::size_t start, std::string& out) {
   const ElementLayout element = elementLayoutAt(json_text, start);
@@ -56,7 +21,7 @@ void write_element(std::string_view json_text, std::size_t start, std::string& o
     out += ' ';
     out += key;
     out += "=\"";
-    append_attribute_value(out, value.as_string());
+    append_xml_escaped(out, value.as_string(), kXmlAttributeEscapes);
     out += '"';
   }
   const bool has_text = element.text && !element.text->empty();
@@ -66,7 +31,7 @@ void write_element(std::string_view json_text, std::size_t start, std::string& o
     return;
   }
   out += '>';
-  if (has_text) append_text(out, *element.text);
+  if (has_text) append_xml_escaped(out, *element.text, kXmlTextEscapes);
   for (std::size_t child : children) write_element(json_text, child, out);
   out += "</";
   out += element.tag_name;

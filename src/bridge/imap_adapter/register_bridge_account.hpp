@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "main/bridge_state.hpp"
+#include "bridge/bridge_state.hpp"
 #include "records/account_config.hpp"
 
 namespace tervalo {

@@ -1,7 +1,7 @@
 #pragma once
 // The page's per-user cache file: naming it, reading, writing and deleting it. The content is
 // opaque text to these commands.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

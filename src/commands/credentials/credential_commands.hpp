@@ -1,7 +1,7 @@
 #pragma once
 // The page's own small secrets in the keyring, by a key it chooses. These commands reach only
 // the page's entries, never the secrets of IMAP accounts. They block: run on the blocking pool.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

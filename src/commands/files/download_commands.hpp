@@ -1,6 +1,6 @@
 #pragma once
 // Downloads for the page: a file's bytes as Base64, or a file saved and opened with a program.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Opening what the page already holds: a file's bytes, or an address.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page's four account commands of the IMAP mode. Each changes the account map (under its
 // writer lock; listing takes the reader lock) together with the account store.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

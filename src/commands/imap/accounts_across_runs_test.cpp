@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "json/json_parse.hpp"
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
 #include "platform/random_uuid.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The page's commands that answer message parts in Base64: one part through the account's
 // backend, or several parts of one message from a single fetch.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/bridge_state.hpp"
+#include "bridge/bridge_state.hpp"
 
 namespace tervalo {
 

@@ -2,7 +2,7 @@
 // The page's commands that change messages of an IMAP account on the server: flags, deletion
 // and moves, each for one UID or a list. Each answers null, or the backend's error text
 // unchanged.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page's commands that read mail of an IMAP account. Each answers the backend's value as
 // JSON or its error text unchanged.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The page's command that sends a message from an IMAP account.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -1,6 +1,6 @@
 #pragma once
 // HTTP requests on the page's behalf, free of the web view's cross-origin rules.
-#include "main/command.hpp"
+#include "commands/command.hpp"
 
 namespace tervalo {
 

@@ -112,4 +112,160 @@ describe('the calendar view', () => {
     assert.ok(grid.width > 300, `the grid keeps room beside the panels (${grid.width} px)`)
     await screenshot(page, 'calendar-details-1024')
   })
+
+  it('creates an event in the editor, and an edited title keeps what the listing does not show', async () => {
+    const weekday = ['SU', 'MO', 'TU', 'WE', 'TH', 'FR', 'SA'][base.getDay()]
+    const rule = `FREQ=WEEKLY;COUNT=8;BYDAY=${weekday};WKST=SU`
+    const page = await openCalendar(ANNA, {
+      events: {
+        Calendar: [
+          {
+            uid: 'board@x',
+            summary: 'Board',
+            dtStart: at(base, 16),
+            dtEnd: at(base, 17),
+            rrule: rule,
+            organizer: ANNA,
+            accessClass: 'CONFIDENTIAL',
+            attendees: [{ email: BOB, partstat: 'ACCEPTED' }],
+            alarms: [{ action: 'DISPLAY', trigger: '-PT15M' }],
+          },
+        ],
+      },
+    })
+    await page.getByRole('button', { name: 'New Event' }).click()
+    const editor = page.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Planning')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(page, 'Planning').waitFor({ timeout: WAIT_MS })
+    assert.ok((await storedEvents(ANNA)).some((event) => event.summary === 'Planning'))
+
+    await gridEvent(page, 'Board').first().click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Edit' }).click()
+    await page.getByRole('button', { name: 'All events' }).click()
+    await editor.getByLabel('Title').fill('Board meeting')
+    await screenshot(page, 'calendar-editor-1920')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(page, 'Board meeting').first().waitFor({ timeout: WAIT_MS })
+    const stored = (await storedEvents(ANNA)).find((event) => event.uid === 'board@x')
+    assert.equal(stored.summary, 'Board meeting')
+    assert.equal(stored.rrule, rule, 'the whole rule is kept')
+    assert.equal(stored.organizer, ANNA)
+    assert.deepEqual(stored.attendees, [{ email: BOB, partstat: 'ACCEPTED' }])
+    assert.match(stored.xml, /<class[^>]*>CONFIDENTIAL<\/class>/)
+    assert.match(stored.xml, /<valarm[^>]*><action>DISPLAY<\/action><trigger>-PT15M<\/trigger>/)
+  })
+
+  it('changes one occurrence of a weekly series, removes another, and makes an all-day event', async () => {
+    const weekday = ['SU', 'MO', 'TU', 'WE', 'TH', 'FR', 'SA'][base.getDay()]
+    const first = addDays(base, -14)
+    const page = await openCalendar(ANNA, {
+      events: { Calendar: [{ uid: 'yoga@x', summary: 'Yoga', dtStart: at(first, 7), dtEnd: at(first, 8), rrule: `FREQ=WEEKLY;BYDAY=${weekday}` }] },
+    })
+    await eventually(async () => (await gridEvent(page, 'Yoga').count()) >= 3, 'the occurrences')
+    await gridEvent(page, 'Yoga').nth(1).click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Edit' }).click()
+    await page.getByRole('button', { name: 'This event' }).click()
+    const editor = page.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Yoga outside')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(page, 'Yoga outside').waitFor({ timeout: WAIT_MS })
+    let stored = (await storedEvents(ANNA)).find((event) => event.uid === 'yoga@x')
+    assert.equal(stored.exceptions.length, 1)
+    assert.equal(stored.summary, 'Yoga', 'the series keeps its title')
+
+    const before = await gridEvent(page, 'Yoga').count()
+    await gridEvent(page, 'Yoga').first().click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Delete' }).click()
+    await page.getByRole('button', { name: 'This event' }).click()
+    await eventually(async () => (await gridEvent(page, 'Yoga').count()) === before - 1, 'one occurrence fewer')
+    stored = (await storedEvents(ANNA)).find((event) => event.uid === 'yoga@x')
+    assert.equal(stored.exdates.length, 1)
+
+    await page.getByRole('button', { name: 'New Event' }).click()
+    const modal = page.locator('[data-component=EventModal]')
+    await modal.getByLabel('Title').fill('Holiday')
+    await modal.getByLabel('All Day').check()
+    await modal.getByLabel('Start', { exact: true }).fill(`${base.getFullYear()}-${pad(base.getMonth() + 1)}-20`)
+    await modal.getByLabel('End', { exact: true }).fill(`${base.getFullYear()}-${pad(base.getMonth() + 1)}-21`)
+    await page.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(page, 'Holiday').first().waitFor({ timeout: WAIT_MS })
+    const holiday = (await storedEvents(ANNA)).find((event) => event.summary === 'Holiday')
+    assert.equal(holiday.dtStart, `${base.getFullYear()}${pad(base.getMonth() + 1)}20`)
+    assert.equal(holiday.dtEnd, `${base.getFullYear()}${pad(base.getMonth() + 1)}21`)
+  })
+})
+
+const invitationMail = ({ from, method, summary, uid, attendee, partstat = 'NEEDS-ACTION', organizer = ANNA }) => ({
+  from,
+  subject: summary,
+  mime:
+    '<MIME type="multipart" subtype="mixed"><MIME type="text" subtype="plain" partID="1">invitation</MIME>' +
+    `<MIME type="text" subtype="calendar" partID="2"><iCalendar><vCalendar method="${method}"><vevent>` +
+    `<organizer>MAILTO:${organizer}</organizer><summary>${summary}</summary><dtstart>${at(base, 11)}</dtstart><dtend>${at(base, 12)}</dtend>` +
+    `<attendee PARTSTAT="${partstat}" CN="${attendee}">MAILTO:${attendee}</attendee><uid>${uid}</uid>` +
+    '</vevent></vCalendar></iCalendar></MIME></MIME>',
+})
+
+describe('invitations', () => {
+  it('reach the attendee, who accepts, and the organizer files the reply', async () => {
+    const anna = await openCalendar(ANNA)
+    const bob = await openCalendar(BOB)
+    await anna.getByRole('button', { name: 'New Event' }).click()
+    const editor = anna.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Design review')
+    await editor.getByLabel('Attendees', { exact: true }).fill(BOB)
+    await editor.getByLabel('Attendees', { exact: true }).press('Enter')
+    await anna.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(anna, 'Design review').waitFor({ timeout: WAIT_MS })
+
+    const invitation = bob.locator('[data-component=CalendarNotificationPopup]')
+    await invitation.getByText('Design review').waitFor({ timeout: WAIT_MS })
+    assert.match(await invitation.textContent(), /Event Invitation/)
+    await screenshot(bob, 'calendar-invitation-1920')
+    await invitation.getByRole('button', { name: 'Accept' }).click()
+    await invitation.waitFor({ state: 'detached', timeout: WAIT_MS })
+    await gridEvent(bob, 'Design review').waitFor({ timeout: WAIT_MS })
+    assert.equal((await sim.control('GET', `/__sim/mailbox?user=${BOB}&path=INBOX`)).messages.length, 0, 'the invitation message is removed')
+
+    const reply = anna.locator('[data-component=CalendarNotificationPopup]')
+    await reply.getByText('Attendee Status Update').waitFor({ timeout: WAIT_MS })
+    await reply.getByRole('button', { name: 'OK' }).click()
+    await eventually(async () => (await storedEvents(ANNA)).find((event) => event.summary === 'Design review')?.attendees[0]?.partstat === 'ACCEPTED', 'the filed reply')
+    await gridEvent(anna, 'Design review').click()
+    await anna.locator('[data-component=EventDetails] [data-attendee] [data-field=partstat]', { hasText: 'ACCEPTED' }).waitFor({ timeout: WAIT_MS })
+  })
+
+  it('shows a reply sent by someone else than the attendee as forged and leaves the event as it was', async () => {
+    const page = await openCalendar(ANNA, {
+      events: { Calendar: [{ uid: 'plan@x', summary: 'Plan', dtStart: at(base, 11), dtEnd: at(base, 12), organizer: ANNA, attendees: [{ email: BOB }] }] },
+    })
+    await sim.control('POST', '/__sim/messages', { user: ANNA, mailbox: 'INBOX', messages: [invitationMail({ from: 'mallory@example.test', method: 'REPLY', summary: 'Plan', uid: 'plan@x', attendee: BOB, partstat: 'DECLINED' })] })
+    await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<mailboxModified mailbox="INBOX"/>' })
+    const popup = page.locator('[data-component=CalendarNotificationPopup]')
+    await popup.locator('[data-notice=forged-reply]').waitFor({ timeout: WAIT_MS })
+    await popup.getByRole('button', { name: 'OK' }).click()
+    await popup.waitFor({ state: 'detached', timeout: WAIT_MS })
+    const stored = (await storedEvents(ANNA)).find((event) => event.uid === 'plan@x')
+    assert.equal(stored.attendees[0].partstat, 'NEEDS-ACTION')
+  })
+
+  it('are answered from the message viewer', async () => {
+    const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
+    browsers.push(browser)
+    const page = browser.page
+    await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [invitationMail({ from: ANNA, method: 'REQUEST', summary: 'Offsite', uid: 'offsite@x', attendee: BOB })] } })
+    await signIn(page, sim, { userName: BOB, password: 'pw' })
+    const popup = page.locator('[data-component=CalendarNotificationPopup]')
+    await popup.getByText('Offsite').waitFor({ timeout: WAIT_MS })
+    await popup.getByRole('button', { name: 'Close' }).click()
+    await page.locator('[data-message-row]', { hasText: 'Offsite' }).click()
+    const bar = page.locator('[data-offer=invitation]')
+    await bar.getByText(`Event Invitation from ${ANNA}`).waitFor({ timeout: WAIT_MS })
+    await screenshot(page, 'calendar-viewer-offer-1920')
+    await bar.getByRole('button', { name: 'Accept' }).click()
+    await page.locator('[data-message-row]', { hasText: 'Offsite' }).waitFor({ state: 'detached', timeout: WAIT_MS })
+    assert.ok((await storedEvents(BOB)).some((event) => event.uid === 'offsite@x' && event.attendees[0].partstat === 'ACCEPTED'))
+    assert.equal((await sim.control('GET', `/__sim/mailbox?user=${BOB}&path=INBOX`)).messages.length, 0)
+  })
 })

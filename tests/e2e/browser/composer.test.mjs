@@ -3,7 +3,7 @@
 // sources, and where a send goes by its sender.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, submitLogin } from './harness.mjs'
+import { advanceClockUntil, openBrowser, pauseClock, screenshot, signIn, startSimulator, submitLogin } from './harness.mjs'
 
 const USER = 'anna@example.test'
 let sim
@@ -21,7 +21,7 @@ afterEach(async () => {
 
 const GROUP_MIME = '<vCardGroup><MEMBER CN="Bo Berg"><VALUE>bo@example.test</VALUE></MEMBER><MEMBER>cy@example.test</MEMBER></vCardGroup>'
 
-async function setUp({ viewport, bridge, prefs = {}, smime } = {}) {
+async function setUp({ viewport, bridge, prefs = {}, smime, clock = false } = {}) {
   await sim.control('POST', '/__sim/config', { directory: [{ dn: 'uid=alba', cn: 'Alba Dorn', displayName: 'Alba Dorn', mail: 'alba@example.test' }] })
   await sim.addUser({
     userName: USER,
@@ -43,6 +43,8 @@ async function setUp({ viewport, bridge, prefs = {}, smime } = {}) {
   })
   browser = await openBrowser({ viewport })
   const { page } = browser
+  // Timers of the page (autosave) run on a clock the test holds.
+  if (clock) await page.clock.install()
   if (bridge) {
     // The desktop program asks for the server on its login form.
     await page.addInitScript(bridge)
@@ -414,5 +416,65 @@ describe('S/MIME when sending', () => {
     await composer.locator('[data-action=send]').click()
     assert.equal(await refusal, 'no active private key')
     assert.equal(await page.getByRole('dialog', { name: 'S/MIME Key Locked' }).count(), 0)
+  })
+})
+
+describe('pictures and drafts', () => {
+  const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=='
+
+  it('sends a pasted picture as an inline part that the message refers to', async () => {
+    const page = await setUp()
+    const composer = await openNewMessage(page)
+    await field(composer, 'to').fill('bo@example.test')
+    const editor = composer.locator('[data-composer-editor] .ProseMirror')
+    await editor.click()
+    await editor.evaluate((node, png) => {
+      const data = new DataTransfer()
+      data.setData('text/html', `<p>See this</p><p><img src="data:image/png;base64,${png}"></p>`)
+      node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+    }, PNG)
+    await editor.locator('img[src^="data:"]').waitFor()
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    assert.deepEqual(sent.attachments.map(({ type, base64 }) => ({ type, base64 })), [{ type: 'image/png', base64: PNG }])
+    const contentId = /<MIME contentID="([^"]+)" disposition="inline" type="image" uploadID="(\d+)"\/>/.exec(sent.xml)
+    assert.ok(contentId, 'an inline picture part')
+    assert.equal(contentId[2], sent.attachments[0].uploadId)
+    assert.match(sent.xml, /subtype="related"/)
+    assert.ok(sent.xml.includes(`cid:${contentId[1]}`), 'the HTML refers to the picture by its content id')
+    assert.ok(!sent.xml.includes('data:image'), 'no data: URL goes out')
+  })
+
+  it('autosaves one draft, replaces it, and reopens it with its text and quote', async () => {
+    const page = await setUp({ clock: true, prefs: { AutoSavePeriod: '5s' } })
+    await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
+    const drafts = async () => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(USER)}&path=Drafts`)).messages
+    await page.locator('[data-message-row]', { hasText: 'Quarterly numbers' }).click()
+    await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Reply', exact: true }).click()
+    const composer = page.locator('[data-composer]').first()
+    await composer.locator('[data-quoted-block]').waitFor()
+    await pauseClock(page)
+    await composer.locator('[data-composer-editor] .ProseMirror').fill('First thoughts')
+    await advanceClockUntil(page, async () => (await drafts()).length === 1)
+    const [first] = await drafts()
+    await composer.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+
+    await composer.locator('[data-composer-editor] .ProseMirror').fill('Second thoughts')
+    await advanceClockUntil(page, async () => (await drafts())[0]?.uid !== first.uid)
+    const after = await drafts()
+    assert.equal(after.length, 1, 'one composer leaves one draft')
+    await page.clock.resume()
+    await composer.getByRole('button', { name: 'Discard' }).click()
+    await composer.waitFor({ state: 'detached' })
+
+    await page.locator('[data-mailbox="Drafts"]').first().click()
+    await page.locator('[data-message-row]').first().click()
+    await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
+    const reopened = page.locator('[data-composer]').first()
+    await reopened.locator('[data-composer-editor] .ProseMirror', { hasText: 'Second thoughts' }).waitFor()
+    assert.equal((await reopened.locator('[data-composer-editor] .ProseMirror').innerText()).trim(), 'Second thoughts')
+    // The quote of the reply comes back under the editor, not inside it.
+    await reopened.frameLocator('[data-quoted-block] iframe').locator('body', { hasText: 'wrote:' }).waitFor()
   })
 })

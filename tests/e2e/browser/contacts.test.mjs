@@ -55,6 +55,7 @@ async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes
     password: 'pw',
     realName: 'Anna Berg',
     mailboxes: mailboxes ?? { Contacts: contactsMailbox(), 'Contacts/Friends': { mailboxClass: 'IPF.Contact', messages: [] } },
+    recentAddresses: ['recent.one@example.test'],
   })
   for (const user of users) await sim.addUser(user)
   const { page } = browser
@@ -101,6 +102,10 @@ describe('the contacts view', () => {
     await screenshot(page, 'contacts-1920')
     await page.setViewportSize({ width: 1024, height: 768 })
     await screenshot(page, 'contacts-1024')
+
+    await folderButton(page, '$recent$').click()
+    await card(page, 'recent.one@example.test').waitFor()
+    assert.equal(await page.locator('[data-contact-card]').count(), 1)
   })
 
   it('creates, edits and deletes a contact, and an edit keeps every field it does not change', async () => {

@@ -246,6 +246,18 @@ describe('the consoles of the settings page', () => {
     await page.getByRole('button', { name: 'General' }).click()
     assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>')), true)
 
+    // A sign-out in the middle of a setup takes the secret back before the session ends.
+    await page.getByRole('button', { name: 'Secure Mail' }).click()
+    await page.getByRole('button', { name: 'Set up TOTP' }).click()
+    await page.locator('[data-totp-secret]').waitFor()
+    await sim.control('DELETE', '/__sim/log')
+    await page.locator('[data-action=sign-out]').click()
+    await page.locator('[data-view=LoginView]').waitFor()
+    const bodies = (await sim.log()).map((entry) => entry.body)
+    const cleared = bodies.findIndex((body) => body.includes('<TOTP/>'))
+    assert.ok(cleared >= 0 && cleared < bodies.findIndex((body) => body.includes('<bye')), bodies.join('\n'))
+    await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/settings?section=securemail' })
+
     await page.getByRole('button', { name: 'Secure Mail' }).click()
     await page.getByRole('button', { name: 'Set up TOTP' }).click()
     const secret = (await page.locator('[data-totp-secret]').textContent()).trim()

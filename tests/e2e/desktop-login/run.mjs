@@ -68,17 +68,31 @@ async function stopChild(child) {
 
 // ---- the program ------------------------------------------------------------------------------
 
-// The program keeps its web view profile (local storage) under XDG_DATA_HOME and its log in
-// TMPDIR; both stay across the restart, as they would on a person's machine.
+// The program keeps its web view profile (local storage) under XDG_DATA_HOME, which stays
+// across the restart as it would on a person's machine; its log lies in XDG_RUNTIME_DIR and is
+// begun anew at each start.
 const programHome = path.join(workDir, 'program');
 const dataHome = path.join(programHome, 'data');
 const tempDir = path.join(programHome, 'tmp');
+const runtimeDir = path.join(programHome, 'runtime');
+const logFile = path.join(runtimeDir, 'tervalo', 'tervalo-all.log');
+
+function readLog() {
+  try {
+    return fs.readFileSync(logFile, 'utf8');
+  } catch {
+    return '';
+  }
+}
 
 function startProgram() {
   fs.mkdirSync(dataHome, { recursive: true });
   fs.mkdirSync(tempDir, { recursive: true });
+  fs.mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
+  // The last start's lines must not pass for this start's.
+  fs.rmSync(logFile, { force: true });
   const child = spawn(path.join(buildDir, 'tervalo'), [], {
-    env: { ...process.env, TMPDIR: tempDir, XDG_DATA_HOME: dataHome, HOME: programHome },
+    env: { ...process.env, TMPDIR: tempDir, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: dataHome, HOME: programHome },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -126,8 +140,11 @@ async function waitForWindow(program) {
     }
   });
   await until('the page to be drawn', () => windowShowsContent(geometry));
-  // The login view's start (resume, filling the form) runs right after it is drawn.
-  await sleep(1500);
+  // The login view says in the log when its start (resume, filling the form) is done.
+  await until('the login form', () => {
+    if (program.child.exitCode !== null) throw new Error(`the program ended: ${program.output()}`);
+    return readLog().includes('Login form ready');
+  });
   return geometry;
 }
 

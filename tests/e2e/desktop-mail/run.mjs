@@ -188,6 +188,12 @@ function windowShowsContent(geometry, part = { x: 0, y: 0, width: geometry.width
   return Number(deviation) > 0.02;
 }
 
+// The pixels of a part of the window, to tell when it changed.
+function pixelsOf(geometry, part) {
+  const crop = `${part.width}x${part.height}+${geometry.x + part.x}+${geometry.y + part.y}`;
+  return execFileSync('sh', ['-c', `import -window root -crop ${crop} +repage rgb:- | md5sum`], { encoding: 'utf8' });
+}
+
 function clickAt(geometry, x, y) {
   xdotool('mousemove', geometry.x + x, geometry.y + y);
   xdotool('click', 1);
@@ -221,8 +227,10 @@ async function windowShowsTheAccount() {
       }
     });
     if (!geometry) throw new Error(`no window; ${program.describe()}`);
+    // The window is drawn, and the login view said in the log that its start (resume, filling
+    // the form) is done.
     await until(() => windowShowsContent(geometry));
-    await sleep(3000); // the login view's start (resume, filling the form)
+    if (!(await waitForLine(program, /Login form ready/))) throw new Error(`no login form; ${program.describe()}`);
     clickAt(geometry, 12, 12);
     xdotool('key', '--delay', 80, 'Tab', 'ctrl+a');
     xdotool('type', '--delay', 30, sim.url);
@@ -237,16 +245,19 @@ async function windowShowsTheAccount() {
       return;
     }
     // The layout lists the program's accounts once the sidebar has been drawn.
-    const accountShown = await until(() => windowShowsContent(geometry, { x: 10, y: ACCOUNT_BUTTON.y - 10, width: 200, height: 20 }), 30_000);
+    const accountShown = await until(() => windowShowsContent(geometry, { x: 10, y: ACCOUNT_BUTTON.y - 10, width: 200, height: 20 }));
     screenshot('signed-in');
     if (!record('sidebar-lists-the-account', accountShown)) return;
 
     const before = dovecotLogins();
+    const emailEntry = { x: 10, y: ACCOUNT_EMAIL.y - 10, width: 200, height: 20 };
+    const beforeOpen = pixelsOf(geometry, emailEntry);
     clickAt(geometry, ACCOUNT_BUTTON.x, ACCOUNT_BUTTON.y);
-    await sleep(500);
+    // The account's entries unfold below it.
+    if (!(await until(() => pixelsOf(geometry, emailEntry) !== beforeOpen))) throw new Error('the account did not unfold');
     clickAt(geometry, ACCOUNT_EMAIL.x, ACCOUNT_EMAIL.y);
     // One connection lists the mailboxes, the next lists INBOX.
-    const listed = await until(() => dovecotLogins() >= before + 2, 30_000);
+    const listed = await until(() => dovecotLogins() >= before + 2);
     record('window-lists-the-account-mailboxes-and-inbox', listed, `${dovecotLogins() - before} IMAP logins after the click`);
     await sleep(2000);
     screenshot('account-inbox');
@@ -255,7 +266,7 @@ async function windowShowsTheAccount() {
     const beforeDelivery = dovecotLogins();
     deliver('INBOX');
     // The watcher's "imap_event" makes the page list INBOX again without being asked.
-    const refreshed = await until(() => dovecotLogins() > beforeDelivery, 30_000);
+    const refreshed = await until(() => dovecotLogins() > beforeDelivery);
     record('window-lists-new-mail-without-a-reload', refreshed, `${dovecotLogins() - beforeDelivery} IMAP logins after the delivery`);
     await sleep(2000);
     screenshot('account-inbox-new-mail');

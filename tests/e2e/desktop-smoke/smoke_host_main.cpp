@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "embedded/app_file_table.hpp"
-#include "main/app_log.hpp"
-#include "main/startup.hpp"
+#include "platform/app_log.hpp"
+#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/app_context_thread.hpp"
 #include "shell/desktop_application.hpp"

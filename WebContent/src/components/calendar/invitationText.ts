@@ -16,5 +16,5 @@ export function invitationDate(text: string | undefined, locale: string): string
 }
 
 export function personText(person: { name?: string; email: string }): string {
-  return person.name ? `${person.name} <${person.email}>` : person.email
+  return person.name && person.name !== person.email ? `${person.name} <${person.email}>` : person.email
 }

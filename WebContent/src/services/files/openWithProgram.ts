@@ -78,3 +78,15 @@ export async function openUrlNatively(url: string, filename: string, mimeType: s
   if (!data || data.startsWith('{')) return false
   return !String(proxy.SaveToTempAndOpen(data, filename, mimeType, program)).startsWith('{')
 }
+
+/** Types a browser shows without running anything the part carries. */
+export function isInertType(type: string): boolean {
+  const base = type.toLowerCase().split(';')[0]!.trim()
+  if (base === 'image/svg+xml') return false
+  return /^(image|audio|video)\//.test(base) || base === 'application/pdf' || base === 'text/plain'
+}
+
+/** The type a part is shown with in a browser window: its own when inert, else plain text. */
+export function browserViewType(type: string): string {
+  return isInertType(type) ? type : 'text/plain;charset=utf-8'
+}

@@ -8,7 +8,7 @@
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/sync/imap_event.hpp"
 #include "bridge/imap_adapter/sync/sync_pass.hpp"
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 
 namespace tervalo {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "bridge/imap_adapter/sync/account_tasks.hpp"
 #include "bridge/imap_adapter/sync/inbox_watcher.hpp"
-#include "main/app_log.hpp"
+#include "platform/app_log.hpp"
 #include "peers/scripted_imap_server.hpp"
 #include "peers/test_certificates.hpp"
 #include "runtime/runtime.hpp"

@@ -168,11 +168,33 @@ function sameDay(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate()
 }
 
+const DATE_STYLES = {
+  time: { hour: '2-digit', minute: '2-digit' },
+  dayInYear: { month: 'short', day: 'numeric' },
+  day: { year: 'numeric', month: 'short', day: 'numeric' },
+} satisfies Record<string, Intl.DateTimeFormatOptions>
+
+/**
+ * Formats made once per locale and style: building one for every row's date
+ * (as toLocaleDateString does) took most of each frame while scrolling.
+ */
+const dateFormats = new Map<string, Intl.DateTimeFormat>()
+
+function dateFormat(style: keyof typeof DATE_STYLES, locale: string | undefined): Intl.DateTimeFormat {
+  const key = `${style}|${locale ?? ''}`
+  let format = dateFormats.get(key)
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, DATE_STYLES[style])
+    dateFormats.set(key, format)
+  }
+  return format
+}
+
 export function formatListDate(date: Date | null | undefined, now: Date = new Date(), locale?: string): string {
   if (!date || Number.isNaN(date.getTime())) return '-'
-  if (sameDay(date, now)) return date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit' })
-  if (date.getFullYear() === now.getFullYear()) return date.toLocaleDateString(locale, { month: 'short', day: 'numeric' })
-  return date.toLocaleDateString(locale, { year: 'numeric', month: 'short', day: 'numeric' })
+  if (sameDay(date, now)) return dateFormat('time', locale).format(date)
+  if (date.getFullYear() === now.getFullYear()) return dateFormat('dayInYear', locale).format(date)
+  return dateFormat('day', locale).format(date)
 }
 
 export function formatSize(bytes: number): string {

@@ -10,7 +10,7 @@ import { isDesktopHost } from '../../../platform/host'
 import { cacheAttachment, getCachedAttachment } from '../../../services/mail/cache/attachmentCache'
 import { isOffline } from '../../../services/core/connectivity'
 import { saveAttachmentToFiles } from '../../../services/files/fileStorage'
-import { openBytesNatively, openUrlNatively, typeForFileName } from '../../../services/files/openWithProgram'
+import { browserViewType, isInertType, openBytesNatively, openUrlNatively, typeForFileName } from '../../../services/files/openWithProgram'
 import * as imap from '../../../services/mail/imap/client'
 import { nativeMailboxOf } from '../../../services/mail/list'
 import { base64ToBytes } from '../../../services/core/transport/types'
@@ -21,18 +21,6 @@ const OBJECT_URL_LIFETIME_MS = 60000
 
 export function attachmentType(attachment: Pick<ShownAttachment, 'filename' | 'type'>): string {
   return typeForFileName(attachment.filename, attachment.type)
-}
-
-/** Types a browser shows without running anything the part carries. */
-export function isInertType(type: string): boolean {
-  const base = type.toLowerCase().split(';')[0]!.trim()
-  if (base === 'image/svg+xml') return false
-  return /^(image|audio|video)\//.test(base) || base === 'application/pdf' || base === 'text/plain'
-}
-
-/** The type a part is shown with in a browser window: its own when inert, else plain text. */
-export function browserViewType(type: string): string {
-  return isInertType(type) ? type : 'text/plain;charset=utf-8'
 }
 
 async function nativePartBytes(message: ShownMessage, attachment: ShownAttachment): Promise<Uint8Array> {

@@ -12,6 +12,9 @@ export interface ParsedAnswer {
 
 export class MalformedAnswerError extends Error {}
 
+/** The server answered the request and refused it (its error text), as opposed to a failure on the way. */
+export class RequestRefusedError extends Error {}
+
 /**
  * Splits an answer into the request's data, unsolicited elements and the
  * server's error. An answer that is not a well-formed XML document is a fault

@@ -5,7 +5,7 @@ import { invokeNative, isDesktopBridgeReady, isNativeShellHost } from '../../../
 import { markSessionExpired } from '../sessionState'
 import { configureTransport, forgetTransports, getDesktopTransport, getTransport } from '../transport'
 import type { TransportResponse } from '../transport'
-import { isTarnelDocument, parseAnswer } from './answer'
+import { isTarnelDocument, parseAnswer, RequestRefusedError } from './answer'
 import { buildRequest, formRequestBody, type BodyDescription, type RequestArgs, type RequestBody } from './framing'
 import {
   checkX2AuthCompleteAnswer,
@@ -197,7 +197,7 @@ export class TARNELClient {
     const answer = parseAnswer(text, id)
     for (const element of answer.data) onElement?.(element)
     for (const element of answer.unsolicited) this.dispatchAsync(element)
-    if (answer.errorText !== null) throw new Error(answer.errorText)
+    if (answer.errorText !== null) throw new RequestRefusedError(answer.errorText)
     return { id, data: answer.data }
   }
 

@@ -6,6 +6,7 @@ export type { AsyncHandler, RequestResult, TARNELClientConfig, TotpSecret } from
 export type { SessionRecord, X2AuthMethod, X2AuthStartResult } from './loginAnswer'
 export type { TARNELElement } from './xml'
 export { xmlEscape } from './xml'
+export { RequestRefusedError } from './answer'
 export { formRequestBody, RequestBody, type BodyDescription, type BodyNode } from './framing'
 
 let current: TARNELClient | null = null

@@ -64,8 +64,15 @@ function utf8ToBase64(text: string): string {
   return bytesToBase64(new TextEncoder().encode(text))
 }
 
+/** One decoder for every record: opening a mailbox decodes thousands. */
+const utf8 = new TextDecoder('utf-8', { fatal: true })
+const NON_ASCII = /[^\x00-\x7f]/
+
 function base64ToUtf8(encoded: string): string {
-  return new TextDecoder('utf-8', { fatal: true }).decode(base64ToBytes(encoded))
+  const binary = atob(encoded)
+  // Bytes below 0x80 are their own UTF-8 text: most records need no byte array and no decoder.
+  if (!NON_ASCII.test(binary)) return binary
+  return utf8.decode(base64ToBytes(encoded))
 }
 
 export function encryptRecord(value: unknown): string {

@@ -78,4 +78,13 @@ describe('a send as another account', () => {
     expect(targets).toEqual(['~team@example.test/Sent', 'Sent Items'])
     expect(messagesOf('Sent Items')).toEqual([expect.objectContaining({ subject: 'Plan' })])
   })
+
+  it('never sends a second time after a failure that was no refusal: the first may have gone out', async () => {
+    await session.signIn({ prefs: { SentBox: 'Sent Items' }, mailboxes: { 'Sent Items': [] } })
+    const identity = { email: 'team@example.test', realName: 'Team', sentBox: 'Sent' }
+    const message = await buildOutgoingMessage(form({ sender: identity.email, sendAsIdentities: [identity], ...unsigned }))
+    session.sim.configure({ syncFaults: [{ status: 502 }] })
+    await expect(submitComposedMessage(message)).rejects.toThrow()
+    expect(session.sim.log.filter((entry) => entry.body.includes('<messageSubmit'))).toHaveLength(1)
+  })
 })

@@ -11,7 +11,7 @@ import { getAttachmentBase64, getAttachmentsBatch, sendMessage, type AttachmentD
 import { nativeMailboxOf } from '../list/readState'
 import { getTARNELClient } from '../../core/tarnel'
 import type { ComposeAttachment } from './composerWindows'
-import { attachmentError } from './serverSend'
+import { attachmentError } from './attachmentError'
 import { messagePartUrl } from './sessionUrls'
 import { useImapStore } from '../../../stores/imap'
 import { $t } from '../../../i18n'

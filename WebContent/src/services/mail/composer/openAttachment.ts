@@ -3,7 +3,7 @@
 // host, or in a new browser window.
 import { isDesktopHost, isNativeShellHost } from '../../../platform/host'
 import { getDownloadUrl } from '../../files'
-import { openBytesNatively, openUrlNatively, typeForFileName } from '../../files/openWithProgram'
+import { browserViewType, isInertType, openBytesNatively, openUrlNatively, typeForFileName } from '../../files/openWithProgram'
 import { readMessage, type AttachedEmail, type EmailAttachment } from '../list'
 import type { ComposeAttachment } from './composerWindows'
 import { messagePartUrl, messageUrl } from './sessionUrls'
@@ -16,7 +16,12 @@ function openObjectUrl(blob: Blob): void {
   setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS)
 }
 
-/** Opens a URL's file with the chosen program on a desktop host, else in a new window. */
+/**
+ * Opens a URL's file with the chosen program on a desktop host, else in a new window.
+ * A browser window is a document of this application's origin: a type that can run
+ * script or navigate (HTML, SVG, XML, script, unknown) is shown there only as text,
+ * and the URL itself is opened only for inert types.
+ */
 export async function openUrlWithHandler(url: string, name: string, type?: string): Promise<void> {
   const mimeType = typeForFileName(name, type)
   if (isDesktopHost()) {
@@ -27,16 +32,16 @@ export async function openUrlWithHandler(url: string, name: string, type?: strin
   try {
     const response = await fetch(url)
     if (!response.ok) throw new Error('HTTP ' + response.status)
-    openObjectUrl(new Blob([await response.arrayBuffer()], { type: mimeType }))
+    openObjectUrl(new Blob([await response.arrayBuffer()], { type: browserViewType(mimeType) }))
   } catch {
-    window.open(url, '_blank')
+    if (isInertType(mimeType)) window.open(url, '_blank', 'noopener')
   }
 }
 
 async function openLocalFile(file: File, name: string, type?: string): Promise<void> {
   const mimeType = typeForFileName(name, type)
   if (isDesktopHost() && (await openBytesNatively(new Uint8Array(await file.arrayBuffer()), name, mimeType))) return
-  openObjectUrl(new Blob([file], { type: mimeType }))
+  openObjectUrl(new Blob([file], { type: browserViewType(mimeType) }))
 }
 
 /** The attached-message record of a whole stored message, for the message viewer. */

@@ -10,6 +10,7 @@ import { useImapStore } from '../../../stores/imap'
 import { getTARNELClient } from '../../core/tarnel'
 import { dispatchSend } from './dispatchSend'
 import { defaultMessageOptions, type ComposerFormState } from './formState'
+import { messagePartUrl } from './sessionUrls'
 
 const session = useSignedInSimulator()
 
@@ -97,6 +98,52 @@ describe('a send through the server', () => {
     expect(inner.getAttribute('sign')).toBe('yes')
     expect([...inner.children].map((child) => child.tagName)).toContain('MIME')
     expect(inner.querySelector('Subject')?.textContent).toBe('Plan & <review>')
+  })
+})
+
+describe('pictures in a message sent through the server', () => {
+  const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=='
+
+  it('sends pasted pictures as inline parts beside the HTML, before the attachments', async () => {
+    await session.signIn({ mailboxes: { Archive: [] } })
+    await dispatchSend(
+      form({
+        html: `<p>Look</p><p><img src="data:image/png;base64,${PNG}"><img src="data:image/PNG;base64,${PNG}"></p>`,
+        attachments: [{ name: 'plan.odt', size: 5, serverPath: '/Docs/plan.odt' }],
+      }),
+    )
+    const [sent] = session.sim.submitted(USER)
+    const images = sent.attachments.filter((file) => file.type === 'image/png')
+    expect(images.map((image) => image.base64)).toEqual([PNG, PNG])
+    const doc = new DOMParser().parseFromString(sent.xml, 'application/xml')
+    const mixed = doc.documentElement.querySelector(':scope > MIME')!
+    const shape = (node: Element): unknown => [node.getAttribute('subtype') ?? node.getAttribute('fileName'), ...[...node.children].map(shape)]
+    expect(shape(mixed)).toEqual(['mixed', ['alternative', ['plain'], ['related', ['html'], [null], [null]]], ['vnd.oasis.opendocument.text']])
+    const pictures = [...doc.querySelectorAll('MIME[disposition="inline"]')]
+    expect(pictures.map((picture) => picture.getAttribute('uploadID'))).toEqual(images.map((image) => image.uploadId))
+    const ids = pictures.map((picture) => picture.getAttribute('contentID')!)
+    expect(ids[0]).toMatch(/^inline-image-\d+-1@tervalo$/)
+    expect(ids[1]).toBe(ids[0].replace('-1@', '-2@'))
+    const html = doc.querySelector('MIME[subtype="html"]')!.textContent!
+    expect(html).toContain(`src="cid:${ids[0]}"`)
+    expect(html).not.toContain('data:image')
+  })
+
+  it("takes along the pictures of this session's stored messages, and leaves every other picture URL alone", async () => {
+    await session.signIn({
+      mailboxes: {
+        INBOX: [{ from: 'zoe@example.test', subject: 'Photo', mime: '<MIME type="image" subtype="png" partID="2" disposition="inline" Disposition-filename="p.png"/>', partContents: { 2: Buffer.from(PNG, 'base64').toString('latin1') } }],
+      },
+    })
+    const own = messagePartUrl('INBOX', 1, '2', 'p.png')
+    const otherSession = own.replace(getTARNELClient().getSessionId(), 'someoneelse')
+    const elsewhere = 'https://elsewhere.test/Session/abc/MIME/INBOX-MM-1/1-2-B/p.png'
+    await dispatchSend(form({ html: `<p><img src="${own}"><img src='${otherSession}'><img src="${elsewhere}"></p>` }))
+    const html = new DOMParser().parseFromString(session.sim.submitted(USER)[0].xml, 'application/xml').querySelector('MIME[subtype="html"]')!.textContent!
+    expect(html).not.toContain(own)
+    expect(html).toContain(otherSession)
+    expect(html).toContain(elsewhere)
+    expect(session.sim.log.filter((entry) => entry.path.includes('/MIME/')).map((entry) => entry.path)).toEqual([new URL(own).pathname])
   })
 })
 

@@ -6,19 +6,21 @@
 // their upload id. An upload that fails stops the send: a message must never go out
 // quietly without a file the user attached.
 //
-// Not built here yet: pasted pictures, the pictures of a replied-to message and list
-// normalising.
+// Pasted pictures travel as inline parts uploaded into the session, and the pictures
+// of a replied-to message of this session as their bytes (outgoingHtml.ts).
 import { getFolderHandle } from '../list'
 import { uidListBody } from '../list/messageActions'
 import { getAccountName, getDirectoryBooks, getRealName, prefText } from '../../core/prefs'
 import { splitAddresses } from '../../core/engine/mail'
 import { serializeXmlNode } from '../../core/engine/protocol'
-import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
+import { getTARNELClient, RequestRefusedError, type TARNELElement } from '../../core/tarnel'
 import { isStoredDraft } from './draftsMailbox'
 import type { ComposerFormState } from './formState'
 import { htmlToPlainText, stripControlChars, wrapMessageLines } from './messageText'
 import { mimeTypeForExtension } from './mimeTypes'
-import { uploadAttachmentFile } from './sessionUpload'
+import { attachmentError } from './attachmentError'
+import { extractAndUploadInlineImages, inlineSessionImages, normalizeOutgoingHtml } from './outgoingHtml'
+import { uploadAttachmentFile, type InlineImage } from './sessionUpload'
 
 export type AttachmentSpec =
   | { kind: 'uploaded'; name: string; size: number; uploadId: string; type?: string; subType?: string; disposition: 'attachment' }
@@ -41,6 +43,7 @@ export interface OutgoingMessage {
   draftUID?: number
   draftMailbox?: string
   attachments?: AttachmentSpec[]
+  inlineImages?: InlineImage[]
   inReplyTo?: string
   references?: string
   fromEmail?: string
@@ -54,10 +57,6 @@ function splitType(type: string | undefined): { type?: string; subType?: string 
   return { type: type.slice(0, at), subType: type.slice(at + 1) }
 }
 
-/** A failure to take one attachment along, as the sender sees it: the file's name, then the cause. */
-export function attachmentError(name: string, error: unknown): Error {
-  return new Error(name + ': ' + (error instanceof Error ? error.message : String(error)))
-}
 
 async function uploadedSpec(name: string, size: number, file: File, type: string | undefined): Promise<AttachmentSpec> {
   try {
@@ -94,13 +93,15 @@ async function attachmentSpecs(form: ComposerFormState): Promise<AttachmentSpec[
 }
 
 export async function buildOutgoingMessage(form: ComposerFormState): Promise<OutgoingMessage> {
+  const attachments = await attachmentSpecs(form)
+  const { html, images } = await extractAndUploadInlineImages(normalizeOutgoingHtml(await inlineSessionImages(form.html)))
   const message: OutgoingMessage = {
     to: form.to.join(', '),
     cc: form.cc.join(', '),
     bcc: form.bcc.join(', '),
     subject: form.subject,
-    body: form.html,
-    textBody: htmlToPlainText(form.html),
+    body: html,
+    textBody: htmlToPlainText(html),
     priority: form.options.priority,
     requestReadReceipt: form.options.requestReadReceipt,
     requestDeliveryReceipt: form.options.requestDeliveryReceipt,
@@ -109,8 +110,8 @@ export async function buildOutgoingMessage(form: ComposerFormState): Promise<Out
     draftUID: form.draftUID,
     draftMailbox: form.draftMailbox,
   }
-  const attachments = await attachmentSpecs(form)
   if (attachments.length) message.attachments = attachments
+  if (images.length) message.inlineImages = images
   if (form.replyTo?.messageId) {
     message.inReplyTo = form.replyTo.messageId
     message.references = form.replyTo.references ? form.replyTo.references + ' ' + form.replyTo.messageId : form.replyTo.messageId
@@ -160,15 +161,23 @@ const element = (tagName: string, attributes: Record<string, string | undefined>
 const textPart = (subtype: string, text: string) => element('MIME', { type: 'text', subtype, charset: 'utf-8' }, text)
 
 function bodyTree(message: OutgoingMessage): TARNELElement {
-  const alternative = () =>
-    element('MIME', { type: 'multipart', subtype: 'alternative' }, [
-      ...(message.textBody ? [textPart('plain', message.textBody)] : []),
-      textPart('html', message.body),
-    ])
+  const pictures = (message.inlineImages ?? []).filter((image) => image.uploadId)
+  const alternative = (html: TARNELElement) =>
+    element('MIME', { type: 'multipart', subtype: 'alternative' }, [...(message.textBody ? [textPart('plain', message.textBody)] : []), html])
+  // The HTML with the pictures it refers to by content id.
+  const related = () =>
+    alternative(
+      element('MIME', { type: 'multipart', subtype: 'related' }, [
+        textPart('html', message.body),
+        ...pictures.map((image) => element('MIME', { uploadID: image.uploadId, contentID: image.contentId, type: 'image', disposition: 'inline' })),
+      ]),
+    )
+  const text = () => (pictures.length ? related() : alternative(textPart('html', message.body)))
   if (message.attachments?.length) {
-    return element('MIME', { type: 'multipart', subtype: 'mixed' }, [alternative(), ...message.attachments.flatMap(attachmentMimeElement)])
+    return element('MIME', { type: 'multipart', subtype: 'mixed' }, [text(), ...message.attachments.flatMap(attachmentMimeElement)])
   }
-  if (message.body && message.textBody) return alternative()
+  if (pictures.length) return related()
+  if (message.body && message.textBody) return text()
   if (message.body) return textPart('html', message.body)
   if (message.textBody) return textPart('plain', message.textBody)
   return textPart('html', '')
@@ -281,8 +290,10 @@ export async function submitComposedMessage(message: OutgoingMessage): Promise<t
   try {
     await submit(target)
   } catch (error) {
-    // The identity's own Sent box may be out of reach; the message then goes out with its copy in ours.
-    if (target === ownSentBox()) throw error
+    // The identity's own Sent box may be out of reach; the server then refuses the
+    // message, which goes out again with its copy in ours. Any other failure (no
+    // answer, a time-out) may have sent it already: sending again could send it twice.
+    if (target === ownSentBox() || !(error instanceof RequestRefusedError)) throw error
     await submit(ownSentBox())
   }
   await removeReplacedDraft(message)

@@ -24,6 +24,7 @@ import { openFolder, type EmailSummary, type FolderRecord } from '../list'
 import { removeFromMailIndex } from '../index'
 import type { TARNELElement } from '../../core/tarnel'
 import { checkSyncPointMoved, exchangeMailboxSync, FIRST_SYNC_POINT, reportedFlags, reportedSummary, reportedSyncPoint, reportedUid } from './mailboxSync'
+import { ShownListEdit } from './shownListEdit'
 import { newSyncClientId } from './syncClientId'
 
 /** Where a pass starts, and what it does besides changing the cache. */
@@ -51,25 +52,14 @@ export interface MailboxTreeNode {
 
 const SHARED_ROOT_TYPE = 'shared-root'
 
-function putShown(list: EmailSummary[], summary: EmailSummary): void {
-  const at = list.findIndex((entry) => entry.uid === summary.uid)
-  if (at >= 0) list[at] = summary
-  else list.unshift(summary)
-}
-
-function dropShown(list: EmailSummary[], uid: string): void {
-  const at = list.findIndex((entry) => entry.uid === uid)
-  if (at >= 0) list.splice(at, 1)
-}
-
 /** Starts the cache work of one change, in report order; answers its promises. */
-function applyChange(pass: DeltaPass, element: TARNELElement): Promise<unknown>[] {
+function applyChange(pass: DeltaPass, shown: ShownListEdit | null, element: TARNELElement): Promise<unknown>[] {
   const uid = reportedUid(element)
   if (!uid) return []
-  const { folder, shownList } = pass
+  const { folder } = pass
   switch (element.mode) {
     case 'removed':
-      if (shownList) dropShown(shownList, uid)
+      shown?.drop(uid)
       return [
         removeCachedEmail(folder, uid),
         deleteFromIndex(folder, uid),
@@ -79,7 +69,7 @@ function applyChange(pass: DeltaPass, element: TARNELElement): Promise<unknown>[
     case 'updated': {
       const summary = reportedSummary(element, folder)
       if (!summary) return []
-      if (shownList) putShown(shownList, summary)
+      shown?.put(summary)
       return [cacheEmails(folder, [summary]), indexEmails(folder, [summary])]
     }
     case 'attrsUpdated':
@@ -88,9 +78,9 @@ function applyChange(pass: DeltaPass, element: TARNELElement): Promise<unknown>[
       const read = flags.includes('Seen')
       const flagged = flags.includes('Flagged')
       pass.onFlagsChanged?.(uid, flags)
-      if (shownList) {
+      if (shown) {
         // With a list shown, only its entries are kept current.
-        const entry = shownList.find((shown) => shown.uid === uid)
+        const entry = shown.find(uid)
         if (!entry) return []
         Object.assign(entry, { flags, read, flagged })
       }
@@ -109,15 +99,19 @@ async function runDeltaPass(pass: DeltaPass): Promise<string> {
     let nextSyncID = syncID
     let more = false
     const work: Promise<unknown>[] = []
+    // The shown list may change between exchanges (the user deletes or moves): each exchange
+    // indexes it afresh and writes its changes back before the next wait.
+    const shown = pass.shownList ? new ShownListEdit(pass.shownList) : null
     for (const element of reports) {
       const point = reportedSyncPoint(element)
       if (point) {
         nextSyncID = point.syncID
         more = point.hasMore
       } else {
-        work.push(...applyChange(pass, element))
+        work.push(...applyChange(pass, shown, element))
       }
     }
+    shown?.finish()
     checkSyncPointMoved(syncID, nextSyncID, more && pass.loop)
     const outcomes = await Promise.allSettled(work)
     if (outcomes.some((outcome) => outcome.status === 'rejected')) return syncID

@@ -1,0 +1,104 @@
+// The calendar's own rules: dates and all-day days, the shown range, repeat
+// settings, the event files folder and its markers, colours, which reply may
+// be filed, and what an edit keeps of the stored event.
+import { beforeAll, describe, expect, it } from 'vitest'
+import { installRealEngine } from '../../../testing/engine'
+import { keepStoredFields } from '../../../stores/calendar'
+import { colorIndexFor } from './colors'
+import { datesFromGrid, gridTimes, parseEventDate, searchRange, viewRange } from './dates'
+import { descriptionWithoutMarkers, eventFolderName, readFilesMarker, withFilesMarker } from './eventFiles'
+import { replyComesFromAttendee } from './invitations'
+import { formFromRecurrence, recurrenceFromForm, emptyRecurrenceForm } from './recurrence'
+
+beforeAll(installRealEngine)
+
+describe('event dates', () => {
+  it('reads wall-clock texts as local time and UTC texts as the local time they stand for', () => {
+    expect(parseEventDate('20260118T201547')).toEqual(new Date(2026, 0, 18, 20, 15, 47))
+    expect(parseEventDate('20260118T201547Z')).toEqual(new Date(Date.UTC(2026, 0, 18, 20, 15, 47)))
+    expect(parseEventDate('20260118')).toEqual(new Date(2026, 0, 18))
+  })
+
+  it('gives an all-day event the grid end after its last day and takes a grid move back', () => {
+    const times = gridTimes({ dtStart: '20260406', dtEnd: '20260407', allDay: true })
+    expect(times).toEqual({ start: new Date(2026, 3, 6), end: new Date(2026, 3, 8) })
+    expect(datesFromGrid(new Date(2026, 3, 9), new Date(2026, 3, 11), true)).toEqual({ dtStart: '20260409', dtEnd: '20260410' })
+    expect(datesFromGrid(new Date(2026, 3, 9), null, true)).toEqual({ dtStart: '20260409', dtEnd: '20260409' })
+    expect(datesFromGrid(new Date(2026, 3, 9, 10, 30), null, false)).toEqual({ dtStart: '20260409T103000', dtEnd: '20260409T103000' })
+  })
+
+  it('searches a month starting on a Wednesday from a week before the Sunday before it', () => {
+    const range = viewRange('month', new Date(2026, 3, 15))
+    expect(range.start).toEqual(new Date(2026, 2, 29))
+    expect(searchRange(range).timeFrom).toBe('20260322T000000')
+    expect(viewRange('week', new Date(2026, 3, 15)).start).toEqual(new Date(2026, 3, 12))
+  })
+})
+
+describe('repeat settings', () => {
+  const start = new Date(2025, 6, 16) // a Wednesday
+  it.each([
+    ['a weekly series without chosen days repeats on the start weekday', { frequency: 'WEEKLY' as const }, { frequency: 'WEEKLY', byDay: ['WE'] }],
+    ['an end date becomes the last second of that day', { frequency: 'DAILY' as const, end: 'until' as const, untilDate: '2025-12-31' }, { frequency: 'DAILY', until: '20251231T235959' }],
+    ['monthly keeps the start day, yearly the start month, an interval above one is written', { frequency: 'MONTHLY' as const, interval: 2, end: 'count' as const, count: 5 }, { frequency: 'MONTHLY', interval: 2, count: 5, byMonthDay: [16] }],
+    ['weekdays stand Monday first', { frequency: 'WEEKLY' as const, byDay: ['FR', 'MO'] }, { frequency: 'WEEKLY', byDay: ['MO', 'FR'] }],
+  ])('%s', (_, settings, rule) => {
+    const form = { ...emptyRecurrenceForm(), repeat: true, ...settings }
+    expect(recurrenceFromForm(form, start)).toEqual(rule)
+    expect(recurrenceFromForm(formFromRecurrence(recurrenceFromForm(form, start)), start)).toEqual(rule)
+  })
+})
+
+describe('the event files folder', () => {
+  it.each([
+    ['Q3: plan/budget?', 'Event Attachments/Q3_ plan_budget_'],
+    ['..', 'Event Attachments/Untitled Event'],
+    ['  ', 'Event Attachments/Untitled Event'],
+    ['a\u0001b', 'Event Attachments/ab'],
+  ])('a title %j gives the folder %j', (title, folder) => {
+    expect(eventFolderName(title)).toBe(folder)
+  })
+
+  it('keeps exactly one marker through repeated edits and hides the lines from people', () => {
+    let description = withFilesMarker('Agenda', '~anna/Event Attachments/Plan', true, 'https://mail.example')
+    description = withFilesMarker(descriptionWithoutMarkers(description) + '\nmore', '~anna/Event Attachments/Plan', false, 'https://mail.example')
+    expect(description.match(/\[eventfiles:/g)).toHaveLength(1)
+    expect(readFilesMarker(description)).toEqual({ folder: '~anna/Event Attachments/Plan', writable: false })
+    expect(descriptionWithoutMarkers(description)).toBe('Agenda\nmore')
+  })
+})
+
+describe('calendar colours', () => {
+  it('gives a new calendar the first free colour, and when all are taken its list position', () => {
+    const colors = new Map([['A', 0]])
+    expect(colorIndexFor('B', colors, ['A', 'B'])).toBe(1)
+    const full = new Map(Array.from({ length: 15 }, (_, index) => [`C${index}`, index] as [string, number]))
+    const listed = [...full.keys(), 'New']
+    expect(colorIndexFor('New', full, listed)).toBe(15 % 15)
+  })
+})
+
+describe('invitation replies', () => {
+  it.each([
+    ['bob@example.test', true],
+    ['Bob@Example.test', true],
+    ['mallory@example.test', false],
+    ['', false],
+  ])('a reply for bob sent by %j may be filed: %s', (sender, allowed) => {
+    expect(replyComesFromAttendee({ attendees: [{ email: 'bob@example.test', partstat: 'ACCEPTED' }] }, sender)).toBe(allowed)
+  })
+})
+
+describe('an edited event', () => {
+  it('keeps organizer, attendees, alarms, class and the whole rule the listing lacks', () => {
+    const stored = {
+      uid: 'u', summary: 'Old', dtStart: '20260101T090000', dtEnd: '20260101T100000', sequence: 3,
+      organizer: { contact: 'anna@example.test' }, attendees: [{ email: 'bob@example.test', partstat: 'ACCEPTED' }],
+      alarms: [{ action: 'DISPLAY', trigger: '-PT15M' }], accessClass: 'PRIVATE',
+      recurrence: { frequency: 'WEEKLY', byDay: ['MO'], wkst: 'SU', count: 4 },
+    }
+    const listed = { uid: 'u', summary: 'New', dtStart: '20260101T090000', dtEnd: '20260101T100000', recurrence: { frequency: 'DAILY' } }
+    expect(keepStoredFields(listed, stored)).toEqual({ ...stored, summary: 'New' })
+    expect(keepStoredFields({ ...listed, attendees: [] }, stored).attendees).toEqual([])
+  })
+})
