@@ -15,10 +15,18 @@ const sources = readdirSync(engineSources, { recursive: true })
   .map((file) => join(engineSources, file))
 const output = join(root, 'WebContent/src/services/core/engine/generated/tervalo_engine.d.ts')
 
-execFileSync(process.execPath, [
-  join(glue, 'generate_glue.mjs'),
-  '--table', join(glue, 'exports.json'),
-  '--runtime', join(glue, 'glue_runtime.js'),
-  '--dts', output,
-  '--sources', ...sources,
-], { stdio: 'inherit' })
+execFileSync(
+  process.execPath,
+  [
+    join(glue, 'generate_glue.mjs'),
+    '--table',
+    join(glue, 'exports.json'),
+    '--runtime',
+    join(glue, 'glue_runtime.js'),
+    '--dts',
+    output,
+    '--sources',
+    ...sources,
+  ],
+  { stdio: 'inherit' },
+)

@@ -32,15 +32,23 @@ export function installMacContextMenuGuard(): void {
   const isMac = navigator.platform === 'MacIntel' || navigator.userAgent.includes('Macintosh')
   if (!isMac) return
   let lastContextMenu = -Infinity
-  document.addEventListener('contextmenu', () => {
-    lastContextMenu = Date.now()
-  }, true)
-  document.addEventListener('click', (event) => {
-    if (Date.now() - lastContextMenu < MAC_CLICK_AFTER_CONTEXT_MENU_MS) {
-      event.stopImmediatePropagation()
-      event.preventDefault()
-    }
-  }, true)
+  document.addEventListener(
+    'contextmenu',
+    () => {
+      lastContextMenu = Date.now()
+    },
+    true,
+  )
+  document.addEventListener(
+    'click',
+    (event) => {
+      if (Date.now() - lastContextMenu < MAC_CLICK_AFTER_CONTEXT_MENU_MS) {
+        event.stopImmediatePropagation()
+        event.preventDefault()
+      }
+    },
+    true,
+  )
 }
 
 export function installConsoleHooks(): void {

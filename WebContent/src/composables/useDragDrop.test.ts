@@ -87,7 +87,12 @@ describe('a drag', () => {
     ['a message over another folder', messageDragItem(['1'], 'INBOX'), ARCHIVE, true],
     ['a message over its own folder', messageDragItem(['1'], 'Archive'), ARCHIVE, false],
     ['a contact over a message folder', contact, ARCHIVE, false],
-    ['a message the folder refuses', messageDragItem(['1'], 'INBOX'), folderDropTarget('message', { path: 'Archive', name: 'Archive' }, () => false), false],
+    [
+      'a message the folder refuses',
+      messageDragItem(['1'], 'INBOX'),
+      folderDropTarget('message', { path: 'Archive', name: 'Archive' }, () => false),
+      false,
+    ],
     ['nothing dragged here', null, ARCHIVE, false],
   ])('over a folder: %s is accepted: %s', (_, item, target, accepted) => {
     const { handleDragOver, handleDragLeave, currentDragItem } = useDragDrop()
@@ -248,7 +253,11 @@ describe('dropping messages on a folder', () => {
     const transfer = new DataTransfer()
     transfer.setData('application/json', JSON.stringify(messageDragItem(['3'], 'INBOX', 'INBOX-MM-1')))
 
-    await drop(dd, folderDropTarget('message', { path: 'Archive', name: 'Archive' }, () => false), transfer)
+    await drop(
+      dd,
+      folderDropTarget('message', { path: 'Archive', name: 'Archive' }, () => false),
+      transfer,
+    )
     expect(requests()).toEqual([])
   })
 })

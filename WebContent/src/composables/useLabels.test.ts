@@ -11,7 +11,13 @@ const TAG = (flag: string, fields: string) => `<subKey key="${flag}">${fields}</
 const tags = (...entries: string[]) => `<MessageTags>${entries.join('')}</MessageTags>`
 const brief = () => useLabels().labels.value.map(({ flag, title, color, editable }) => `${flag} ${title} ${color}${editable ? ' editable' : ''}`)
 
-const DEFAULTS_BRIEF = ['$Label1 Important #DC2626', '$Label2 Work #EA580C', '$Label3 Personal #16A34A', '$Label4 To Do #2563EB', '$Label5 Later #7C3AED']
+const DEFAULTS_BRIEF = [
+  '$Label1 Important #DC2626',
+  '$Label2 Work #EA580C',
+  '$Label3 Personal #16A34A',
+  '$Label4 To Do #2563EB',
+  '$Label5 Later #7C3AED',
+]
 
 beforeEach(() => {
   const { labels, loaded } = useLabels()
@@ -70,7 +76,18 @@ describe('finding the label preference in the forms servers answer it', () => {
 
   it.each([
     ['on its own', [{ _tagName: 'MessageTags', _children: entries }]],
-    ['inside the preference list', [{ _tagName: 'prefs', _children: [{ _tagName: 'Other', _text: 'x' }, { _tagName: 'MessageTags', _children: entries }] }]],
+    [
+      'inside the preference list',
+      [
+        {
+          _tagName: 'prefs',
+          _children: [
+            { _tagName: 'Other', _text: 'x' },
+            { _tagName: 'MessageTags', _children: entries },
+          ],
+        },
+      ],
+    ],
     ['as the entries of the preference list', [{ _tagName: 'prefs', _children: entries }]],
     ['as bare entries', entries],
   ])('reads it %s', async (_, data) => {

@@ -89,7 +89,10 @@ describe('the layout preferences against a scripted client', () => {
     ['no stored text', null, { theme: 'light', sidebarWidth: 250 }],
   ])('loads %s', async (_, text, expected) => {
     const { useLayoutPreferences } = await withClient()
-    const children: TARNELElement[] = [{ _tagName: 'Tervalo', _text: '' }, { _tagName: 'TervaloDesktop', _text: '{"theme":"system"}' }]
+    const children: TARNELElement[] = [
+      { _tagName: 'Tervalo', _text: '' },
+      { _tagName: 'TervaloDesktop', _text: '{"theme":"system"}' },
+    ]
     if (text !== null) children.push({ _tagName: 'Tervalo', _text: text })
     request.mockResolvedValueOnce(prefsAnswer(children))
     const { setPref, loadPreferences, loaded, prefs } = useLayoutPreferences()
@@ -113,7 +116,12 @@ describe('the layout preferences against a scripted client', () => {
     installNativeBridge()
     const { useLayoutPreferences, LAYOUT_PREF_NAME } = await withClient()
     expect(LAYOUT_PREF_NAME).toBe('TervaloDesktop')
-    request.mockResolvedValueOnce(prefsAnswer([{ _tagName: 'Tervalo', _text: '{"theme":"light"}' }, { _tagName: 'TervaloDesktop', _text: '{"theme":"dark"}' }]))
+    request.mockResolvedValueOnce(
+      prefsAnswer([
+        { _tagName: 'Tervalo', _text: '{"theme":"light"}' },
+        { _tagName: 'TervaloDesktop', _text: '{"theme":"dark"}' },
+      ]),
+    )
     const { loadPreferences, savePreferences, prefs } = useLayoutPreferences()
     await loadPreferences()
     expect(prefs.theme).toBe('dark')

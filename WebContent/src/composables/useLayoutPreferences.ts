@@ -56,9 +56,7 @@ function replacePrefs(next: Record<string, unknown>): void {
 async function loadPreferences(): Promise<LayoutPrefs> {
   try {
     const { data } = await getTARNELClient().request('prefsRead')
-    const stored = (data[0]?._children ?? []).find(
-      (child: TARNELElement) => child._tagName === LAYOUT_PREF_NAME && Boolean(child._text),
-    )
+    const stored = (data[0]?._children ?? []).find((child: TARNELElement) => child._tagName === LAYOUT_PREF_NAME && Boolean(child._text))
     if (stored) {
       try {
         const parsed: unknown = JSON.parse(stored._text!)

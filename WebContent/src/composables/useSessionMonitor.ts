@@ -5,13 +5,7 @@ import { onMounted, onUnmounted, ref, type Ref } from 'vue'
 import { useRouter } from 'vue-router'
 import { getStoredCredentials, hasStoredCredentials } from '../services/core/credentials'
 import { checkSessionNow, resetSessionState } from '../services/core/heartbeat'
-import {
-  getSessionState,
-  isSessionActive,
-  onSessionEvent,
-  type SessionEvent,
-  type SessionState,
-} from '../services/core/sessionState'
+import { getSessionState, isSessionActive, onSessionEvent, type SessionEvent, type SessionState } from '../services/core/sessionState'
 import { useAuthStore } from '../stores/auth'
 
 export const REDIRECT_DELAY_MS = 2000

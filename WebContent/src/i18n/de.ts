@@ -36,7 +36,8 @@ const deMessages = {
     signIn: 'Anmelden',
     createAccount: 'Konto erstellen',
     forgotPassword: 'Passwort vergessen?',
-    recoveryDesc: 'Geben Sie Ihren Benutzernamen ein. Wir senden eine Anleitung zum Zurücksetzen Ihres Passworts an die Wiederherstellungs-E-Mail-Adresse Ihres Kontos.',
+    recoveryDesc:
+      'Geben Sie Ihren Benutzernamen ein. Wir senden eine Anleitung zum Zurücksetzen Ihres Passworts an die Wiederherstellungs-E-Mail-Adresse Ihres Kontos.',
     recoverySend: 'Wiederherstellungs-E-Mail senden',
     recoverySuccess: 'Die Anleitung zur Wiederherstellung wurde gesendet. Bitte prüfen Sie Ihre E-Mails.',
     recoveryFailed: 'Passwortwiederherstellung fehlgeschlagen. Bitte überprüfen Sie Ihren Benutzernamen.',
@@ -46,7 +47,8 @@ const deMessages = {
     rememberSession: 'Für diese Sitzung merken',
     rememberPermanent: 'Dauerhaft merken',
     httpDetected: 'HTTP-Server erkannt',
-    httpDetectedDesc: 'Dieser Server verwendet unverschlüsseltes HTTP, die App wurde jedoch über HTTPS geladen, daher würde die Verbindung blockiert. Wechseln Sie zur HTTP-Version der App, um sich zu verbinden.',
+    httpDetectedDesc:
+      'Dieser Server verwendet unverschlüsseltes HTTP, die App wurde jedoch über HTTPS geladen, daher würde die Verbindung blockiert. Wechseln Sie zur HTTP-Version der App, um sich zu verbinden.',
     switchToHttp: 'Zu HTTP wechseln',
     switchToHttps: 'Zu HTTPS wechseln',
     changelog: 'Änderungsprotokoll',
@@ -481,7 +483,8 @@ const deMessages = {
     clear: 'Leeren',
     addSelected: 'Auswahl hinzufügen',
     loadGroupMembers: 'Gruppenmitglieder laden?',
-    loadGroupMembersDesc: '^0 Gruppen benötigen Mitgliederdaten vom Server. Dies ist erforderlich, um Gruppenmitglieder zu sehen und als Empfänger hinzuzufügen.',
+    loadGroupMembersDesc:
+      '^0 Gruppen benötigen Mitgliederdaten vom Server. Dies ist erforderlich, um Gruppenmitglieder zu sehen und als Empfänger hinzuzufügen.',
     skip: 'Überspringen',
     loadAllGroups: 'Alle Gruppen laden',
     dropToAddMember: 'Zum Hinzufügen als Mitglied hier ablegen',
@@ -667,7 +670,8 @@ const deMessages = {
     renaming: 'Wird umbenannt...',
     deleting: 'Wird gelöscht...',
     renameFailed: 'Kalender konnte nicht umbenannt werden. Er existiert möglicherweise bereits oder wird verwendet.',
-    deleteSubcalendarsFirst: 'Ein Kalender mit Unterkalendern kann nicht gelöscht werden. Löschen Sie zuerst die Unterkalender oder verwenden Sie ein Werkzeug zur Kalenderverwaltung.',
+    deleteSubcalendarsFirst:
+      'Ein Kalender mit Unterkalendern kann nicht gelöscht werden. Löschen Sie zuerst die Unterkalender oder verwenden Sie ein Werkzeug zur Kalenderverwaltung.',
     deleteFailed: 'Kalender konnte nicht gelöscht werden.',
     duration: 'Dauer',
     zoom: 'Zoom-Meeting',
@@ -1008,7 +1012,8 @@ const deMessages = {
     smimePfxPasswordPlaceholder: 'Passwort der PFX-Datei',
     smimeStoragePassword: 'Speicherpasswort',
     smimeStoragePasswordPlaceholder: 'Passwort, das den Schlüssel auf dem Server schützt',
-    smimeStoragePasswordHelp: 'Das Speicherpasswort schützt Ihren privaten Schlüssel auf dem Server. Sie benötigen es, um Signieren und Entschlüsseln zu entsperren.',
+    smimeStoragePasswordHelp:
+      'Das Speicherpasswort schützt Ihren privaten Schlüssel auf dem Server. Sie benötigen es, um Signieren und Entschlüsseln zu entsperren.',
     smimeImportCert: 'Zertifikat importieren',
     smimeDeleteCert: 'Zertifikat löschen',
     smimeCertImported: 'Zertifikat erfolgreich importiert.',
@@ -1025,7 +1030,8 @@ const deMessages = {
     smimeLocked: 'Privater Schlüssel gesperrt.',
     smimeLockFailed: 'Sperren fehlgeschlagen.',
     smimeGenerateTitle: 'Zertifikat erstellen',
-    smimeGenerateHelp: 'Lassen Sie den Server ein neues Zertifikat für Ihre E-Mail-Adresse ausstellen. Wählen Sie ein Speicherpasswort zum Schutz des privaten Schlüssels.',
+    smimeGenerateHelp:
+      'Lassen Sie den Server ein neues Zertifikat für Ihre E-Mail-Adresse ausstellen. Wählen Sie ein Speicherpasswort zum Schutz des privaten Schlüssels.',
     smimeGenerateBtn: 'Erstellen',
     smimeCertGenerated: 'Zertifikat erstellt und privater Schlüssel entsperrt.',
     smimeCertGenerateFailed: 'Zertifikat konnte nicht generiert werden. Der Server ist möglicherweise nicht als Zertifizierungsstelle konfiguriert.',
@@ -1089,7 +1095,8 @@ const deMessages = {
     collaboraServerUrl: 'Collabora-Server-URL',
     collaboraUrlHint: 'Adresse Ihres Collabora-Online-Servers. Leer lassen, um Collabora zu deaktivieren.',
     wopiBridgeUrl: 'WOPI-Bridge-URL',
-    wopiBridgeUrlHint: 'URL, unter der QVX die WOPI-Bridge erreichen kann (für serverseitige HTTP-Aufrufe). Leer lassen um Collabora zu deaktivieren.',
+    wopiBridgeUrlHint:
+      'URL, unter der QVX die WOPI-Bridge erreichen kann (für serverseitige HTTP-Aufrufe). Leer lassen um Collabora zu deaktivieren.',
     callSettings: 'Anrufeinstellungen',
     showIncomingPopup: 'Eingehende Anrufe in einem Pop-up anzeigen',
     offerVideo: 'Bei ausgehenden Anrufen Video anbieten',
@@ -1200,7 +1207,8 @@ const deMessages = {
     aboutOfflineCache: 'Über den Offline-Cache',
     clearCacheConfirm: 'Möchten Sie wirklich alle zwischengespeicherten E-Mails löschen? Dies kann nicht rückgängig gemacht werden.',
     clearAttachmentsConfirm: 'Möchten Sie wirklich alle zwischengespeicherten Anhänge löschen? Dies kann nicht rückgängig gemacht werden.',
-    resetDbConfirm: 'Dadurch werden ALLE lokalen Datenbanken gelöscht (E-Mail-Cache, Suchindex, Desktop-Cache). Danach müssen Sie den Cache neu aufbauen. Fortfahren?',
+    resetDbConfirm:
+      'Dadurch werden ALLE lokalen Datenbanken gelöscht (E-Mail-Cache, Suchindex, Desktop-Cache). Danach müssen Sie den Cache neu aufbauen. Fortfahren?',
     resetDbFailed: 'Datenbanken konnten nicht zurückgesetzt werden: ^0',
     emailCacheDb: 'E-Mail-Cache (IndexedDB)',
     searchIndexDb: 'Suchindex (IndexedDB)',

@@ -49,7 +49,8 @@ const enMessages = {
     rememberSession: 'Remember for this session',
     rememberPermanent: 'Remember permanently',
     httpDetected: 'HTTP server detected',
-    httpDetectedDesc: 'This server uses plain HTTP, but the app was loaded over HTTPS, so the connection would be blocked. Switch to the HTTP version of the app to connect.',
+    httpDetectedDesc:
+      'This server uses plain HTTP, but the app was loaded over HTTPS, so the connection would be blocked. Switch to the HTTP version of the app to connect.',
     switchToHttp: 'Switch to HTTP',
     switchToHttps: 'Switch to HTTPS',
     changelog: 'Changelog',
@@ -1220,7 +1221,8 @@ const enMessages = {
     aboutOfflineCache: 'About the offline cache',
     clearCacheConfirm: 'Are you sure you want to clear all cached emails? This cannot be undone.',
     clearAttachmentsConfirm: 'Are you sure you want to clear all cached attachments? This cannot be undone.',
-    resetDbConfirm: 'This will delete ALL local databases (email cache, search index, desktop cache). You will need to rebuild the cache after this. Continue?',
+    resetDbConfirm:
+      'This will delete ALL local databases (email cache, search index, desktop cache). You will need to rebuild the cache after this. Continue?',
     resetDbFailed: 'Failed to reset databases: ^0',
     emailCacheDb: 'Email Cache (IndexedDB)',
     searchIndexDb: 'Search Index (IndexedDB)',
@@ -1267,7 +1269,8 @@ const enMessages = {
     sharedByMe: 'Shared by me',
     loadingSharingInfo: 'Loading sharing information...',
     noSharedItems: 'You have not shared anything yet.',
-    accessRightsHelperMissing: 'Sharing features are not available. The access-rights-helper is not installed or the accessrights PBX application is not configured on this server. Contact your administrator.',
+    accessRightsHelperMissing:
+      'Sharing features are not available. The access-rights-helper is not installed or the accessrights PBX application is not configured on this server. Contact your administrator.',
     revokeAccess: 'Revoke access',
     sharedWithMe: 'Shared with me',
     noSubscribedItems: 'You have not subscribed to any shared items.',

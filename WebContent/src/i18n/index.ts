@@ -85,9 +85,7 @@ export function $t(key: string, ...args: unknown[]): string {
   const only = args[0]
   if (args.length === 1 && only !== null && typeof only === 'object' && !Array.isArray(only)) {
     const record = only as Record<string, unknown>
-    text = text.replace(/\{(\w+)\}/g, (whole, name: string) =>
-      Object.prototype.hasOwnProperty.call(record, name) ? String(record[name]) : whole,
-    )
+    text = text.replace(/\{(\w+)\}/g, (whole, name: string) => (Object.prototype.hasOwnProperty.call(record, name) ? String(record[name]) : whole))
   }
   return text
 }

@@ -1,13 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { deMessages } from './de'
 import { enMessages } from './en'
-import {
-  ENGLISH_KEY_COUNT,
-  FIXED_TEXTS,
-  GERMAN_KEY_COUNT,
-  KEY_LISTING,
-  type AreaListing,
-} from './keys.test-data'
+import { ENGLISH_KEY_COUNT, FIXED_TEXTS, GERMAN_KEY_COUNT, KEY_LISTING, type AreaListing } from './keys.test-data'
 
 type Language = 'en' | 'de'
 type NestedTable = Record<string, Record<string, unknown>>
@@ -17,9 +11,7 @@ const tables: Record<Language, NestedTable> = { en: enMessages, de: deMessages }
 // The keys one language's table must hold for an area, in table order.
 function expectedKeys(listing: AreaListing, language: Language): string[] {
   const excluded = language === 'en' ? ' (German only)' : ' (English only)'
-  return listing.keys
-    .filter((entry) => !entry.endsWith(excluded))
-    .map((entry) => entry.replace(/ \((English|German) only\)$/, ''))
+  return listing.keys.filter((entry) => !entry.endsWith(excluded)).map((entry) => entry.replace(/ \((English|German) only\)$/, ''))
 }
 
 function entries(language: Language): [string, unknown][] {
@@ -40,12 +32,9 @@ describe.each<Language>(['en', 'de'])('the %s string table', (language) => {
     expect(Object.keys(table)).toEqual(KEY_LISTING.map((listing) => listing.area))
   })
 
-  it.each(KEY_LISTING.map((listing) => [listing.area, listing] as const))(
-    'holds exactly the listed keys of %s, in order',
-    (area, listing) => {
-      expect(Object.keys(table[area] ?? {})).toEqual(expectedKeys(listing, language))
-    },
-  )
+  it.each(KEY_LISTING.map((listing) => [listing.area, listing] as const))('holds exactly the listed keys of %s, in order', (area, listing) => {
+    expect(Object.keys(table[area] ?? {})).toEqual(expectedKeys(listing, language))
+  })
 
   it('holds the expected number of keys', () => {
     const derived = KEY_LISTING.reduce((sum, listing) => sum + expectedKeys(listing, language).length, 0)

@@ -5,7 +5,13 @@ beforeEach(() => {
   registerLocale(
     'en',
     flattenMessages({
-      a: { only: 'English only', both: 'Both EN', positional: 'From ^0 to ^1, again ^0', braces: 'Item {0} of {1}', named: 'On {date}, {from} wrote:' },
+      a: {
+        only: 'English only',
+        both: 'Both EN',
+        positional: 'From ^0 to ^1, again ^0',
+        braces: 'Item {0} of {1}',
+        named: 'On {date}, {from} wrote:',
+      },
     }),
   )
   registerLocale('de', flattenMessages({ a: { both: 'Beide DE', germanOnly: 'Nur Deutsch' } }))

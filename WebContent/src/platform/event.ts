@@ -20,11 +20,7 @@ function bridge() {
   return native
 }
 
-export async function listen<T = unknown>(
-  event: string,
-  handler: (event: NativeEvent<T>) => void,
-  options: ListenOptions = {},
-): Promise<UnlistenFn> {
+export async function listen<T = unknown>(event: string, handler: (event: NativeEvent<T>) => void, options: ListenOptions = {}): Promise<UnlistenFn> {
   const native = bridge()
   let active = true
   const callbackId = native.transformCallback((message) => {

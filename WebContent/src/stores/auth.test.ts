@@ -17,7 +17,12 @@ const engine = vi.hoisted(() => ({ current: null as unknown, failPrefs: false })
 vi.mock('../services/core/engine/engine', async (original) => ({
   ...(await original<typeof import('../services/core/engine/engine')>()),
   getEngine: () => {
-    if (engine.failPrefs) return { processPrefsResponse: () => { throw new Error('Preferences unreadable') } }
+    if (engine.failPrefs)
+      return {
+        processPrefsResponse: () => {
+          throw new Error('Preferences unreadable')
+        },
+      }
     return engine.current
   },
 }))

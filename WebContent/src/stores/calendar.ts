@@ -333,7 +333,11 @@ export const useCalendarStore = defineStore('calendar', () => {
     try {
       const known = events.value.find((event) => event.uid === uid && event.dtStart === start)
       const target = known?.mailbox || calendarMailbox.value
-      await cancelCalendarEvent(target, known?.itemUID || uid, { sendCancellation, recurrenceId: known?.recurrenceId || start, allDay: known?.allDay })
+      await cancelCalendarEvent(target, known?.itemUID || uid, {
+        sendCancellation,
+        recurrenceId: known?.recurrenceId || start,
+        allDay: known?.allDay,
+      })
       dropListed((event) => event === known)
       await loadFlight.execute()
     } catch (failure) {

@@ -51,7 +51,13 @@ describe('opening composer windows', () => {
 
   it('splits address texts without breaking a quoted name with a comma, and titles a draft "Edit Draft"', () => {
     const store = useComposeStore()
-    const id = store.openComposer({ to: '"Park, Zoe" <zoe@example.test>, bo@example.test', subject: 'S', body: '<p>b</p>', draftUID: 7, draftMailbox: 'Drafts' })
+    const id = store.openComposer({
+      to: '"Park, Zoe" <zoe@example.test>, bo@example.test',
+      subject: 'S',
+      body: '<p>b</p>',
+      draftUID: 7,
+      draftMailbox: 'Drafts',
+    })
     const window = getComposerWindow(id)!
     expect(window.draft).toMatchObject({ to: ['"Park, Zoe" <zoe@example.test>', 'bo@example.test'], cc: [], bcc: [], subject: 'S', draftUID: 7 })
     expect(window.title).toBe('viewer.editDraft')
@@ -80,7 +86,12 @@ describe('a reply', () => {
     expect(window.draft.cc).toEqual([])
     expect(window.draft.subject).toBe('Re: Plans')
     expect(window.draft.body).toBe('')
-    expect(window.draft.replyTo).toMatchObject({ from: 'Park, Zoe <zoe@example.test>', subject: 'Plans', messageId: '<m1@example.test>', references: '<m0@example.test>' })
+    expect(window.draft.replyTo).toMatchObject({
+      from: 'Park, Zoe <zoe@example.test>',
+      subject: 'Plans',
+      messageId: '<m1@example.test>',
+      references: '<m0@example.test>',
+    })
     expect(window.draft.replyTo!.body).toBe(
       `<p>See <img src="${session.sim.url}/Session/${sessionId}/MIME/Projects%2F2024-MM-1/42-2-B/logo%20one.png"> and <img src="cid:other@x"></p>`,
     )

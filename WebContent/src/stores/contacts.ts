@@ -158,7 +158,11 @@ export const useContactsStore = defineStore('contacts', () => {
 
   async function loadDirectory(folder: ContactFolder): Promise<ContactItem[]> {
     try {
-      const entries = await listDirectory({ baseDN: folder.baseDN ?? '$domain$', limit: DIRECTORY_LIMIT, filter: directorySearchFilter(searchQuery.value) })
+      const entries = await listDirectory({
+        baseDN: folder.baseDN ?? '$domain$',
+        limit: DIRECTORY_LIMIT,
+        filter: directorySearchFilter(searchQuery.value),
+      })
       return entries.map(directoryContact)
     } catch {
       throw new Error('Directory not available')

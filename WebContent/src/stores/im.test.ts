@@ -43,7 +43,11 @@ describe('store "im": roster and presence', () => {
         pending: ['eve@example.test'],
       },
     })
-    for (const [jid, presence] of [['zed@example.test', 'on-phone'], ['amy@example.test', 'online'], ['dora@example.test', 'online']]) {
+    for (const [jid, presence] of [
+      ['zed@example.test', 'on-phone'],
+      ['amy@example.test', 'online'],
+      ['dora@example.test', 'online'],
+    ]) {
       sim.addUser({ userName: jid, password: 'pw', im: { presence, roster: [{ jid: USER }] } })
     }
     const im = useImStore()
@@ -131,7 +135,9 @@ describe('store "im": roster and presence', () => {
     await im.initialize()
 
     await im.addBuddy(BOB, 'Bobby', 'Work & Play')
-    expect(requests().at(-1)).toBe('<rosterSet peer="bob@example.test" subscription="subBoth" name="Bobby"><group>Work &amp; Play</group></rosterSet>')
+    expect(requests().at(-1)).toBe(
+      '<rosterSet peer="bob@example.test" subscription="subBoth" name="Bobby"><group>Work &amp; Play</group></rosterSet>',
+    )
     await until(() => im.pendingOutgoingSubscriptions.length === 1)
     expect(im.buddies.get(BOB)).toMatchObject({ name: 'Bobby', subscription: 'none', ask: 'subscribe', groups: ['Work & Play'] })
 
@@ -202,11 +208,20 @@ describe('store "im": chats', () => {
     const im = useImStore()
     await im.initialize()
     const bob = await signInPeer(sim, BOB)
-    await bob.send('<sendIM peer="anna@example.test" type="chat" from="boss@example.test"><body>&lt;img src=x onerror=alert(1)&gt; hi</body></sendIM>')
+    await bob.send(
+      '<sendIM peer="anna@example.test" type="chat" from="boss@example.test"><body>&lt;img src=x onerror=alert(1)&gt; hi</body></sendIM>',
+    )
     await until(() => im.chats.get(BOB)?.messages.length === 1)
     expect(im.chats.has('boss@example.test')).toBe(false)
     const chat = im.chats.get(BOB)!
-    expect(chat.messages[0]).toMatchObject({ from: BOB, to: '', body: '<img src=x onerror=alert(1)> hi', incoming: true, delivered: true, read: false })
+    expect(chat.messages[0]).toMatchObject({
+      from: BOB,
+      to: '',
+      body: '<img src=x onerror=alert(1)> hi',
+      incoming: true,
+      delivered: true,
+      read: false,
+    })
     expect(chat).toMatchObject({ name: 'bob', unread: 1, lastMessage: '<img src=x onerror=alert(1)> hi' })
     expect(im.chatNotifications).toMatchObject([{ peer: BOB, name: 'bob', body: '<img src=x onerror=alert(1)> hi' }])
     expect(im.totalUnread).toBe(1)
@@ -223,7 +238,9 @@ describe('store "im": chats', () => {
     await signInWithBob()
     const im = useImStore()
     const message = await im.sendMessage(BOB, 'a </body><body>b & "c"')
-    expect(requests().at(-1)).toBe('<sendIM peer="bob@example.test" type="chat"><body>a &lt;/body&gt;&lt;body&gt;b &amp; &quot;c&quot;</body></sendIM>')
+    expect(requests().at(-1)).toBe(
+      '<sendIM peer="bob@example.test" type="chat"><body>a &lt;/body&gt;&lt;body&gt;b &amp; &quot;c&quot;</body></sendIM>',
+    )
     expect(sim.im(USER)?.sent).toEqual([{ to: BOB, type: 'chat', xml: '<body>a &lt;/body&gt;&lt;body&gt;b &amp; "c"</body>' }])
     expect(message).toMatchObject({ from: '', to: BOB, incoming: false, pending: false, delivered: true })
     expect(message.id).toMatch(/^msg-\d+-\d+$/)

@@ -6,12 +6,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { createComposingTimers } from '../services/contacts/chat/composingTimers'
-import {
-  addressName,
-  readIncomingIM,
-  readIncomingPresence,
-  readIncomingRosterItem,
-} from '../services/contacts/chat/incoming'
+import { addressName, readIncomingIM, readIncomingPresence, readIncomingRosterItem } from '../services/contacts/chat/incoming'
 import { presenceRank } from '../services/contacts/chat/presenceValues'
 import { loadRosterList, sendChatState, sendChatText, setRosterItem } from '../services/contacts/chat/protocol'
 import {
@@ -110,9 +105,7 @@ export const useImStore = defineStore('im', () => {
   const onlineBuddies = computed(() => buddyList.value.filter((buddy) => buddy.presence !== 'offline').sort(byPresenceThenName))
   const offlineBuddies = computed(() => buddyList.value.filter((buddy) => buddy.presence === 'offline').sort(byPresenceThenName))
   const sortedChats = computed(() =>
-    [...chats.value.values()].sort(
-      (a, b) => Number(b.pinned) - Number(a.pinned) || b.lastUpdated.getTime() - a.lastUpdated.getTime(),
-    ),
+    [...chats.value.values()].sort((a, b) => Number(b.pinned) - Number(a.pinned) || b.lastUpdated.getTime() - a.lastUpdated.getTime()),
   )
   const totalUnread = computed(() => [...chats.value.values()].reduce((sum, chat) => sum + chat.unread, 0))
   const pendingOutgoingSubscriptions = computed(() => buddyList.value.filter((buddy) => buddy.ask === 'subscribe'))

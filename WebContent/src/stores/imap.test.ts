@@ -135,7 +135,8 @@ describe('the native IMAP store', () => {
       { type: 'new_mail', account_id: 'acc1', mailbox: 'Archive', count: 1 },
       { type: 'idle_error', account_id: 'acc1', mailbox: 'INBOX' },
       '{not json',
-    ]) emit(payload)
+    ])
+      emit(payload)
     await flush()
     expect(listed()).toBe(before)
 

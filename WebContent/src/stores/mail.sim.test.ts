@@ -20,10 +20,17 @@ import { useMailStore, type MailListEntry } from './mail'
 const { sim, signIn, requests } = useSignedInSimulator()
 
 const messages = (count: number, first = 1) =>
-  Array.from({ length: count }, (_, i) => ({ from: 'Bert <bert@example.test>', subject: `Message ${first + i}`, date: `2026010${1 + (i % 9)}T1${i % 10}0000` }))
+  Array.from({ length: count }, (_, i) => ({
+    from: 'Bert <bert@example.test>',
+    subject: `Message ${first + i}`,
+    date: `2026010${1 + (i % 9)}T1${i % 10}0000`,
+  }))
 
 const uids = (list: { uid: string }[]) => list.map((entry) => entry.uid)
-const sent = (name: string) => requests().filter((request) => request.startsWith('<' + name + ' ') || request.startsWith('<' + name + '>') || request.startsWith('<' + name + '/>'))
+const sent = (name: string) =>
+  requests().filter(
+    (request) => request.startsWith('<' + name + ' ') || request.startsWith('<' + name + '>') || request.startsWith('<' + name + '/>'),
+  )
 
 beforeEach(() => setActivePinia(createPinia()))
 afterEach(async () => {
@@ -163,7 +170,7 @@ describe('changing messages', () => {
     expect(store.emails.find((entry) => entry.uid === '2')!.flags).toEqual(['Flagged'])
   })
 
-  it('offers a signer\'s certificate once per message', async () => {
+  it("offers a signer's certificate once per message", async () => {
     const store = await loaded({
       INBOX: [
         {
@@ -182,10 +189,26 @@ describe('changing messages', () => {
     expect(store.pendingCertificate).toBeNull()
   })
 
-  it('keeps the contents of a message opened from search results apart, and acts on the results\' mailboxes', async () => {
-    const store = await loaded({ INBOX: messages(2), Archive: [{ uid: 9, subject: 'Old', mime: '<MIME type="text" subtype="plain" partID="1">old text</MIME>' }] })
+  it("keeps the contents of a message opened from search results apart, and acts on the results' mailboxes", async () => {
+    const store = await loaded({
+      INBOX: messages(2),
+      Archive: [{ uid: 9, subject: 'Old', mime: '<MIME type="text" subtype="plain" partID="1">old text</MIME>' }],
+    })
     showLocalSearchResults([
-      { uid: '9', mailbox: 'Archive', from: '', to: '', subject: 'Old', date: null, size: 0, flags: [], read: false, flagged: false, hasAttachment: false, labels: [] },
+      {
+        uid: '9',
+        mailbox: 'Archive',
+        from: '',
+        to: '',
+        subject: 'Old',
+        date: null,
+        size: 0,
+        flags: [],
+        read: false,
+        flagged: false,
+        hasAttachment: false,
+        labels: [],
+      },
     ])
     store.selectEmail('9', 'Archive')
     await store.loadEmailContent('Archive', '9')
@@ -200,9 +223,14 @@ describe('conversation threads', () => {
   it('join the sent mailbox to the shown folder, load the newest message of a chosen thread, and lose deleted messages', async () => {
     await signIn({
       mailboxes: {
-        INBOX: [{ uid: 1, subject: 'Report', date: '20260101T093000' }, { uid: 2, subject: 'Lunch', date: '20260102T120000' }],
+        INBOX: [
+          { uid: 1, subject: 'Report', date: '20260101T093000' },
+          { uid: 2, subject: 'Lunch', date: '20260102T120000' },
+        ],
         Trash: [],
-        'Sent Items': [{ uid: 5, subject: 'Re: report', date: '20260103T080000', mime: '<MIME type="text" subtype="plain" partID="1">sent text</MIME>' }],
+        'Sent Items': [
+          { uid: 5, subject: 'Re: report', date: '20260103T080000', mime: '<MIME type="text" subtype="plain" partID="1">sent text</MIME>' },
+        ],
       },
     })
     const store = useMailStore()
@@ -242,7 +270,13 @@ describe('server folder events', () => {
     client.dispatchAsync(added)
     client.dispatchAsync({ ...added, UID: '7', _children: [{ _tagName: 'Subject', _text: 'Seven' }] })
     client.dispatchAsync({ _tagName: 'folderReport', folder: 'INBOX-MM-1', mode: 'removed', UID: '2' })
-    client.dispatchAsync({ _tagName: 'folderReport', folder: 'INBOX-MM-1', mode: 'updated', UID: '3', _children: [{ _tagName: 'FLAGS', _text: 'Seen, Flagged' }] })
+    client.dispatchAsync({
+      _tagName: 'folderReport',
+      folder: 'INBOX-MM-1',
+      mode: 'updated',
+      UID: '3',
+      _children: [{ _tagName: 'FLAGS', _text: 'Seen, Flagged' }],
+    })
     expect(uids(store.emails)).toEqual(['7', '3', '1'])
     expect(store.emails[0]!.subject).toBe('Seven')
     expect(store.emails[1]).toMatchObject({ read: true, flagged: true })
@@ -291,9 +325,25 @@ describe('the native IMAP mode', () => {
     const folder = '__imap__/acc1/Work/Projects'
     const invoke = installNativeBridge({
       imap_list_messages: () => [
-        { uid: '7', mailbox: 'Work/Projects', subject: 's', from: [{ name: '', email: 'x@example.test' }], to: [], cc: [], date: '2026-01-05T10:00:00Z', flags: [], size: 1, has_attachments: false, preview: '' },
+        {
+          uid: '7',
+          mailbox: 'Work/Projects',
+          subject: 's',
+          from: [{ name: '', email: 'x@example.test' }],
+          to: [],
+          cc: [],
+          date: '2026-01-05T10:00:00Z',
+          flags: [],
+          size: 1,
+          has_attachments: false,
+          preview: '',
+        },
       ],
-      imap_get_message: () => ({ html_body: '<p>hi</p>', text_body: 'hi', attachments: [{ id: '2', filename: 'a.pdf', content_type: 'application/pdf', size: 3 }] }),
+      imap_get_message: () => ({
+        html_body: '<p>hi</p>',
+        text_body: 'hi',
+        attachments: [{ id: '2', filename: 'a.pdf', content_type: 'application/pdf', size: 3 }],
+      }),
       imap_set_flags_batch: () => null,
     })
     const store = useMailStore()
@@ -304,7 +354,12 @@ describe('the native IMAP mode', () => {
     expect(store.currentFolder).toBe(folder)
     expect(uids(store.emails)).toEqual(['7'])
     await store.loadEmailContent(folder, '7')
-    expect(store.emails[0]).toMatchObject({ htmlBody: '<p>hi</p>', read: true, flags: ['Seen'], attachments: [{ partId: '2', name: 'a.pdf', type: 'application/pdf' }] })
+    expect(store.emails[0]).toMatchObject({
+      htmlBody: '<p>hi</p>',
+      read: true,
+      flags: ['Seen'],
+      attachments: [{ partId: '2', name: 'a.pdf', type: 'application/pdf' }],
+    })
     store.toggleSelect('7')
     await store.markSelectedAsUnread()
     expect(invoke).toHaveBeenLastCalledWith('imap_set_flags_batch', { accountId: 'acc1', mailbox: 'Work/Projects', uids: ['7'], flags: [] })

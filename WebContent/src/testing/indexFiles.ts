@@ -4,13 +4,38 @@ import { queryRows, type SqlValue } from '../services/core/sqliteIndex/sqlJs'
 import { sqlJsForTests } from './sqlJs'
 
 const CONTACT_COLUMNS = [
-  'mailbox', 'uid', 'date', 'type', 'fullName', 'firstName', 'lastName', 'emails', 'phones', 'organization',
-  'department', 'title', 'addresses', 'notes', 'birthday', 'website', 'members', 'flags',
+  'mailbox',
+  'uid',
+  'date',
+  'type',
+  'fullName',
+  'firstName',
+  'lastName',
+  'emails',
+  'phones',
+  'organization',
+  'department',
+  'title',
+  'addresses',
+  'notes',
+  'birthday',
+  'website',
+  'members',
+  'flags',
 ]
 
 const FILE_COLUMNS = [
-  'path', 'name', 'extension', 'is_directory', 'size', 'date_modified', 'date_created', 'acl', 'access_key',
-  'content_keywords', 'parent_path',
+  'path',
+  'name',
+  'extension',
+  'is_directory',
+  'size',
+  'date_modified',
+  'date_created',
+  'acl',
+  'access_key',
+  'content_keywords',
+  'parent_path',
 ]
 
 type Row = Record<string, SqlValue | undefined>
@@ -20,7 +45,10 @@ async function buildDb(create: string | null, table: string, columns: string[], 
   const db = new SQL.Database()
   db.run(create ?? `CREATE VIRTUAL TABLE ${table} USING fts4(${columns.join(', ')})`)
   for (const row of rows) {
-    db.run(`INSERT INTO ${table} VALUES (${columns.map(() => '?').join(', ')})`, columns.map((column) => row[column] ?? ''))
+    db.run(
+      `INSERT INTO ${table} VALUES (${columns.map(() => '?').join(', ')})`,
+      columns.map((column) => row[column] ?? ''),
+    )
   }
   const bytes = db.export()
   db.close()

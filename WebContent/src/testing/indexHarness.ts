@@ -2,7 +2,14 @@
 // that the page loads beside it, the browser database and the simulated
 // server, reached from the test through `window.indexHarness`.
 import { closeContactsIndex, openContactsIndex, searchContactsIndex } from '../services/contacts/contactsIndex'
-import { closeFilesIndex, filesIndexStatus, listFolderFromIndex, openFilesIndex, searchFilesIndex, updateFilesIndex } from '../services/files/filesIndex'
+import {
+  closeFilesIndex,
+  filesIndexStatus,
+  listFolderFromIndex,
+  openFilesIndex,
+  searchFilesIndex,
+  updateFilesIndex,
+} from '../services/files/filesIndex'
 import { initTARNELClient } from '../services/core/tarnel'
 
 const api = {

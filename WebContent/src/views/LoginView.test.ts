@@ -134,7 +134,7 @@ describe('the login view in the desktop program', () => {
     expect(window.location.hash).toBe('#/login')
   })
 
-  it('keeps the route guard\'s redirect and still fills the saved login', async () => {
+  it("keeps the route guard's redirect and still fills the saved login", async () => {
     const wrapper = await open('#/login?redirect=/calendar')
     expect(field(wrapper, '#login-username')).toBe('anna')
     expect(router.currentRoute.value.query.redirect).toBe('/calendar')
@@ -153,7 +153,7 @@ describe('the login view in the desktop program', () => {
 
   it.each([
     ['goes on once the password is kept', null, '/calendar'],
-    ['says so and waits for the user when the password cannot be kept', 'Couldn\'t access platform secure storage: no Secret Service', '/login'],
+    ['says so and waits for the user when the password cannot be kept', "Couldn't access platform secure storage: no Secret Service", '/login'],
   ])('after a login it %s', async (_, refusal, route) => {
     auth.passwordKept = vi.fn(async () => refusal) as unknown as typeof auth.passwordKept
     const wrapper = await open('#/login?redirect=/calendar')

@@ -1,7 +1,11 @@
 // Who an event is for, seen from the signed-in user.
 import type { CalendarEvent } from '../../services/groupware/calendar'
 
-const bare = (address: string) => address.replace(/^mailto:/i, '').trim().toLowerCase()
+const bare = (address: string) =>
+  address
+    .replace(/^mailto:/i, '')
+    .trim()
+    .toLowerCase()
 
 /** The user organizes an event that names no organizer, or names the user. */
 export function userIsOrganizer(event: Pick<CalendarEvent, 'organizer'>, loginName: string): boolean {

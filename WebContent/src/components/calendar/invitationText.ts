@@ -9,9 +9,18 @@ import { parseEventDate } from '../../services/groupware/calendar'
 export function invitationDate(text: string | undefined, locale: string): string {
   if (!text) return ''
   if (/^\d{8}T\d{6}Z?$/.test(text)) {
-    return parseEventDate(text).toLocaleString(locale, { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: false })
+    return parseEventDate(text).toLocaleString(locale, {
+      weekday: 'short',
+      day: 'numeric',
+      month: 'short',
+      year: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+      hour12: false,
+    })
   }
-  if (/^\d{8}$/.test(text)) return parseEventDate(text).toLocaleDateString(locale, { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric' })
+  if (/^\d{8}$/.test(text))
+    return parseEventDate(text).toLocaleDateString(locale, { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric' })
   return text
 }
 

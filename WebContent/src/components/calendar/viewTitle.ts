@@ -19,7 +19,7 @@ export function viewTitle(viewType: CalendarViewType, current: Date, locale: str
 export function monthWeeks(current: Date): Date[][] {
   const { start, end } = viewRange('month', current)
   const weeks: Date[][] = []
-  for (let day = start; day <= end; ) {
+  for (let day = start; day <= end;) {
     const week: Date[] = []
     for (let i = 0; i < 7; i++, day = addDays(day, 1)) week.push(day)
     weeks.push(week)

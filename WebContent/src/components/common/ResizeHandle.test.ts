@@ -13,8 +13,28 @@ afterEach(() => {
 
 describe('the resize handle', () => {
   it.each([
-    ['horizontal', 'resize-handle-horizontal', 'col-resize', [[110, 5], [125, 9], [130, 40]], [10, 15, 5]],
-    ['vertical', 'resize-handle-vertical', 'row-resize', [[3, 110], [0, 95], [50, 130]], [10, -15, 35]],
+    [
+      'horizontal',
+      'resize-handle-horizontal',
+      'col-resize',
+      [
+        [110, 5],
+        [125, 9],
+        [130, 40],
+      ],
+      [10, 15, 5],
+    ],
+    [
+      'vertical',
+      'resize-handle-vertical',
+      'row-resize',
+      [
+        [3, 110],
+        [0, 95],
+        [50, 130],
+      ],
+      [10, -15, 35],
+    ],
   ])('follows a %s drag with the movement since the last event', async (direction, className, cursor, moves, deltas) => {
     const wrapper = mount(ResizeHandle, { props: { direction }, attachTo: document.body })
     const handle = wrapper.get('.resize-handle')

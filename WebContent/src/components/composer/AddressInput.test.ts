@@ -30,7 +30,11 @@ describe('a recipient field', () => {
   it('commits typed text with "," and ";", once whatever its letter case, and Backspace takes the last chip', async () => {
     const wrapper = mountField()
     const input = wrapper.find('input')
-    for (const [text, key] of [['a@example.test', ','], ['B <b@example.test>', ';'], ['A@EXAMPLE.TEST', 'Enter']]) {
+    for (const [text, key] of [
+      ['a@example.test', ','],
+      ['B <b@example.test>', ';'],
+      ['A@EXAMPLE.TEST', 'Enter'],
+    ]) {
       await input.setValue(text)
       await input.trigger('keydown', { key })
     }

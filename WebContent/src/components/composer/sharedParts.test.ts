@@ -20,7 +20,11 @@ describe('the file icon', () => {
   })
 
   it('labels a page with its extension, upper case, at most four letters', () => {
-    expect(mount(FileIcon, { props: { filename: 'slides.pptxx' } }).find('text').text()).toBe('PPTX')
+    expect(
+      mount(FileIcon, { props: { filename: 'slides.pptxx' } })
+        .find('text')
+        .text(),
+    ).toBe('PPTX')
   })
 })
 

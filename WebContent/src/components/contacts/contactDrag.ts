@@ -31,7 +31,8 @@ function readDrag(event: DragEvent): Record<string, unknown> | null {
 export function droppedContact(event: DragEvent): { name: string; email: string } | null {
   const data = readDrag(event)
   if (!data) return null
-  const email = typeof data.email === 'string' && data.email ? data.email : Array.isArray(data.emails) && typeof data.emails[0] === 'string' ? data.emails[0] : ''
+  const email =
+    typeof data.email === 'string' && data.email ? data.email : Array.isArray(data.emails) && typeof data.emails[0] === 'string' ? data.emails[0] : ''
   if (!email) return null
   return { name: typeof data.name === 'string' ? data.name : '', email }
 }

@@ -31,7 +31,15 @@ async function choose(wrapper: VueWrapper, field: string, value: string): Promis
 describe('paragraph indent and spacing', () => {
   it.each([
     ['twice indented', '<p>x</p>', [['indent', 2]], '<p style="margin-left: 80px;">x</p>'],
-    ['indented twice and outdented three times', '<p style="color: red;">x</p>', [['indent', 2], ['outdent', 3]], '<p style="color: red;">x</p>'],
+    [
+      'indented twice and outdented three times',
+      '<p style="color: red;">x</p>',
+      [
+        ['indent', 2],
+        ['outdent', 3],
+      ],
+      '<p style="color: red;">x</p>',
+    ],
     ['outdented with no indent', '<p>x</p>', [['outdent', 1]], '<p>x</p>'],
   ] as const)('a paragraph %s', async (_name, content, steps, expected) => {
     const { wrapper, editor } = await mountEditor(content)

@@ -9,10 +9,14 @@ export const TEXT_COLORS: readonly string[] = `
 #a61c00 #cc0000 #e69138 #f1c232 #6aa84f #45818e #3c78d8 #3d85c6 #674ea7 #a64d79
 #85200c #990000 #b45f06 #bf9000 #38761d #134f5c #1155cc #0b5394 #351c75 #741b47
 #5b0f00 #660000 #783f04 #7f6000 #274e13 #0c343d #1c4587 #073763 #20124d #4c1130
-`.trim().split(/\s+/)
+`
+  .trim()
+  .split(/\s+/)
 
 export const HIGHLIGHT_COLORS: readonly string[] = `
 #ffff00 #00ff00 #00ffff #ff00ff #0000ff #ff0000
 #ffcdd2 #f8bbd9 #e1bee7 #d1c4e9 #c5cae9 #bbdefb
 #b2ebf2 #b2dfdb #c8e6c9 #dcedc8 #f0f4c3 #fff9c4
-`.trim().split(/\s+/)
+`
+  .trim()
+  .split(/\s+/)

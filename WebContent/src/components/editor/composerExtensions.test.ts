@@ -21,8 +21,16 @@ afterEach(() => {
 describe('the composer editor HTML', () => {
   it.each([
     ['a styled paragraph keeps its style', '<p style="margin-left: 40px; color: red;">x</p>', '<p style="margin-left: 40px; color: red;">x</p>'],
-    ['an inline image keeps source and size', '<p><img src="data:image/png;base64,AAAA" width="120" height="80"></p>', '<p><img src="data:image/png;base64,AAAA" width="120" height="80"></p>'],
-    ['a link opens in a new window without an opener', '<p><a href="https://example.org/">x</a></p>', '<p><a target="_blank" rel="noopener noreferrer" href="https://example.org/">x</a></p>'],
+    [
+      'an inline image keeps source and size',
+      '<p><img src="data:image/png;base64,AAAA" width="120" height="80"></p>',
+      '<p><img src="data:image/png;base64,AAAA" width="120" height="80"></p>',
+    ],
+    [
+      'a link opens in a new window without an opener',
+      '<p><a href="https://example.org/">x</a></p>',
+      '<p><a target="_blank" rel="noopener noreferrer" href="https://example.org/">x</a></p>',
+    ],
     ['a font size stays on the text style', '<p><span style="font-size: 14pt">x</span></p>', '<p><span style="font-size: 14pt;">x</span></p>'],
   ])('%s', (_name, html, expected) => {
     expect(editorWith(html).getHTML()).toBe(expected)
@@ -36,7 +44,9 @@ describe('the composer editor HTML', () => {
   })
 
   it('keeps a cell background colour from its style and writes the data attribute too', () => {
-    const html = editorWith('<table><tbody><tr><td style="background-color: #ff0000">a</td><th data-background-color="#00ff00">b</th></tr></tbody></table>').getHTML()
+    const html = editorWith(
+      '<table><tbody><tr><td style="background-color: #ff0000">a</td><th data-background-color="#00ff00">b</th></tr></tbody></table>',
+    ).getHTML()
     const table = new DOMParser().parseFromString(html, 'text/html').querySelector('table')!
     expect(table.className).toBe('email-table')
     const [cell, header] = [table.querySelector('td')!, table.querySelector('th')!]

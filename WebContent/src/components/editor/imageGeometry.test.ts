@@ -30,7 +30,13 @@ describe('the crop box', () => {
 })
 
 describe('size fields and column widths', () => {
-  it.each([['250', 250], ['abc', 10], ['', 10], ['3', 10], ['12.6', 13]])('a size field reading "%s" gives %i', (input, value) => {
+  it.each([
+    ['250', 250],
+    ['abc', 10],
+    ['', 10],
+    ['3', 10],
+    ['12.6', 13],
+  ])('a size field reading "%s" gives %i', (input, value) => {
     expect(sizeFieldValue(input)).toBe(value)
   })
 

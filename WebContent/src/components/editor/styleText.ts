@@ -12,12 +12,20 @@ function declarations(style: string | null | undefined): Declaration[] {
     .split(';')
     .map((text) => text.trim())
     .filter((text) => text.length > 0)
-    .map((text) => ({ property: text.slice(0, Math.max(0, text.indexOf(':'))).trim().toLowerCase(), text }))
+    .map((text) => ({
+      property: text
+        .slice(0, Math.max(0, text.indexOf(':')))
+        .trim()
+        .toLowerCase(),
+      text,
+    }))
 }
 
 /** The value of the last declaration of a property, or null. */
 export function styleValue(style: string | null | undefined, property: string): string | null {
-  const found = declarations(style).filter((entry) => entry.property === property).pop()
+  const found = declarations(style)
+    .filter((entry) => entry.property === property)
+    .pop()
   return found ? found.text.slice(found.text.indexOf(':') + 1).trim() : null
 }
 

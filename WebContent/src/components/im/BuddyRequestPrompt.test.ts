@@ -29,7 +29,10 @@ describe('BuddyRequestPrompt', () => {
     expect(prompt.find('[data-buddy-more]').text()).toBe('2 more requests pending')
 
     await prompt.find('[data-action="accept-buddy"]').trigger('click')
-    await vi.waitFor(() => expect(sim.im(USER)?.roster.map((entry) => [entry.jid, entry.subscription])).toEqual([['<b>eve</b>@example.test', 'both']]), SIM_WAIT)
+    await vi.waitFor(
+      () => expect(sim.im(USER)?.roster.map((entry) => [entry.jid, entry.subscription])).toEqual([['<b>eve</b>@example.test', 'both']]),
+      SIM_WAIT,
+    )
     expect(prompt.text()).toContain('carl wants to add you')
     expect(prompt.find('[data-buddy-more]').text()).toBe('1 more request pending')
 
@@ -47,7 +50,7 @@ describe('BuddyRequestPrompt', () => {
     vi.unstubAllGlobals()
   })
 
-  it('hides a closed request for the page\'s life, while it stays pending, and shows the next one only once it is first', async () => {
+  it("hides a closed request for the page's life, while it stays pending, and shows the next one only once it is first", async () => {
     const pinia = createPinia()
     setActivePinia(pinia)
     await signIn({ im: { pending: ['carl@example.test', 'dora@example.test'] } })

@@ -20,7 +20,13 @@ const groupMime = (members: string) => `<vCardGroup>${members}</vCardGroup>`
 const CONTACTS = {
   mailboxClass: 'IPF.Contact',
   messages: [
-    { subject: 'Team Alpha', to: 'GROUP', mime: groupMime('<MEMBER CN="Bo Berg"><VALUE>Bo@Example.test</VALUE></MEMBER><MEMBER>cy@example.test</MEMBER><MEMBER CN="none">no address</MEMBER>') },
+    {
+      subject: 'Team Alpha',
+      to: 'GROUP',
+      mime: groupMime(
+        '<MEMBER CN="Bo Berg"><VALUE>Bo@Example.test</VALUE></MEMBER><MEMBER>cy@example.test</MEMBER><MEMBER CN="none">no address</MEMBER>',
+      ),
+    },
     { subject: 'Alma Ames', to: 'alma@example.test' },
     { subject: 'Shared Person', to: 'shared@example.test' },
     { subject: '', to: 'nameless@example.test' },
@@ -54,7 +60,9 @@ describe('loading the address cache', () => {
       ['Alma Ames', 'alma@example.test', '👤'],
       ['nameless@example.test', 'nameless@example.test', '👤'],
     ])
-    expect(cache.groups).toMatchObject([{ name: 'Team Alpha', email: '', isGroup: true, members: [], memberCount: 0, source: 'group', sourceIcon: '👥' }])
+    expect(cache.groups).toMatchObject([
+      { name: 'Team Alpha', email: '', isGroup: true, members: [], memberCount: 0, source: 'group', sourceIcon: '👥' },
+    ])
     expect(cache.recentAddresses.map((entry) => [entry.email, entry.sourceIcon])).toEqual([['recent.one@example.test', '🕐']])
     expect(cache.domainDirectory.map((entry) => [entry.name, entry.email, entry.sourceIcon])).toEqual([
       ['anna@example.test', 'anna@example.test', '🏢'],
@@ -111,7 +119,7 @@ describe('recent addresses', () => {
 })
 
 describe('groups', () => {
-  it('reads a group\'s members once, and tells a member\'s address in other case as a group address', async () => {
+  it("reads a group's members once, and tells a member's address in other case as a group address", async () => {
     await signIn()
     await loadAutocompleteData()
     expect(getUnloadedGroupCount()).toBe(1)
@@ -156,7 +164,7 @@ describe('the directory search', () => {
     expect(found).toEqual([{ dn: 'uid=odd', fields: { cn: `O'Neil & "Co" <x>`, mail: 'odd@example.test' } }])
   })
 
-  it('passes the server\'s refusal on', async () => {
+  it("passes the server's refusal on", async () => {
     await signIn()
     await expect(listDirectory({ baseDN: 'ou=nowhere' })).rejects.toThrow('Directory ou=nowhere does not exist')
   })

@@ -12,7 +12,10 @@ export function nextBirthday(birthday: string, now = new Date()): Date | null {
 
 const day = (date: Date) => String(date.getFullYear()) + String(date.getMonth() + 1).padStart(2, '0') + String(date.getDate()).padStart(2, '0')
 
-export function birthdayEvent(contact: { name?: string; firstName?: string; email?: string; birthday?: string }, now = new Date()): CalendarEvent | null {
+export function birthdayEvent(
+  contact: { name?: string; firstName?: string; email?: string; birthday?: string },
+  now = new Date(),
+): CalendarEvent | null {
   const next = nextBirthday(contact.birthday ?? '', now)
   if (!next) return null
   const who = contact.name || contact.firstName || contact.email || 'Contact'

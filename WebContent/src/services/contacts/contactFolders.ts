@@ -5,14 +5,7 @@
 import { getDirectoryBooks } from '../core/prefs'
 import { listSharedSubscriptions } from '../settings/sharing'
 import { getTARNELClient, type TARNELElement } from '../core/tarnel'
-import {
-  DEFAULT_DIRECTORY_PATH,
-  directoryPath,
-  RECENT_PATH,
-  SHARED_ROOT_PATH,
-  sharedOwnerPath,
-  type ContactFolder,
-} from './contactRecords'
+import { DEFAULT_DIRECTORY_PATH, directoryPath, RECENT_PATH, SHARED_ROOT_PATH, sharedOwnerPath, type ContactFolder } from './contactRecords'
 import { contactsBoxName } from './contactAppend'
 
 const CONTACT_CLASS = 'IPF.Contact'
@@ -84,7 +77,8 @@ async function ownBooks(expanded: ReadonlySet<string>): Promise<ContactFolder[]>
     depth: depthOf(mailbox.path),
     parentPath: parentOf(mailbox.path),
   })
-  const below = (root: string) => [...subs.values()].filter((mailbox) => mailbox.path.startsWith(root + '/')).sort((a, b) => a.path.localeCompare(b.path))
+  const below = (root: string) =>
+    [...subs.values()].filter((mailbox) => mailbox.path.startsWith(root + '/')).sort((a, b) => a.path.localeCompare(b.path))
   const folders: ContactFolder[] = [{ path: own, name: own, type: 'contacts', count: ownCount, depth: 0 }, ...below(own).map(subFolder)]
   for (const top of tops) {
     folders.push({ path: top.path, name: top.path, type: 'contacts', count: top.messages, depth: 0 }, ...below(top.path).map(subFolder))

@@ -13,7 +13,11 @@ const report = (uid: string, fields: Record<string, string>) => ({
 
 describe('a contacts listing', () => {
   it.each([
-    ['a person with two names', { Subject: 'Ann Marie Lee', 'E-To': 'ann@x.test', 'X-Telnum': '+1', Organization: 'Acme, ' }, { firstName: 'Ann', lastName: 'Marie Lee', email: 'ann@x.test', phone: '+1', organization: 'Acme' }],
+    [
+      'a person with two names',
+      { Subject: 'Ann Marie Lee', 'E-To': 'ann@x.test', 'X-Telnum': '+1', Organization: 'Acme, ' },
+      { firstName: 'Ann', lastName: 'Marie Lee', email: 'ann@x.test', phone: '+1', organization: 'Acme' },
+    ],
     ['a one-word name as the last name', { Subject: 'Cher' }, { lastName: 'Cher', name: 'Cher' }],
     ['no subject', { 'E-To': 'x@x.test' }, { name: 'No Name' }],
     ['a group', { Subject: 'Team', 'E-To': 'GROUP', FLAGS: 'Seen,Flagged' }, { isGroup: true, members: [], favorite: true }],
@@ -39,7 +43,14 @@ describe('a contacts listing', () => {
 
 describe('the books shown', () => {
   it('hides sub-books of a closed book and shows shared books only when opened', () => {
-    const book = (path: string, extra: Partial<ContactFolder> = {}): ContactFolder => ({ path, name: path, type: 'contacts', count: 0, depth: path.split('/').length - 1, ...extra })
+    const book = (path: string, extra: Partial<ContactFolder> = {}): ContactFolder => ({
+      path,
+      name: path,
+      type: 'contacts',
+      count: 0,
+      depth: path.split('/').length - 1,
+      ...extra,
+    })
     const shared: ContactFolder = {
       ...book('$shared$', { type: 'shared-root', expanded: true, hasChildren: true }),
       children: [{ ...book('$shared:bob$', { type: 'shared-owner', expanded: false, hasChildren: true }), children: [book('~bob/Contacts')] }],
@@ -48,6 +59,12 @@ describe('the books shown', () => {
     expect(visibleContactFolders(folders).map((folder) => folder.path)).toEqual(['Contacts', '$shared$', '$shared:bob$'])
     folders[0]!.expanded = true
     shared.children![0]!.expanded = true
-    expect(visibleContactFolders(folders).map((folder) => folder.path)).toEqual(['Contacts', 'Contacts/Work', '$shared$', '$shared:bob$', '~bob/Contacts'])
+    expect(visibleContactFolders(folders).map((folder) => folder.path)).toEqual([
+      'Contacts',
+      'Contacts/Work',
+      '$shared$',
+      '$shared:bob$',
+      '~bob/Contacts',
+    ])
   })
 })

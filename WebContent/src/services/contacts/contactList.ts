@@ -33,8 +33,7 @@ export function filterContacts(contacts: readonly ContactItem[], query: string, 
   const kept = wanted ? contacts.filter((contact) => matches(contact, wanted)) : [...contacts]
   return kept.sort(
     (a, b) =>
-      Number(Boolean(b.favorite)) - Number(Boolean(a.favorite)) ||
-      sortKey(a, field).toLowerCase().localeCompare(sortKey(b, field).toLowerCase()),
+      Number(Boolean(b.favorite)) - Number(Boolean(a.favorite)) || sortKey(a, field).toLowerCase().localeCompare(sortKey(b, field).toLowerCase()),
   )
 }
 

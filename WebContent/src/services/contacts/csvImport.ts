@@ -117,7 +117,9 @@ export function csvRowToContact(record: CsvRecord): ContactForm | null {
   if (!displayName && emails[0]) displayName = emails[0].value.split('@')[0]!.trim()
   if (!displayName.trim()) return null
   if ((displayName.match(/,/g) ?? []).length > 3 || /^telefon/i.test(displayName) || displayName.includes('Importiert am')) return null
-  const addresses = [addressFrom(record, 'Home', 'home'), addressFrom(record, 'Business', 'work')].filter((address): address is FormAddress => address !== null)
+  const addresses = [addressFrom(record, 'Home', 'home'), addressFrom(record, 'Business', 'work')].filter(
+    (address): address is FormAddress => address !== null,
+  )
   return {
     displayName,
     firstName,

@@ -57,7 +57,13 @@ function readVCardText(text: string, contact: ContactItem): void {
         break
       case 'N': {
         const [last, first, middle, prefix, suffix] = value.split(';')
-        Object.assign(contact, { lastName: last ?? '', firstName: first ?? '', middleName: middle ?? '', namePrefix: prefix ?? '', nameSuffix: suffix ?? '' })
+        Object.assign(contact, {
+          lastName: last ?? '',
+          firstName: first ?? '',
+          middleName: middle ?? '',
+          namePrefix: prefix ?? '',
+          nameSuffix: suffix ?? '',
+        })
         break
       }
       case 'EMAIL':
@@ -247,7 +253,10 @@ export function mergeIndexRow(contact: ContactItem, row: ContactsIndexRow): bool
   fill('birthday', row.birthday)
   fill('website', row.website)
   if (!contact.addresses?.length && row.addresses) {
-    contact.addresses = row.addresses.split('; ').filter(Boolean).map((formatted) => ({ formatted }))
+    contact.addresses = row.addresses
+      .split('; ')
+      .filter(Boolean)
+      .map((formatted) => ({ formatted }))
     contact.address = contact.addresses[0]
     contact.addressFormatted = contact.address?.formatted
     changed = true

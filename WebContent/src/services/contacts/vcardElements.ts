@@ -3,8 +3,7 @@
 // phone or address element carries as an empty child element.
 import type { TARNELElement } from '../core/tarnel'
 
-export const children = (element: TARNELElement | undefined): TARNELElement[] =>
-  Array.isArray(element?._children) ? element._children : []
+export const children = (element: TARNELElement | undefined): TARNELElement[] => (Array.isArray(element?._children) ? element._children : [])
 
 const sameTag = (element: TARNELElement, name: string) =>
   element._tagName === name || element._tagName === name.toUpperCase() || element._tagName === name.toLowerCase()

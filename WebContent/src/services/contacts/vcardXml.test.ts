@@ -51,16 +51,30 @@ function editorForm(contact: ContactItem, changes: Record<string, unknown>) {
 describe('a stored card after an edit', () => {
   it('is the same text but for the changed title', () => {
     const contact = readCard(FULL_CARD)
-    expect(contact).toMatchObject({ middleName: 'Maria', namePrefix: 'Dr.', birthday: '1985-04-12', websites: ['https://carla.example', 'https://blog.carla.example'] })
+    expect(contact).toMatchObject({
+      middleName: 'Maria',
+      namePrefix: 'Dr.',
+      birthday: '1985-04-12',
+      websites: ['https://carla.example', 'https://blog.carla.example'],
+    })
     const written = serializeVCardToXML(patchRawVCard(contact.rawVCard!, editorForm(contact, { title: 'Lead Engineer' })))
     expect(written).toBe(FULL_CARD.replace('<TITLE><VALUE>Engineer</VALUE></TITLE>', '<TITLE><VALUE>Lead Engineer</VALUE></TITLE>'))
   })
 
   it.each([
-    ['a new last name keeps the middle name, prefix and suffix', { lastName: 'Diaz-Ruiz' }, '<FAMILY>Diaz-Ruiz</FAMILY><GIVEN>Carla</GIVEN><MIDDLE>Maria</MIDDLE><PREFIX>Dr.</PREFIX>'],
+    [
+      'a new last name keeps the middle name, prefix and suffix',
+      { lastName: 'Diaz-Ruiz' },
+      '<FAMILY>Diaz-Ruiz</FAMILY><GIVEN>Carla</GIVEN><MIDDLE>Maria</MIDDLE><PREFIX>Dr.</PREFIX>',
+    ],
     [
       'a changed phone list rewrites the phones with their types, a cell phone as MOBILE',
-      { phones: [{ type: 'cell', value: '+49 170 1234567' }, { type: 'work', value: '+49 30 1' }] },
+      {
+        phones: [
+          { type: 'cell', value: '+49 170 1234567' },
+          { type: 'work', value: '+49 30 1' },
+        ],
+      },
       '<TEL><MOBILE/><NUMBER>+49 170 1234567</NUMBER><VALUE>+49 170 1234567</VALUE></TEL><TEL><WORK/><NUMBER>+49 30 1</NUMBER><VALUE>+49 30 1</VALUE></TEL><ADR>',
     ],
     ['a birthday typed as a date is written without hyphens', { birthday: '1986-01-02' }, '<BDAY>19860102</BDAY>'],

@@ -209,4 +209,3 @@ export function buildGroupBody(group: { displayName: string; members: GroupMembe
   if (group.notes) parts.push(valueElement('NOTE', group.notes))
   return serializeVCardToXML(element('vCardGroup', parts))
 }
-

@@ -2,15 +2,7 @@
 // move the session state to expired, disconnected or a passing error.
 import { clearServerCapabilities } from './capabilities'
 import { errorText } from './errorText'
-import {
-  getFailureCount,
-  getSessionState,
-  isSessionActive,
-  setFailureCount,
-  setHeartbeatTimer,
-  setSessionState,
-  stopTracking,
-} from './sessionState'
+import { getFailureCount, getSessionState, isSessionActive, setFailureCount, setHeartbeatTimer, setSessionState, stopTracking } from './sessionState'
 import { getTARNELClient } from './tarnel'
 
 export const HEARTBEAT_INTERVAL_MS = 300000

@@ -19,7 +19,15 @@ beforeEach(() => {
   const client: TARNELClient = initTARNELClient({ baseUrl: 'https://mail.example.test' })
   request = vi.fn(async () => ({
     id: 'req_1',
-    data: [{ _tagName: 'retrievedURL', id: 'req_1', responseCode: '201', responseText: 'Created', _children: [{ _tagName: 'base64', _text: btoa('{"ok":true}') }] }],
+    data: [
+      {
+        _tagName: 'retrievedURL',
+        id: 'req_1',
+        responseCode: '201',
+        responseText: 'Created',
+        _children: [{ _tagName: 'base64', _text: btoa('{"ok":true}') }],
+      },
+    ],
   }))
   client.request = request as unknown as TARNELClient['request']
 })

@@ -82,8 +82,7 @@ let request: ReturnType<typeof vi.fn>
 beforeAll(async () => {
   engine.current = await engineForTests({
     processPrefsResponse: (input: string) => JSON.stringify(ENGINE_ANSWERS.get(input)),
-    processDirectoryBooks: (input: string) =>
-      JSON.parse(input).enableDomainBooks === 'YES' ? '[{"name":"(My Domain)","baseDN":"$domain$"}]' : '[]',
+    processDirectoryBooks: (input: string) => (JSON.parse(input).enableDomainBooks === 'YES' ? '[{"name":"(My Domain)","baseDN":"$domain$"}]' : '[]'),
   } as Partial<Engine>)
 })
 

@@ -208,9 +208,15 @@ export async function saveMailboxSort(path: string, sort: MailboxSort): Promise<
   let body = '<MailboxesSort>'
   for (const [mailbox, entry] of mailboxSorts) {
     body +=
-      '<subKey key="' + xmlEscape(mailbox) + '">' +
-      '<subKey key="field">' + xmlEscape(entry.field) + '</subKey>' +
-      '<subKey key="order">' + xmlEscape(entry.order) + '</subKey>' +
+      '<subKey key="' +
+      xmlEscape(mailbox) +
+      '">' +
+      '<subKey key="field">' +
+      xmlEscape(entry.field) +
+      '</subKey>' +
+      '<subKey key="order">' +
+      xmlEscape(entry.order) +
+      '</subKey>' +
       '</subKey>'
   }
   body += '</MailboxesSort>'

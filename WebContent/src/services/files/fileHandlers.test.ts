@@ -16,9 +16,24 @@ describe('the file-handler settings', () => {
   })
 
   it.each<[string, Partial<DesktopSettings>, string, string]>([
-    ['an override by lower-cased extension', { fileTypeOverrides: [{ extension: 'pdf', program: 'firefox', customPath: '' }] }, 'Report.PDF', 'firefox'],
-    ['a custom override without a path', { defaultFileHandler: 'chrome', fileTypeOverrides: [{ extension: 'PDF', program: 'custom', customPath: '' }] }, 'Report.PDF', 'system'],
-    ['a custom override with a path', { fileTypeOverrides: [{ extension: 'odt', program: 'custom', customPath: '/usr/bin/lowriter' }] }, 'letter.odt', '/usr/bin/lowriter'],
+    [
+      'an override by lower-cased extension',
+      { fileTypeOverrides: [{ extension: 'pdf', program: 'firefox', customPath: '' }] },
+      'Report.PDF',
+      'firefox',
+    ],
+    [
+      'a custom override without a path',
+      { defaultFileHandler: 'chrome', fileTypeOverrides: [{ extension: 'PDF', program: 'custom', customPath: '' }] },
+      'Report.PDF',
+      'system',
+    ],
+    [
+      'a custom override with a path',
+      { fileTypeOverrides: [{ extension: 'odt', program: 'custom', customPath: '/usr/bin/lowriter' }] },
+      'letter.odt',
+      '/usr/bin/lowriter',
+    ],
     ['a name without a dot, whole', { fileTypeOverrides: [{ extension: 'makefile', program: 'edge', customPath: '' }] }, 'Makefile', 'msedge'],
     ['the default "edge"', { defaultFileHandler: 'edge' }, 'a.txt', 'msedge'],
     ['the default "custom" with a path', { defaultFileHandler: 'custom', customDefaultPath: '/opt/viewer' }, 'a.txt', '/opt/viewer'],

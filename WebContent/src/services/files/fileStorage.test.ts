@@ -378,10 +378,17 @@ describe('locks', () => {
     expect(requests()[0]).toBe('<fileLock fileName="/a.docx" timeout="3600"/>')
   })
 
-  it("refuses changes to a file another user holds locked, until it is unlocked", async () => {
+  it('refuses changes to a file another user holds locked, until it is unlocked', async () => {
     sim.addUser({ userName: BOB, password: 'x' })
     sim.putFile(BOB, 'Shared/a.docx', 'x')
-    sim.configureStorage(BOB, { acl: { Shared: [[USER, 'lrwd'], [BOB, 'lrwda']] } })
+    sim.configureStorage(BOB, {
+      acl: {
+        Shared: [
+          [USER, 'lrwd'],
+          [BOB, 'lrwda'],
+        ],
+      },
+    })
     const bob = initTARNELClient({ baseUrl: sim.url })
     await bob.login(BOB, 'x')
     bob.stopAsyncPoll()

@@ -1,7 +1,16 @@
 // The client of the server's file storage: each function sends one or a few
 // requests and turns the answers into records through the engine's file
 // processors. Paths are checked before anything is sent (storagePaths.ts).
-import { processFetchItemAttributes, processFileAttributes, processFileDirInfo, processFileList, processFileRead, processListFiles, processSharedFolders, processSkinFileRead } from '../core/engine/files'
+import {
+  processFetchItemAttributes,
+  processFileAttributes,
+  processFileDirInfo,
+  processFileList,
+  processFileRead,
+  processListFiles,
+  processSharedFolders,
+  processSkinFileRead,
+} from '../core/engine/files'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../core/tarnel'
 import { getTransport } from '../core/transport'
 import { bytesToBase64 } from '../core/transport/types'
@@ -100,10 +109,7 @@ export async function fileList(directory: string, options: { filter?: string; sh
   return processFileList<FileListEntry>(data)
 }
 
-export async function fileRead(
-  fileName: string,
-  options: { position?: number; limit?: number; encoding?: string } = {},
-): Promise<FileContent> {
+export async function fileRead(fileName: string, options: { position?: number; limit?: number; encoding?: string } = {}): Promise<FileContent> {
   const data = await send('fileRead', {
     fileName: checkedPath(fileName),
     position: options.position === undefined ? undefined : String(options.position),

@@ -5,18 +5,50 @@
 export type FileTypeColors = readonly [sheet: string, corner: string, band: string]
 
 export const OFFICE_EXTENSIONS: ReadonlySet<string> = new Set([
-  'doc', 'docx', 'docm', 'dot', 'dotm', 'dotx', 'odt', 'rtf',
-  'xls', 'xlsx', 'xlsm', 'xlt', 'xltm', 'xltx', 'ods', 'csv',
-  'ppt', 'pptx', 'pptm', 'pot', 'potm', 'potx', 'odp',
+  'doc',
+  'docx',
+  'docm',
+  'dot',
+  'dotm',
+  'dotx',
+  'odt',
+  'rtf',
+  'xls',
+  'xlsx',
+  'xlsm',
+  'xlt',
+  'xltm',
+  'xltx',
+  'ods',
+  'csv',
+  'ppt',
+  'pptx',
+  'pptm',
+  'pot',
+  'potm',
+  'potx',
+  'odp',
 ])
 
 export const PREVIEWABLE_EXTENSIONS: ReadonlySet<string> = new Set([
-  'jpg', 'jpeg', 'png', 'gif', 'webp', 'svg', 'bmp', 'pdf', 'txt', 'html', 'htm', 'css', 'js', 'json', 'xml',
+  'jpg',
+  'jpeg',
+  'png',
+  'gif',
+  'webp',
+  'svg',
+  'bmp',
+  'pdf',
+  'txt',
+  'html',
+  'htm',
+  'css',
+  'js',
+  'json',
+  'xml',
 ])
 
-export const IMAGE_EXTENSIONS: ReadonlySet<string> = new Set([
-  'jpg', 'jpeg', 'png', 'gif', 'webp', 'svg', 'bmp', 'ico', 'tiff', 'tif',
-])
+export const IMAGE_EXTENSIONS: ReadonlySet<string> = new Set(['jpg', 'jpeg', 'png', 'gif', 'webp', 'svg', 'bmp', 'ico', 'tiff', 'tif'])
 
 export const DEFAULT_FILE_COLORS: FileTypeColors = ['#9E9E9E', '#8E8E8E', '#7E7E7E']
 export const FOLDER_COLORS: FileTypeColors = ['#FFF8E1', '#FFE082', '#FFA000']
@@ -35,9 +67,7 @@ export const FILE_TYPE_COLORS: ReadonlyMap<string, FileTypeColors> = new Map([
   ...family('mp3 wav ogg flac aac wma m4a', ['#EC407A', '#E91E63', '#D81B60']),
   ...family('mp4 avi mkv mov wmv flv webm mpeg mpg', ['#EF5350', '#F44336', '#E53935']),
   ...family('txt', ['#78909C', '#607D8B', '#546E7A']),
-  ...family('html htm css js ts json xml xsl py java c cpp h hpp sql sh bat ps1 rb php go rs swift kt', [
-    '#26A69A', '#009688', '#00897B',
-  ]),
+  ...family('html htm css js ts json xml xsl py java c cpp h hpp sql sh bat ps1 rb php go rs swift kt', ['#26A69A', '#009688', '#00897B']),
   ...family('eml msg', ['#5C6BC0', '#3F51B5', '#3949AB']),
   ...family('exe dmg iso apk ipa', ['#546E7A', '#455A64', '#37474F']),
 ])

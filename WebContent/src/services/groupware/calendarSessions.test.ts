@@ -3,14 +3,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { useSignedInSimulator } from '../../testing/signedInSimulator'
 import { runResets } from '../core/resetRegistry'
 import type { TARNELClient } from '../core/tarnel'
-import {
-  closeCalendar,
-  openCalendar,
-  openTaskCalendar,
-  REOPEN_PAUSE_MS,
-  withCalendarSession,
-  withTaskSession,
-} from './calendarSessions'
+import { closeCalendar, openCalendar, openTaskCalendar, REOPEN_PAUSE_MS, withCalendarSession, withTaskSession } from './calendarSessions'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 
@@ -95,15 +88,16 @@ describe('using a session the server lost', () => {
     const { data } = await withSession(mailbox, find(client, name))
 
     expect(data[0]).toMatchObject({ calendar: `${prefix}-1` })
-    expect(requests()).toEqual([
-      `<${name} calendar="${prefix}-0"/>`,
-      open(mailbox, `${prefix}-1`),
-      `<${name} calendar="${prefix}-1"/>`,
-    ])
+    expect(requests()).toEqual([`<${name} calendar="${prefix}-0"/>`, open(mailbox, `${prefix}-1`), `<${name} calendar="${prefix}-1"/>`])
   })
 
   it.each([
-    ['lost twice', ['Calendar Calendar-CM-0 has not been opened', 'Calendar Calendar-CM-1 has not been opened'], 'Calendar-CM-1 has not been opened', 3],
+    [
+      'lost twice',
+      ['Calendar Calendar-CM-0 has not been opened', 'Calendar Calendar-CM-1 has not been opened'],
+      'Calendar-CM-1 has not been opened',
+      3,
+    ],
     ['refused for another reason', ['Search is not allowed'], 'Search is not allowed', 1],
   ])('rejects a request %s', async (_, refusals, text, sentAfterOpen) => {
     const client = await signIn(GROUPWARE)

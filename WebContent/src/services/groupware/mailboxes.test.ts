@@ -1,15 +1,7 @@
 // Groupware mailboxes and the generic mailbox operations against the simulated server.
 import { describe, expect, it } from 'vitest'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
-import {
-  createMailbox,
-  createTaskFolder,
-  emptyMailbox,
-  ensureDefaultMailboxes,
-  listTaskFolders,
-  removeMailbox,
-  renameMailbox,
-} from './mailboxes'
+import { createMailbox, createTaskFolder, emptyMailbox, ensureDefaultMailboxes, listTaskFolders, removeMailbox, renameMailbox } from './mailboxes'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 
@@ -32,7 +24,13 @@ describe('making sure the standard mailboxes exist', () => {
       '<mailboxCreate mailbox="Notes" mailboxClass="IPF.StickyNote"/>',
       '<mailboxCreate mailbox="Tasks" mailboxClass="IPF.Task"/>',
     ])
-    expect(['Drafts', 'Calendar', 'Contacts', 'Notes', 'Tasks'].map(classOf)).toEqual(['', 'IPF.Appointment', 'IPF.Contact', 'IPF.StickyNote', 'IPF.Task'])
+    expect(['Drafts', 'Calendar', 'Contacts', 'Notes', 'Tasks'].map(classOf)).toEqual([
+      '',
+      'IPF.Appointment',
+      'IPF.Contact',
+      'IPF.StickyNote',
+      'IPF.Task',
+    ])
   })
 
   it('creates only what the account lacks, under the names its preferences give', async () => {

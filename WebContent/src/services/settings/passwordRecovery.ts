@@ -23,9 +23,7 @@ function firstErrorText(answer: string): string {
 
 export async function requestPasswordRecovery(serverUrl: string, name: string): Promise<RecoveryOutcome> {
   const base = serverUrl.replace(/\/+$/, '')
-  const body =
-    "<TARNEL><recoverPassword id='0' domain='" + xmlEscape(recoveryDomain(name, base)) +
-    "' userName='" + xmlEscape(name) + "' /></TARNEL>"
+  const body = "<TARNEL><recoverPassword id='0' domain='" + xmlEscape(recoveryDomain(name, base)) + "' userName='" + xmlEscape(name) + "' /></TARNEL>"
   try {
     const response = await fetch(base + '/tarnelLogin/', { method: 'POST', headers: { 'Content-Type': 'text/xml' }, body })
     const answer = await response.text()

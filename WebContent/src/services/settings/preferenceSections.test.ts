@@ -24,7 +24,11 @@ function field(key: string): PreferenceField {
 describe('the settings sections', () => {
   it('shows 21 sections in a browser and 23 in the desktop program, the desktop ones last', () => {
     expect(sectionsForHost(false)).toHaveLength(21)
-    expect(sectionsForHost(true).map((section) => section.id).slice(-3)).toEqual(['accessrights', 'desktop', 'externalaccounts'])
+    expect(
+      sectionsForHost(true)
+        .map((section) => section.id)
+        .slice(-3),
+    ).toEqual(['accessrights', 'desktop', 'externalaccounts'])
   })
 
   it.each([

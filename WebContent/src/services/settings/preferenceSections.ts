@@ -168,10 +168,7 @@ const TIME_ZONES: readonly (readonly [string, string])[] = [
   ['Pacific/Auckland', '(UTC+12:00) Auckland, Wellington'],
 ]
 
-const TIME_ZONE_CHOICES: Choice[] = [
-  { value: '', labelKey: 'settings.tzSystemDefault' },
-  ...TIME_ZONES.map(([value, label]) => ({ value, label })),
-]
+const TIME_ZONE_CHOICES: Choice[] = [{ value: '', labelKey: 'settings.tzSystemDefault' }, ...TIME_ZONES.map(([value, label]) => ({ value, label }))]
 
 const SECONDS_PER_SLOT = 30 * 60
 
@@ -522,7 +519,12 @@ export const PREFERENCE_GROUPS: Readonly<Partial<Record<SectionId, readonly Pref
     {
       titleKey: 'settings.dtmfSettings',
       fields: [
-        select('DTMFLength', 'settings.dtmfToneLength', plain(['100', '200', '300', '500']).map((c) => ({ ...c, label: c.value + ' ms' })), '200'),
+        select(
+          'DTMFLength',
+          'settings.dtmfToneLength',
+          plain(['100', '200', '300', '500']).map((c) => ({ ...c, label: c.value + ' ms' })),
+          '200',
+        ),
         select(
           'DTMFSendMode',
           'settings.dtmfSendMode',
@@ -606,9 +608,7 @@ export const PREFERENCE_GROUPS: Readonly<Partial<Record<SectionId, readonly Pref
   notifications: [
     {
       titleKey: 'settings.eventReminders',
-      fields: [
-        text('EventReminderMinutes', 'settings.reminderTimesJson', { fallback: '[60, 30, 10]', hintKey: 'settings.reminderTimesExample' }),
-      ],
+      fields: [text('EventReminderMinutes', 'settings.reminderTimesJson', { fallback: '[60, 30, 10]', hintKey: 'settings.reminderTimesExample' })],
     },
   ],
 }

@@ -33,7 +33,14 @@ describe('S/MIME certificate status', () => {
             _tagName: 'x509',
             subject: 'ann@example.test',
             _children: [
-              { _tagName: 'subject', _children: [{ _tagName: 'cn', _text: 'Ann Lee' }, { _tagName: 'o', _text: '' }, { _tagName: 'email', _text: 'ann@example.test' }] },
+              {
+                _tagName: 'subject',
+                _children: [
+                  { _tagName: 'cn', _text: 'Ann Lee' },
+                  { _tagName: 'o', _text: '' },
+                  { _tagName: 'email', _text: 'ann@example.test' },
+                ],
+              },
               { _tagName: 'issuer', _children: [{ _tagName: 'cn', _text: 'Mail CA' }] },
               { _tagName: 'validFrom', _text: '20260102T030405Z' },
               { _tagName: 'validTill', _text: '20270102T030405' },

@@ -162,7 +162,9 @@ async function findContact(mailbox: string, address: string): Promise<{ uid: str
 export function splitContactName(name: string, address: string): { full: string; given: string; family: string } {
   const full = name.trim() || address.split('@')[0].replace(/[._-]/g, ' ').trim()
   const words = full.split(/\s+/).filter(Boolean)
-  return words.length > 1 ? { full, given: words.slice(0, -1).join(' '), family: words[words.length - 1] } : { full, given: words[0] ?? '', family: '' }
+  return words.length > 1
+    ? { full, given: words.slice(0, -1).join(' '), family: words[words.length - 1] }
+    : { full, given: words[0] ?? '', family: '' }
 }
 
 function certificateKey(certificateBase64: string): TARNELElement {

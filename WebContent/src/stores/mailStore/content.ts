@@ -17,7 +17,10 @@ import type { MailListEntry, MessageContent } from './types'
 
 /** The bare address of a "Name <address>" text. */
 function senderAddress(from: string): string {
-  return from.replace(/^[^<]*</, '').replace(/>.*$/, '').trim()
+  return from
+    .replace(/^[^<]*</, '')
+    .replace(/>.*$/, '')
+    .trim()
 }
 
 function mergedContent(entry: MailListEntry, content: MessageContent): MessageContent {
@@ -100,7 +103,9 @@ export function messageContent(state: MailState, { listEntry }: MessageSelection
       attachContent(folder, uid, message)
       if (desktopCache) {
         const { htmlBody, textBody, attachments, headers, messageId, references } = message
-        background(cacheEmailContent(folder, uid, { htmlBody: htmlBody ?? '', textBody: textBody ?? '', attachments, headers, messageId, references }))
+        background(
+          cacheEmailContent(folder, uid, { htmlBody: htmlBody ?? '', textBody: textBody ?? '', attachments, headers, messageId, references }),
+        )
       }
     } catch (failure) {
       error.value = errorText(failure, 'Failed to load email')

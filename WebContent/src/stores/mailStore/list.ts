@@ -21,7 +21,20 @@ export const LIST_NOTIFY_DEBOUNCE_MS = 200
 export const LOAD_MORE_DELAY_MS = 300
 
 export function folderList(state: MailState) {
-  const { mailboxes, currentFolder, ownEmails, emails, selectedIds, selectedEmailUid, loading, error, encryptedMailboxError, cacheMode, cachedEmailCount, totalEmailCount } = state
+  const {
+    mailboxes,
+    currentFolder,
+    ownEmails,
+    emails,
+    selectedIds,
+    selectedEmailUid,
+    loading,
+    error,
+    encryptedMailboxError,
+    cacheMode,
+    cachedEmailCount,
+    totalEmailCount,
+  } = state
   let pagingTimer: ReturnType<typeof setTimeout> | null = null
   let asyncUnsubscribers: (() => void)[] = []
 

@@ -28,19 +28,22 @@ describe('the list notifier', () => {
     expect(notifier.getCount()).toBe(0)
   })
 
-  it.each(['setAllOperation', 'setTemporary'] as const)('skips runs while %s is set and runs 200 ms after it clears when reports came', async (flag) => {
-    vi.useFakeTimers()
-    const { notifier, refresh } = notifierWithGate()
-    notifier[flag](true)
-    notifier.notify()
-    notifier.syncNow()
-    expect(refresh).not.toHaveBeenCalled()
-    notifier[flag](false)
-    await vi.advanceTimersByTimeAsync(199)
-    expect(refresh).not.toHaveBeenCalled()
-    await vi.advanceTimersByTimeAsync(1)
-    expect(refresh).toHaveBeenCalledTimes(1)
-  })
+  it.each(['setAllOperation', 'setTemporary'] as const)(
+    'skips runs while %s is set and runs 200 ms after it clears when reports came',
+    async (flag) => {
+      vi.useFakeTimers()
+      const { notifier, refresh } = notifierWithGate()
+      notifier[flag](true)
+      notifier.notify()
+      notifier.syncNow()
+      expect(refresh).not.toHaveBeenCalled()
+      notifier[flag](false)
+      await vi.advanceTimersByTimeAsync(199)
+      expect(refresh).not.toHaveBeenCalled()
+      await vi.advanceTimersByTimeAsync(1)
+      expect(refresh).toHaveBeenCalledTimes(1)
+    },
+  )
 
   it('does not run after a flag clears when nothing was reported', async () => {
     vi.useFakeTimers()

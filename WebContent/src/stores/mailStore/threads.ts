@@ -10,7 +10,17 @@ import { contentKey, type MailState } from './state'
 const SENT_THREAD_WINDOW = { from: 0, till: 999 }
 
 export function conversationThreadsOf(state: MailState) {
-  const { emails, currentFolder, selectedEmailUid, conversationMode, conversationThreads, selectedThreadId, sentEmails, sentLoaded, threadEmailContents } = state
+  const {
+    emails,
+    currentFolder,
+    selectedEmailUid,
+    conversationMode,
+    conversationThreads,
+    selectedThreadId,
+    sentEmails,
+    sentLoaded,
+    threadEmailContents,
+  } = state
 
   const selectedThread = computed(() => conversationThreads.value.find((thread) => thread.id === selectedThreadId.value) ?? null)
 

@@ -13,14 +13,12 @@ export const ComposerTable = Table.extend({
       class: {
         default: null,
         parseHTML: (element: HTMLElement) => (element.classList.contains('borderless') ? BORDERLESS_TABLE_CLASS : null),
-        renderHTML: (attributes: Record<string, unknown>) =>
-          attributes.class === BORDERLESS_TABLE_CLASS ? { class: BORDERLESS_TABLE_CLASS } : {},
+        renderHTML: (attributes: Record<string, unknown>) => (attributes.class === BORDERLESS_TABLE_CLASS ? { class: BORDERLESS_TABLE_CLASS } : {}),
       },
       style: {
         default: null,
         parseHTML: (element: HTMLElement) => element.getAttribute('style'),
-        renderHTML: (attributes: Record<string, unknown>) =>
-          attributes.style ? { style: attributes.style as string } : {},
+        renderHTML: (attributes: Record<string, unknown>) => (attributes.style ? { style: attributes.style as string } : {}),
       },
     }
   },

@@ -17,8 +17,7 @@ export const StyledParagraph = Paragraph.extend({
       style: {
         default: null,
         parseHTML: keptStyle,
-        renderHTML: (attributes: Record<string, unknown>) =>
-          attributes.style ? { style: attributes.style as string } : {},
+        renderHTML: (attributes: Record<string, unknown>) => (attributes.style ? { style: attributes.style as string } : {}),
       },
     }
   },

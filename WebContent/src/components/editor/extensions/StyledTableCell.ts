@@ -6,8 +6,26 @@ import { isValidCSSStyleValue } from '@tiptap/core'
 import { TableCell, TableHeader } from '@tiptap/extension-table'
 
 const BORDER_KEYWORDS = new Set([
-  'none', 'hidden', 'dotted', 'dashed', 'solid', 'double', 'groove', 'ridge', 'inset', 'outset',
-  'thin', 'medium', 'thick', 'initial', 'inherit', 'unset', 'revert', 'px', 'em', 'pt',
+  'none',
+  'hidden',
+  'dotted',
+  'dashed',
+  'solid',
+  'double',
+  'groove',
+  'ridge',
+  'inset',
+  'outset',
+  'thin',
+  'medium',
+  'thick',
+  'initial',
+  'inherit',
+  'unset',
+  'revert',
+  'px',
+  'em',
+  'pt',
 ])
 
 const COLOUR_TOKEN = /#[0-9a-fA-F]{3,6}(?![0-9a-fA-F])|rgba?\([\d\s.,%]*\)|[a-zA-Z]+/g

@@ -20,10 +20,22 @@ describe('the actions a mailbox offers', () => {
 
 describe('a context menu near the window edges', () => {
   it.each([
-    [[100, 100], [100, 100]],
-    [[950, 100], [796, 100]],
-    [[100, 700], [100, 496]],
-    [[950, 700], [796, 496]],
+    [
+      [100, 100],
+      [100, 100],
+    ],
+    [
+      [950, 100],
+      [796, 100],
+    ],
+    [
+      [100, 700],
+      [100, 496],
+    ],
+    [
+      [950, 700],
+      [796, 496],
+    ],
   ])('drawn at %j stands at %j', ([x, y], expected) => {
     const placed = placeInWindow(x!, y!, 200, 300, 1000, 800)
     expect([placed.x, placed.y]).toEqual(expected)

@@ -12,9 +12,7 @@ import { useMailStore } from '../../../stores/mail'
 import { checkMailboxName, childPath, ENCRYPTED_SUFFIX, renamedPath } from './mailboxNames'
 
 export type MailboxDialog =
-  | { kind: 'create'; parent: MailboxNode | null }
-  | { kind: 'rename'; node: MailboxNode }
-  | { kind: 'delete'; node: MailboxNode }
+  { kind: 'create'; parent: MailboxNode | null } | { kind: 'rename'; node: MailboxNode } | { kind: 'delete'; node: MailboxNode }
 
 export interface MailboxMenu {
   node: MailboxNode
@@ -86,10 +84,14 @@ export function useMailboxActions(expand: (path: string) => void) {
     if ('errorKey' in checked) return checked.errorKey
     const name = encrypted && encryptedAllowed.value ? checked.name + ENCRYPTED_SUFFIX : checked.name
     const parentPath = current.parent?.path ?? null
-    await run(() => createMailbox(childPath(parentPath, name)), 'folder.createFailed', async () => {
-      await mail.loadMailboxes()
-      if (parentPath !== null) expand(parentPath)
-    })
+    await run(
+      () => createMailbox(childPath(parentPath, name)),
+      'folder.createFailed',
+      async () => {
+        await mail.loadMailboxes()
+        if (parentPath !== null) expand(parentPath)
+      },
+    )
     return null
   }
 
@@ -100,11 +102,15 @@ export function useMailboxActions(expand: (path: string) => void) {
     if ('errorKey' in checked) return checked.errorKey
     const oldPath = current.node.path
     const newPath = renamedPath(oldPath, checked.name)
-    await run(() => renameMailbox(oldPath, newPath), 'folder.renameFailed', async () => {
-      void favorites.handleMailboxRenamed(oldPath, newPath)
-      await mail.loadMailboxes()
-      if (mail.currentFolder === oldPath) await mail.loadEmails(newPath)
-    })
+    await run(
+      () => renameMailbox(oldPath, newPath),
+      'folder.renameFailed',
+      async () => {
+        void favorites.handleMailboxRenamed(oldPath, newPath)
+        await mail.loadMailboxes()
+        if (mail.currentFolder === oldPath) await mail.loadEmails(newPath)
+      },
+    )
     return null
   }
 
@@ -112,21 +118,44 @@ export function useMailboxActions(expand: (path: string) => void) {
     const current = dialog.value
     if (current?.kind !== 'delete') return
     const { path, children } = current.node
-    await run(() => removeMailbox(path, children.length > 0), 'folder.deleteFailed', async () => {
-      void favorites.handleMailboxRemoved(path)
-      await mail.loadMailboxes()
-      if (mail.currentFolder === path) await mail.loadEmails('INBOX')
-    })
+    await run(
+      () => removeMailbox(path, children.length > 0),
+      'folder.deleteFailed',
+      async () => {
+        void favorites.handleMailboxRemoved(path)
+        await mail.loadMailboxes()
+        if (mail.currentFolder === path) await mail.loadEmails('INBOX')
+      },
+    )
   }
 
   async function emptyTrash(node: MailboxNode): Promise<void> {
     closeMenu()
     if (!window.confirm($t('folder.emptyTrashConfirm'))) return
-    await run(() => emptyMailbox(node.path), 'folder.emptyTrashFailed', async () => {
-      await mail.loadMailboxes()
-      await mail.loadEmails(undefined, true)
-    })
+    await run(
+      () => emptyMailbox(node.path),
+      'folder.emptyTrashFailed',
+      async () => {
+        await mail.loadMailboxes()
+        await mail.loadEmails(undefined, true)
+      },
+    )
   }
 
-  return { menu, dialog, busy, encryptedAllowed, openMenu, closeMenu, openCreate, openRename, openDelete, closeDialog, submitCreate, submitRename, confirmDelete, emptyTrash }
+  return {
+    menu,
+    dialog,
+    busy,
+    encryptedAllowed,
+    openMenu,
+    closeMenu,
+    openCreate,
+    openRename,
+    openDelete,
+    closeDialog,
+    submitCreate,
+    submitRename,
+    confirmDelete,
+    emptyTrash,
+  }
 }

@@ -17,7 +17,22 @@ import { shiftRange, messageClipboardEntry, menuPosition } from './rowActions'
 import { avatarLetters, participantsText } from './threadDisplay'
 
 function row(uid: string, fields: Partial<ListRow> = {}): ListRow {
-  return { uid, folder: 'INBOX', from: '', to: '', subject: '', date: null, size: 0, flags: [], read: true, flagged: false, hasAttachment: false, attachments: [], preview: '', ...fields }
+  return {
+    uid,
+    folder: 'INBOX',
+    from: '',
+    to: '',
+    subject: '',
+    date: null,
+    size: 0,
+    flags: [],
+    read: true,
+    flagged: false,
+    hasAttachment: false,
+    attachments: [],
+    preview: '',
+    ...fields,
+  }
 }
 
 const rows = [
@@ -42,7 +57,10 @@ describe('the order of the list', () => {
   it('flips the active column and starts another one unreversed, stored under the server names', () => {
     const once = nextSort({ field: 'date', reversed: false }, 'from')
     const twice = nextSort(once, 'from')
-    expect([once, twice]).toEqual([{ field: 'from', reversed: false }, { field: 'from', reversed: true }])
+    expect([once, twice]).toEqual([
+      { field: 'from', reversed: false },
+      { field: 'from', reversed: true },
+    ])
     expect(sortToPref(twice)).toEqual({ field: 'From', order: 'asc' })
     expect(sortFromPref({ field: 'From', order: 'asc' })).toEqual(twice)
     expect(sortFromPref({ field: 'X-Unknown' as 'From', order: 'desc' })).toEqual({ field: 'date', reversed: false })
@@ -113,7 +131,14 @@ describe('texts and places', () => {
   })
 
   it('names a message without subject message.eml on the clipboard, in its own folder', () => {
-    expect(messageClipboardEntry(row('7', { folder: '' }), 'Work')).toEqual({ filename: 'message.eml', type: 'message/rfc822', size: 0, partId: '', mailbox: 'Work', uid: 7 })
+    expect(messageClipboardEntry(row('7', { folder: '' }), 'Work')).toEqual({
+      filename: 'message.eml',
+      type: 'message/rfc822',
+      size: 0,
+      partId: '',
+      mailbox: 'Work',
+      uid: 7,
+    })
   })
 
   it('pulls a menu back inside the window', () => {
@@ -133,7 +158,25 @@ describe('texts and places', () => {
 
   it('gives a search hit without date the current time', () => {
     const now2 = new Date(2026, 0, 1)
-    const [hit] = searchRows([{ uid: '1', mailbox: 'Work', from: 'a', to: 'b', subject: 's', date: null, size: 1, flags: [], read: true, flagged: false, hasAttachment: false, labels: [] }], now2)
+    const [hit] = searchRows(
+      [
+        {
+          uid: '1',
+          mailbox: 'Work',
+          from: 'a',
+          to: 'b',
+          subject: 's',
+          date: null,
+          size: 1,
+          flags: [],
+          read: true,
+          flagged: false,
+          hasAttachment: false,
+          labels: [],
+        },
+      ],
+      now2,
+    )
     expect(hit).toMatchObject({ folder: 'Work', date: now2, attachments: [], preview: '' })
   })
 })

@@ -11,7 +11,19 @@ import { installNativeBridge, removeNativeBridge } from '../../../testing/native
 import SearchPanel from './SearchPanel.vue'
 
 function summary(uid: string, mailbox: string, date: string, flags: string[] = []) {
-  return { uid, mailbox, subject: 'Subject ' + uid, from: [{ name: 'Ann', email: 'ann@example.test' }], to: [], cc: [], date, flags, size: 10, has_attachments: uid === '2', preview: '' }
+  return {
+    uid,
+    mailbox,
+    subject: 'Subject ' + uid,
+    from: [{ name: 'Ann', email: 'ann@example.test' }],
+    to: [],
+    cc: [],
+    date,
+    flags,
+    size: 10,
+    has_attachments: uid === '2',
+    preview: '',
+  }
 }
 
 function imapMode() {
@@ -38,7 +50,9 @@ describe('the search form in the IMAP mode', () => {
     const invoke = installNativeBridge({
       imap_search_messages: ({ mailbox, q }) => {
         if (mailbox === 'Archive') throw 'SELECT: no such mailbox'
-        return String(q).startsWith('SINCE') ? [summary('4', 'INBOX', '2025-03-02T08:00:00Z')] : [summary('1', 'INBOX', '2025-01-01T08:00:00Z'), summary('2', 'INBOX', '2025-02-01T08:00:00Z')]
+        return String(q).startsWith('SINCE')
+          ? [summary('4', 'INBOX', '2025-03-02T08:00:00Z')]
+          : [summary('1', 'INBOX', '2025-01-01T08:00:00Z'), summary('2', 'INBOX', '2025-02-01T08:00:00Z')]
       },
     })
     imapMode()
@@ -60,15 +74,31 @@ describe('the search form in the IMAP mode', () => {
     expect(panel.emitted('close')).toHaveLength(1)
 
     // All mailboxes: a mailbox that fails is skipped.
-    await panel.findAll('[role=tab]').find((tab) => tab.text() === $t('mail.date'))!.trigger('click')
+    await panel
+      .findAll('[role=tab]')
+      .find((tab) => tab.text() === $t('mail.date'))!
+      .trigger('click')
     const [from, to] = panel.findAll('input[type=date]')
     await from!.setValue('2025-03-01')
     await to!.setValue('2025-03-03')
-    await panel.findAll('input[type=checkbox]').find((box) => box.element.parentElement!.textContent!.includes($t('search.allMailboxes')))!.setValue(true)
+    await panel
+      .findAll('input[type=checkbox]')
+      .find((box) => box.element.parentElement!.textContent!.includes($t('search.allMailboxes')))!
+      .setValue(true)
     await panel.get('form').trigger('submit')
     await flushPromises()
-    expect(invoke).toHaveBeenCalledWith('imap_search_messages', { accountId: 'acc-1', q: 'SINCE 1-Mar-2025 BEFORE 4-Mar-2025', field: 'raw', mailbox: 'Archive' })
-    expect(invoke).toHaveBeenCalledWith('imap_search_messages', { accountId: 'acc-1', q: 'SINCE 1-Mar-2025 BEFORE 4-Mar-2025', field: 'raw', mailbox: 'INBOX' })
+    expect(invoke).toHaveBeenCalledWith('imap_search_messages', {
+      accountId: 'acc-1',
+      q: 'SINCE 1-Mar-2025 BEFORE 4-Mar-2025',
+      field: 'raw',
+      mailbox: 'Archive',
+    })
+    expect(invoke).toHaveBeenCalledWith('imap_search_messages', {
+      accountId: 'acc-1',
+      q: 'SINCE 1-Mar-2025 BEFORE 4-Mar-2025',
+      field: 'raw',
+      mailbox: 'INBOX',
+    })
     expect(searchResults.value.map((result) => result.uid)).toEqual(['4'])
   })
 })

@@ -37,10 +37,31 @@ describe('the search form', () => {
 
   it('names an IMAP hit by the account and its mailbox, with addresses as text', () => {
     const hit = imapResult(
-      { uid: '9', mailbox: 'INBOX', subject: 's', from: [{ name: 'Anna', email: 'a@x.test' }], to: [{ name: '', email: 'b@x.test' }], cc: [], date: '2025-03-02T10:00:00Z', flags: ['Seen'], size: 5, has_attachments: true, preview: '' },
+      {
+        uid: '9',
+        mailbox: 'INBOX',
+        subject: 's',
+        from: [{ name: 'Anna', email: 'a@x.test' }],
+        to: [{ name: '', email: 'b@x.test' }],
+        cc: [],
+        date: '2025-03-02T10:00:00Z',
+        flags: ['Seen'],
+        size: 5,
+        has_attachments: true,
+        preview: '',
+      },
       'acc-1',
       'INBOX',
     )
-    expect(hit).toMatchObject({ mailbox: '__imap__/acc-1/INBOX', from: 'Anna <a@x.test>', to: 'b@x.test', cc: '', read: true, flagged: false, hasAttachment: true, labels: [] })
+    expect(hit).toMatchObject({
+      mailbox: '__imap__/acc-1/INBOX',
+      from: 'Anna <a@x.test>',
+      to: 'b@x.test',
+      cc: '',
+      read: true,
+      flagged: false,
+      hasAttachment: true,
+      labels: [],
+    })
   })
 })

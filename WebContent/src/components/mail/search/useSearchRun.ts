@@ -51,7 +51,13 @@ export interface ImapTarget {
 function waitAtMost(work: Promise<unknown>, ms: number): Promise<void> {
   let timer: ReturnType<typeof setTimeout> | undefined
   const limit = new Promise<void>((done) => (timer = setTimeout(done, ms)))
-  return Promise.race([work.then(() => undefined, () => undefined), limit]).finally(() => clearTimeout(timer))
+  return Promise.race([
+    work.then(
+      () => undefined,
+      () => undefined,
+    ),
+    limit,
+  ]).finally(() => clearTimeout(timer))
 }
 
 function contentMatchesRecord(): Record<string, string[]> {
@@ -94,7 +100,9 @@ export function useSearchRun() {
         let summaries: imap.MessageSummary[]
         if (form.tab === 'flags') {
           const criteria = imapFlagCriteria(form)
-          summaries = criteria ? await imap.searchMessages(target.accountId, criteria, mailbox, 'raw') : await imap.getMessages(target.accountId, mailbox, imap.ALL_MESSAGES_LIMIT)
+          summaries = criteria
+            ? await imap.searchMessages(target.accountId, criteria, mailbox, 'raw')
+            : await imap.getMessages(target.accountId, mailbox, imap.ALL_MESSAGES_LIMIT)
           if (form.hasAttachment) summaries = summaries.filter((summary) => summary.has_attachments)
         } else if (form.tab === 'date') {
           const criteria = imapDateCriteria(form.dateFrom, form.dateTo)
@@ -246,7 +254,11 @@ export function useSearchRun() {
         await searchByFlags({ unread: form.unread, flagged: form.flagged, hasAttachment: form.hasAttachment }, mailboxList)
         return
       case 'date':
-        await startServerSearch({ filter: `${serverDateText(form.dateFrom)}~${serverDateText(form.dateTo)}`, filterField: 'Date', mailboxes: mailboxList })
+        await startServerSearch({
+          filter: `${serverDateText(form.dateFrom)}~${serverDateText(form.dateTo)}`,
+          filterField: 'Date',
+          mailboxes: mailboxList,
+        })
         return
       case 'attachment': {
         const [filter, filterField] = form.content.trim()

@@ -37,7 +37,9 @@ async function mountTree(mailboxes: Record<string, unknown>, spec: Record<string
 }
 
 const row = (path: string) =>
-  [...document.querySelectorAll<HTMLElement>('[data-component=MailboxTree] [data-section=folders] [data-mailbox]')].find((element) => element.dataset.mailbox === path) ?? null
+  [...document.querySelectorAll<HTMLElement>('[data-component=MailboxTree] [data-section=folders] [data-mailbox]')].find(
+    (element) => element.dataset.mailbox === path,
+  ) ?? null
 
 async function click(element: Element | null): Promise<void> {
   expect(element).not.toBeNull()

@@ -110,7 +110,8 @@ export async function viewAttachment(message: ShownMessage, attachment: ShownAtt
   } catch {
     // The server's part URL itself would open the part as a document of this origin
     // whatever its type; only inert types may go there.
-    if (!isOffline.value && !isDesktopHost() && isInertType(type) && !nativeMailboxOf(message.folder)) window.open(partUrl(message, attachment), '_blank', 'noopener')
+    if (!isOffline.value && !isDesktopHost() && isInertType(type) && !nativeMailboxOf(message.folder))
+      window.open(partUrl(message, attachment), '_blank', 'noopener')
   }
 }
 

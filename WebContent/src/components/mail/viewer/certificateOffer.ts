@@ -7,7 +7,12 @@ export interface OfferedCertificate {
   x509Base64: string
 }
 
-const bareAddress = (text: string) => text.replace(/^[^<]*</, '').replace(/>.*$/, '').trim().toLowerCase()
+const bareAddress = (text: string) =>
+  text
+    .replace(/^[^<]*</, '')
+    .replace(/>.*$/, '')
+    .trim()
+    .toLowerCase()
 
 /**
  * The certificate to offer for the shown message: only one whose signature the server

@@ -95,14 +95,16 @@ export function calendarSummaryHtml(request: ICalendarRequest): string {
   }
   add('viewer.icalSummary', request.summary)
   const organizer = request.organizer
-  if (organizer && (organizer.name || organizer.email)) add('viewer.icalOrganizer', (organizer.name || organizer.email) + (organizer.email ? ' <' + organizer.email + '>' : ''))
+  if (organizer && (organizer.name || organizer.email))
+    add('viewer.icalOrganizer', (organizer.name || organizer.email) + (organizer.email ? ' <' + organizer.email + '>' : ''))
   add('viewer.icalStarts', serverDateText(request.dtStart))
   add('viewer.icalDue', serverDateText(request.due))
   if (request.percentComplete !== undefined && request.percentComplete !== null) add('viewer.icalComplete', request.percentComplete + '%')
   if (request.priority) add('viewer.icalPriority', priorityText(Number(request.priority)))
   add('viewer.icalStatus', request.status)
   const attendees = (request.attendees ?? []).map(
-    (attendee) => (attendee.name || attendee.email) + (attendee.email ? ' <' + attendee.email + '>' : '') + (attendee.partstat ? ' — ' + attendee.partstat : ''),
+    (attendee) =>
+      (attendee.name || attendee.email) + (attendee.email ? ' <' + attendee.email + '>' : '') + (attendee.partstat ? ' — ' + attendee.partstat : ''),
   )
   const cells = rows.map(([label, value]) => `<tr><th align="left">${escapeHtml(label)}</th><td>${escapeHtml(value)}</td></tr>`)
   if (attendees.length > 0) {

@@ -15,7 +15,7 @@ const FILE = new TextEncoder().encode(LINES.join('\n') + '\n')
 function readBackwards(bytes: Uint8Array, step: number): HistoryEntry[] {
   const read: HistoryEntry[][] = []
   let carry: Uint8Array = new Uint8Array(0)
-  for (let end = bytes.length; end > 0; ) {
+  for (let end = bytes.length; end > 0;) {
     const start = Math.max(0, end - step)
     const result = readHistoryStep(bytes.subarray(start, end), carry, start === 0)
     carry = result.carry

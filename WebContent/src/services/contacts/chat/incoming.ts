@@ -36,7 +36,12 @@ export function readIncomingIM(element: TARNELElement): IncomingIM | null {
   if (list.some((child) => child._tagName === 'composing')) return { peer, kind: 'composing' }
   if (list.some((child) => child._tagName === 'paused' || child._tagName === 'gone')) return { peer, kind: 'paused' }
   const body = childNamed(element, 'body')
-  const text = body ? textOf(body) : textOf(element) || attribute(element, 'body').replace(/<[^>]*>/g, '').trim()
+  const text = body
+    ? textOf(body)
+    : textOf(element) ||
+      attribute(element, 'body')
+        .replace(/<[^>]*>/g, '')
+        .trim()
   return text ? { peer, kind: 'text', text } : { peer, kind: 'empty' }
 }
 

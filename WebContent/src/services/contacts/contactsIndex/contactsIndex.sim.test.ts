@@ -49,8 +49,7 @@ const ROWS = [
 const downloads = () => sim.log.filter((entry) => entry.path.endsWith('/DOWNLOAD/private/index/contacts.db'))
 const names = (mailbox: string) => searchContactsIndex(mailbox).map((row) => row.fullName)
 
-const storedNames = async () =>
-  (await storedCopyRows(KEY, 'SELECT fullName FROM contacts ORDER BY fullName')).map((row) => String(row.fullName))
+const storedNames = async () => (await storedCopyRows(KEY, 'SELECT fullName FROM contacts ORDER BY fullName')).map((row) => String(row.fullName))
 
 describe('opening the contacts index', () => {
   it('downloads contacts.db once, lists a mailbox by name, and opens the stored copy next time', async () => {
@@ -61,9 +60,24 @@ describe('opening the contacts index', () => {
     expect(countContactsIndex()).toBe(3)
     expect(names('Contacts')).toEqual(['Adam Smith', 'Zoe Park'])
     expect(searchContactsIndex('Contacts')[1]).toEqual({
-      mailbox: 'Contacts', uid: 1, date: 1700000000, type: 'person', fullName: 'Zoe Park', firstName: '', lastName: '',
-      emails: 'zoe@x, zp@y', phones: '+1 555', organization: '', department: '', title: '', addresses: '', notes: '',
-      birthday: '', website: '', members: '', flags: '',
+      mailbox: 'Contacts',
+      uid: 1,
+      date: 1700000000,
+      type: 'person',
+      fullName: 'Zoe Park',
+      firstName: '',
+      lastName: '',
+      emails: 'zoe@x, zp@y',
+      phones: '+1 555',
+      organization: '',
+      department: '',
+      title: '',
+      addresses: '',
+      notes: '',
+      birthday: '',
+      website: '',
+      members: '',
+      flags: '',
     })
     expect(searchContactsIndex('Contacts')[0]).toMatchObject({ uid: 2, date: 0, type: 'person' })
     expect(searchContactsIndex('Contacts', 1)).toHaveLength(1)
@@ -119,18 +133,24 @@ describe('opening the contacts index', () => {
 describe('refreshing the contacts index', () => {
   it('replaces changed contacts, adds new ones, drops deleted ones and saves the copy', async () => {
     await signIn()
-    sim.putContacts('anna', 'Contacts', [{ uid: 1, fullName: 'Zoe Park' }, { uid: 2, fullName: 'Adam Smith' }])
+    sim.putContacts('anna', 'Contacts', [
+      { uid: 1, fullName: 'Zoe Park' },
+      { uid: 2, fullName: 'Adam Smith' },
+    ])
     sim.putContacts('anna', 'Work:Team', [{ uid: 7, type: 'group', fullName: 'Team' }])
     sim.putFile('anna', CONTACTS_DB, await buildContactsDb(ROWS))
     await openContactsIndex()
 
-    sim.putContacts('anna', 'Contacts', [{ uid: 1, fullName: 'Zoe Park-Lee', emails: 'zoe@x' }, { uid: 3, fullName: "Seán O'Brien", date: 1700000500 }])
+    sim.putContacts('anna', 'Contacts', [
+      { uid: 1, fullName: 'Zoe Park-Lee', emails: 'zoe@x' },
+      { uid: 3, fullName: "Seán O'Brien", date: 1700000500 },
+    ])
     sim.removeContacts('anna', 'Contacts', [2])
     await refreshContactsIndex()
 
     const started = sim.log.find((entry) => entry.body.includes('fetchContactsIndex'))!
     expect(started.body).toContain('&quot;command&quot;:&quot;fetchContactsIndex&quot;,&quot;sinceUID&quot;:&quot;Contacts:2|Work:Team:7&quot;')
-    expect(names('Contacts')).toEqual(['Seán O\'Brien', 'Zoe Park-Lee'])
+    expect(names('Contacts')).toEqual(["Seán O'Brien", 'Zoe Park-Lee'])
     expect(searchContactsIndex('Contacts')[0]).toMatchObject({ uid: 3, date: 1700000500, type: 'person' })
     expect(countContactsIndex()).toBe(3)
     expect(contactsIndexStatus.rowCount).toBe(3)

@@ -24,7 +24,13 @@ beforeEach(async () => {
   // The refresh that opening the stored copy starts finds no program and ends at once.
   request = vi.fn(async () => Promise.reject(new Error('Program multimailboxsearch not found')))
   client.request = request as unknown as TARNELClient['request']
-  await writeIndexFile('contacts.db', await buildContactsDb([{ mailbox: 'Contacts', uid: '1' }, { mailbox: 'Contacts', uid: '2' }]))
+  await writeIndexFile(
+    'contacts.db',
+    await buildContactsDb([
+      { mailbox: 'Contacts', uid: '1' },
+      { mailbox: 'Contacts', uid: '2' },
+    ]),
+  )
   expect(await openContactsIndex()).toBe(true)
   await vi.waitFor(() => expect(request).toHaveBeenCalledOnce())
   request.mockReset()

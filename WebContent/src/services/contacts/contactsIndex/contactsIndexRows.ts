@@ -6,8 +6,24 @@ import { placeholders, queryRows, type SqlDatabase, type SqlValue } from '../../
 
 /** The table's columns in order; rows are inserted by position. */
 export const CONTACTS_COLUMNS = [
-  'mailbox', 'uid', 'date', 'type', 'fullName', 'firstName', 'lastName', 'emails', 'phones', 'organization',
-  'department', 'title', 'addresses', 'notes', 'birthday', 'website', 'members', 'flags',
+  'mailbox',
+  'uid',
+  'date',
+  'type',
+  'fullName',
+  'firstName',
+  'lastName',
+  'emails',
+  'phones',
+  'organization',
+  'department',
+  'title',
+  'addresses',
+  'notes',
+  'birthday',
+  'website',
+  'members',
+  'flags',
 ] as const
 
 export interface ContactsIndexRow {
@@ -101,8 +117,7 @@ export function applyContactsUpdate(db: SqlDatabase, update: ContactsIndexUpdate
 }
 
 export function contactRowsOf(db: SqlDatabase, mailbox: string, limit: number): ContactsIndexRow[] {
-  return queryRows(db, `SELECT ${CONTACTS_COLUMNS.join(', ')} FROM contacts WHERE mailbox = ? ORDER BY fullName ASC LIMIT ?`, [
-    mailbox,
-    limit,
-  ]).map(toContactsIndexRow)
+  return queryRows(db, `SELECT ${CONTACTS_COLUMNS.join(', ')} FROM contacts WHERE mailbox = ? ORDER BY fullName ASC LIMIT ?`, [mailbox, limit]).map(
+    toContactsIndexRow,
+  )
 }

@@ -55,7 +55,12 @@ export async function downloadPrivateJson(relativePath: string): Promise<unknown
 }
 
 /** The stored copy opened, or null when it is missing or unusable and a download must replace it. */
-async function openStoredCopy(SQL: SqlJsStatic, index: OpenIndex, fileName: string, usable: (db: SqlDatabase) => boolean): Promise<SqlDatabase | null> {
+async function openStoredCopy(
+  SQL: SqlJsStatic,
+  index: OpenIndex,
+  fileName: string,
+  usable: (db: SqlDatabase) => boolean,
+): Promise<SqlDatabase | null> {
   const bytes = await readIndexFile(storedCopyKey(fileName)).catch(() => null)
   if (!bytes) return null
   let db: SqlDatabase | null = null

@@ -18,7 +18,11 @@ describe('reading an answer', () => {
   })
 
   it.each([
-    ['the server text unchanged', '<TARNEL><response id="req_1" errorText="Mailbox &quot;X&quot; is locked" errorNum="5"/></TARNEL>', 'Mailbox "X" is locked'],
+    [
+      'the server text unchanged',
+      '<TARNEL><response id="req_1" errorText="Mailbox &quot;X&quot; is locked" errorNum="5"/></TARNEL>',
+      'Mailbox "X" is locked',
+    ],
     ['"Unknown error" for an empty text', '<TARNEL><response id="req_1" errorText=""/></TARNEL>', 'Unknown error'],
     ['the last of several', '<TARNEL><a errorText="first"/><response errorText="second"/></TARNEL>', 'second'],
   ])('takes the error text: %s', (_, xml, expected) => {

@@ -54,9 +54,7 @@ describe('in the other desktop host', () => {
       'https://mail.example.test/TARNELLogin/?errorAsXML=1&userName=anna&password=pw&version=6.1&x2auth=1&canUpdatePwd=1',
     )
     expect(bridge.initSession).toHaveBeenCalledWith('https://mail.example.test', 's1', 'abc123')
-    expect(bridge.executeTARNEL).toHaveBeenCalledWith(
-      '<TARNEL><setSessionOption name="reportMailboxChanges" value="yes" id="req_1"/></TARNEL>',
-    )
+    expect(bridge.executeTARNEL).toHaveBeenCalledWith('<TARNEL><setSessionOption name="reportMailboxChanges" value="yes" id="req_1"/></TARNEL>')
     expect(bridge.pollAsync).toHaveBeenCalledWith(0, 20)
   })
 

@@ -35,9 +35,7 @@ describe('logging in against the server', () => {
 
     const [loginEntry] = sim.log
     expect(loginEntry!.path).toBe('/TARNELLogin/')
-    expect(loginEntry!.query).toBe(
-      'errorAsXML=1&userName=anna%40example.test&password=p%26ss+w%3Drd&version=6.1&x2auth=1&canUpdatePwd=1',
-    )
+    expect(loginEntry!.query).toBe('errorAsXML=1&userName=anna%40example.test&password=p%26ss+w%3Drd&version=6.1&x2auth=1&canUpdatePwd=1')
     expect(posts()[0]).toBe('<TARNEL><setSessionOption name="reportMailboxChanges" value="yes" id="req_1"/></TARNEL>')
     expect(sim.log[1]!.contentType).toBe('text/xml')
     expect(localStorage.getItem('tervalo-resume-urlid')).toBe(session.urlID)
@@ -100,13 +98,7 @@ describe('resuming a stored session', () => {
     expect(posts()[0]).toBe('<TARNEL><noop id="resume_test"/></TARNEL>')
 
     await closeStandardFolders(client!)
-    expect(sim.session(first.urlID)!.closedFolders).toEqual([
-      'INBOX-MM-1',
-      'Drafts-MM-1',
-      'Sent Items-MM-1',
-      'Trash-MM-1',
-      'Junk-MM-1',
-    ])
+    expect(sim.session(first.urlID)!.closedFolders).toEqual(['INBOX-MM-1', 'Drafts-MM-1', 'Sent Items-MM-1', 'Trash-MM-1', 'Junk-MM-1'])
   })
 
   it('answers null for a session the server ended', async () => {

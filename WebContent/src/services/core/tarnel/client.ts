@@ -148,12 +148,7 @@ export class TARNELClient {
     throw new Error('Session expired')
   }
 
-  async request(
-    name: string,
-    args: RequestArgs = {},
-    onElement?: (element: TARNELElement) => void,
-    signal?: AbortSignal,
-  ): Promise<RequestResult> {
+  async request(name: string, args: RequestArgs = {}, onElement?: (element: TARNELElement) => void, signal?: AbortSignal): Promise<RequestResult> {
     if (!this.session) throw new Error('Not connected')
     const id = 'req_' + this.nextRequestNumber()
     const xml = buildRequest(name, { ...args, id })
@@ -297,9 +292,7 @@ export class TARNELClient {
 
   async x2AuthComplete(code: string): Promise<void> {
     const id = 'req_' + this.nextRequestNumber()
-    const element = code
-      ? '<x2AuthComplete id="' + id + '">' + xmlEscape(code) + '</x2AuthComplete>'
-      : '<x2AuthComplete id="' + id + '"/>'
+    const element = code ? '<x2AuthComplete id="' + id + '">' + xmlEscape(code) + '</x2AuthComplete>' : '<x2AuthComplete id="' + id + '"/>'
     checkX2AuthCompleteAnswer(await this.postSessionDocument('<TARNEL>' + element + '</TARNEL>'))
   }
 
@@ -438,8 +431,7 @@ export class TARNELClient {
     const stale = () => generation !== this.pollGeneration || this.sessionLost
     const number = this.nextRequestNumber()
     const url =
-      this.baseUrl + '/Session/' + this.session.urlID + '/?ackSeq=' + this.asyncAckSeq +
-      '&maxWait=' + POLL_MAX_WAIT_SECONDS + '&random=' + number
+      this.baseUrl + '/Session/' + this.session.urlID + '/?ackSeq=' + this.asyncAckSeq + '&maxWait=' + POLL_MAX_WAIT_SECONDS + '&random=' + number
     const controller = new AbortController()
     this.asyncPollController = controller
     // Through the transport, so that once the desktop program has switched to

@@ -4,10 +4,25 @@ import { xmlEscape } from './xml'
 
 describe('framing a request', () => {
   it.each([
-    ['arguments in order with the id last', 'folderClose', { folder: 'INBOX-MM-1', id: 'req_7' }, '<TARNEL><folderClose folder="INBOX-MM-1" id="req_7"/></TARNEL>'],
-    ['an absent value left out, an empty one kept, numbers in decimal', 'x', { a: undefined, b: null, c: '', n: 42, id: 'req_1' }, '<TARNEL><x c="" n="42" id="req_1"/></TARNEL>'],
+    [
+      'arguments in order with the id last',
+      'folderClose',
+      { folder: 'INBOX-MM-1', id: 'req_7' },
+      '<TARNEL><folderClose folder="INBOX-MM-1" id="req_7"/></TARNEL>',
+    ],
+    [
+      'an absent value left out, an empty one kept, numbers in decimal',
+      'x',
+      { a: undefined, b: null, c: '', n: 42, id: 'req_1' },
+      '<TARNEL><x c="" n="42" id="req_1"/></TARNEL>',
+    ],
     ['attribute values escaped', 'x', { v: `a&b<c>"d'`, id: 'req_1' }, '<TARNEL><x v="a&amp;b&lt;c&gt;&quot;d&apos;" id="req_1"/></TARNEL>'],
-    ['body sent as given, never as an attribute', 'prefsStore', { body: '<Language>de</Language>', id: 'req_2' }, '<TARNEL><prefsStore id="req_2"><Language>de</Language></prefsStore></TARNEL>'],
+    [
+      'body sent as given, never as an attribute',
+      'prefsStore',
+      { body: '<Language>de</Language>', id: 'req_2' },
+      '<TARNEL><prefsStore id="req_2"><Language>de</Language></prefsStore></TARNEL>',
+    ],
     ['an empty body gives an empty element', 'noop', { body: '', id: 'req_3' }, '<TARNEL><noop id="req_3"/></TARNEL>'],
   ])('%s', (_, name, args, expected) => {
     expect(buildRequest(name, args)).toBe(expected)

@@ -113,10 +113,7 @@ export class DesktopProxyTransport implements Transport {
   async request(req: TransportRequest): Promise<TransportResponse> {
     if (!this.initialized) throw new Error(NOT_INITIALIZED)
     try {
-      const text =
-        req.method === 'POST'
-          ? await this.httpPost(req.path, req.body ?? '', req.contentType)
-          : await this.httpGet(req.path)
+      const text = req.method === 'POST' ? await this.httpPost(req.path, req.body ?? '', req.contentType) : await this.httpGet(req.path)
       const failed = jsonErrorOf(text) !== null
       return textResponse(!failed, failed ? 500 : 200, text)
     } catch (failure) {

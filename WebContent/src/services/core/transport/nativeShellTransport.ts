@@ -6,16 +6,7 @@ import { FetchTransport, fetchRequest } from './fetchTransport'
 import { base64ToBytes, errorResponse, messageOf, textResponse, type TransportRequest, type TransportResponse } from './types'
 
 // "load failed" is how WebKitGTK words every failed fetch, certificate errors included.
-const TLS_OR_NETWORK_MARKERS = [
-  'failed to fetch',
-  'networkerror',
-  'load failed',
-  'ssl',
-  'certificate',
-  'cert',
-  'tls',
-  'net::err_cert',
-]
+const TLS_OR_NETWORK_MARKERS = ['failed to fetch', 'networkerror', 'load failed', 'ssl', 'certificate', 'cert', 'tls', 'net::err_cert']
 
 export class NativeShellTransport extends FetchTransport {
   private cookie = ''

@@ -128,7 +128,14 @@ describe('updating the files index', () => {
     expect(countFilesIndex()).toBe(3)
     expect(listMySharesFromIndex()).toEqual([
       { path: 'Docs', name: 'Docs', isDirectory: true, acl: [{ identity: 'bob', rights: 'lrs' }], accessKey: '', parentPath: '' },
-      { path: 'Docs/budget.xlsx', name: 'budget.xlsx', isDirectory: false, acl: [{ identity: 'cy', rights: 'lr' }], accessKey: 'k7', parentPath: 'Docs' },
+      {
+        path: 'Docs/budget.xlsx',
+        name: 'budget.xlsx',
+        isDirectory: false,
+        acl: [{ identity: 'cy', rights: 'lr' }],
+        accessKey: 'k7',
+        parentPath: 'Docs',
+      },
     ])
   })
 

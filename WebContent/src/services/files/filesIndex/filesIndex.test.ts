@@ -56,7 +56,12 @@ it('passes over an answer that names no task, and changes nothing when none come
 
 it('only notes the time of an answer with nothing added or deleted', async () => {
   const update = fetchFilesIndexUpdate()
-  client.dispatchAsync({ _tagName: 'taskEvent', taskRef: '3', eventName: 'reportSearchResult', _text: '{"type":"filesIndexData","data":{"added":[],"deleted":[]}}' })
+  client.dispatchAsync({
+    _tagName: 'taskEvent',
+    taskRef: '3',
+    eventName: 'reportSearchResult',
+    _text: '{"type":"filesIndexData","data":{"added":[],"deleted":[]}}',
+  })
   await update
   expect(filesIndexReady.value).toBe(false)
   expect(filesIndexStatus.lastRefresh).toBeGreaterThan(0)

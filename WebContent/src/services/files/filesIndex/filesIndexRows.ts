@@ -4,8 +4,17 @@
 import { placeholders, queryRows, type SqlDatabase, type SqlJsStatic, type SqlValue } from '../../core/sqliteIndex/sqlJs'
 
 export const FILES_COLUMNS = [
-  'path', 'name', 'extension', 'is_directory', 'size', 'date_modified', 'date_created', 'acl', 'access_key',
-  'content_keywords', 'parent_path',
+  'path',
+  'name',
+  'extension',
+  'is_directory',
+  'size',
+  'date_modified',
+  'date_created',
+  'acl',
+  'access_key',
+  'content_keywords',
+  'parent_path',
 ] as const
 
 type FilesColumn = (typeof FILES_COLUMNS)[number]

@@ -8,8 +8,25 @@ import { folderEntries, searchEntries, sharedEntries } from './filesIndexSearch'
 const BOB_READS = '[{"identity":"bob@x","rights":"lrs"}]'
 const ROWS = [
   { path: 'Docs', name: 'Docs', is_directory: '1', size: '0', acl: BOB_READS, parent_path: '' },
-  { path: 'Docs/report 2024 draft.docx', name: 'report 2024 draft.docx', extension: 'docx', is_directory: '0', size: '2048', acl: '[]', access_key: 'k9', parent_path: 'Docs' },
-  { path: 'Docs/reporting.xlsx', name: 'reporting.xlsx', is_directory: '0', size: 'n/a', acl: 'not json', content_keywords: 'revenue 2024', parent_path: 'Docs' },
+  {
+    path: 'Docs/report 2024 draft.docx',
+    name: 'report 2024 draft.docx',
+    extension: 'docx',
+    is_directory: '0',
+    size: '2048',
+    acl: '[]',
+    access_key: 'k9',
+    parent_path: 'Docs',
+  },
+  {
+    path: 'Docs/reporting.xlsx',
+    name: 'reporting.xlsx',
+    is_directory: '0',
+    size: 'n/a',
+    acl: 'not json',
+    content_keywords: 'revenue 2024',
+    parent_path: 'Docs',
+  },
   { path: 'Docs/archive', name: 'archive', is_directory: '1', acl: '[]', parent_path: 'Docs' },
   { path: 'Docs/Zeta.txt', name: 'Zeta.txt', is_directory: '0', acl: '[]', parent_path: 'Docs' },
   { path: 'Docs/alpha.txt', name: 'alpha.txt', is_directory: '0', acl: BOB_READS, access_key: 'k1', parent_path: 'Docs' },
@@ -53,8 +70,17 @@ describe('searching the files index', () => {
   it('reads rows into entries, with unreadable sizes and access lists as 0 and none', () => {
     const [reporting] = searchEntries(db, 'revenue', 200)
     expect(reporting).toEqual({
-      path: 'Docs/reporting.xlsx', name: 'reporting.xlsx', extension: '', isDirectory: false, size: 0, dateModified: '',
-      dateCreated: '', acl: [], accessKey: '', contentKeywords: 'revenue 2024', parentPath: 'Docs',
+      path: 'Docs/reporting.xlsx',
+      name: 'reporting.xlsx',
+      extension: '',
+      isDirectory: false,
+      size: 0,
+      dateModified: '',
+      dateCreated: '',
+      acl: [],
+      accessKey: '',
+      contentKeywords: 'revenue 2024',
+      parentPath: 'Docs',
     })
     expect(searchEntries(db, 'draft', 200)[0]).toMatchObject({ size: 2048, accessKey: 'k9', isDirectory: false })
   })
@@ -63,7 +89,11 @@ describe('searching the files index', () => {
 describe('listing from the files index', () => {
   it('lists a folder with its folders first, then by name', () => {
     expect(folderEntries(db, 'Docs').map((entry) => entry.name)).toEqual([
-      'archive', 'alpha.txt', 'report 2024 draft.docx', 'reporting.xlsx', 'Zeta.txt',
+      'archive',
+      'alpha.txt',
+      'report 2024 draft.docx',
+      'reporting.xlsx',
+      'Zeta.txt',
     ])
     expect(paths(folderEntries(db, ''))).toEqual(['Docs', 'secret.txt'])
     expect(folderEntries(null, '')).toEqual([])
@@ -72,7 +102,14 @@ describe('listing from the files index', () => {
   it('lists the items shared with others or by link once each, by path', () => {
     expect(sharedEntries(db)).toEqual([
       { path: 'Docs', name: 'Docs', isDirectory: true, acl: [{ identity: 'bob@x', rights: 'lrs' }], accessKey: '', parentPath: '' },
-      { path: 'Docs/alpha.txt', name: 'alpha.txt', isDirectory: false, acl: [{ identity: 'bob@x', rights: 'lrs' }], accessKey: 'k1', parentPath: 'Docs' },
+      {
+        path: 'Docs/alpha.txt',
+        name: 'alpha.txt',
+        isDirectory: false,
+        acl: [{ identity: 'bob@x', rights: 'lrs' }],
+        accessKey: 'k1',
+        parentPath: 'Docs',
+      },
       { path: 'Docs/report 2024 draft.docx', name: 'report 2024 draft.docx', isDirectory: false, acl: [], accessKey: 'k9', parentPath: 'Docs' },
       { path: 'Docs/reporting.xlsx', name: 'reporting.xlsx', isDirectory: false, acl: [], accessKey: '', parentPath: 'Docs' },
     ])

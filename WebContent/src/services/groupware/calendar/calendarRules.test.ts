@@ -39,8 +39,16 @@ describe('repeat settings', () => {
   const start = new Date(2025, 6, 16) // a Wednesday
   it.each([
     ['a weekly series without chosen days repeats on the start weekday', { frequency: 'WEEKLY' as const }, { frequency: 'WEEKLY', byDay: ['WE'] }],
-    ['an end date becomes the last second of that day', { frequency: 'DAILY' as const, end: 'until' as const, untilDate: '2025-12-31' }, { frequency: 'DAILY', until: '20251231T235959' }],
-    ['monthly keeps the start day, yearly the start month, an interval above one is written', { frequency: 'MONTHLY' as const, interval: 2, end: 'count' as const, count: 5 }, { frequency: 'MONTHLY', interval: 2, count: 5, byMonthDay: [16] }],
+    [
+      'an end date becomes the last second of that day',
+      { frequency: 'DAILY' as const, end: 'until' as const, untilDate: '2025-12-31' },
+      { frequency: 'DAILY', until: '20251231T235959' },
+    ],
+    [
+      'monthly keeps the start day, yearly the start month, an interval above one is written',
+      { frequency: 'MONTHLY' as const, interval: 2, end: 'count' as const, count: 5 },
+      { frequency: 'MONTHLY', interval: 2, count: 5, byMonthDay: [16] },
+    ],
     ['weekdays stand Monday first', { frequency: 'WEEKLY' as const, byDay: ['FR', 'MO'] }, { frequency: 'WEEKLY', byDay: ['MO', 'FR'] }],
   ])('%s', (_, settings, rule) => {
     const form = { ...emptyRecurrenceForm(), repeat: true, ...settings }
@@ -92,9 +100,15 @@ describe('invitation replies', () => {
 describe('an edited event', () => {
   it('keeps organizer, attendees, alarms, class and the whole rule the listing lacks', () => {
     const stored = {
-      uid: 'u', summary: 'Old', dtStart: '20260101T090000', dtEnd: '20260101T100000', sequence: 3,
-      organizer: { contact: 'anna@example.test' }, attendees: [{ email: 'bob@example.test', partstat: 'ACCEPTED' }],
-      alarms: [{ action: 'DISPLAY', trigger: '-PT15M' }], accessClass: 'PRIVATE',
+      uid: 'u',
+      summary: 'Old',
+      dtStart: '20260101T090000',
+      dtEnd: '20260101T100000',
+      sequence: 3,
+      organizer: { contact: 'anna@example.test' },
+      attendees: [{ email: 'bob@example.test', partstat: 'ACCEPTED' }],
+      alarms: [{ action: 'DISPLAY', trigger: '-PT15M' }],
+      accessClass: 'PRIVATE',
       recurrence: { frequency: 'WEEKLY', byDay: ['MO'], wkst: 'SU', count: 4 },
     }
     const listed = { uid: 'u', summary: 'New', dtStart: '20260101T090000', dtEnd: '20260101T100000', recurrence: { frequency: 'DAILY' } }

@@ -49,7 +49,9 @@ function ownerOf(path: string): string {
 export async function listCalendars(): Promise<CalendarFolder[]> {
   const client = getTARNELClient()
   const { data } = await client.request('mailboxList', { filter: '*', pureFolder: 'no', mailboxClass: CALENDAR_CLASS })
-  const own = mailboxElements(data).map(calendarFolder).filter((folder): folder is CalendarFolder => folder !== null)
+  const own = mailboxElements(data)
+    .map(calendarFolder)
+    .filter((folder): folder is CalendarFolder => folder !== null)
   const known = new Set(own.map((folder) => folder.path))
   const byOwner = new Map<string, CalendarFolder[]>()
   let subscriptions: TARNELElement[] = []
@@ -120,9 +122,7 @@ export async function loadCalendarPrefs(): Promise<CalendarPrefs> {
 export function calendarPrefsXml(entries: { path: string; color: number; selected: boolean }[]): string {
   return (
     '<CalendarMailboxes>' +
-    entries
-      .map((entry) => `<calendar name="${xmlEscape(entry.path)}" color="${entry.color}" selected="${entry.selected ? '1' : '0'}"/>`)
-      .join('') +
+    entries.map((entry) => `<calendar name="${xmlEscape(entry.path)}" color="${entry.color}" selected="${entry.selected ? '1' : '0'}"/>`).join('') +
     '</CalendarMailboxes>'
   )
 }

@@ -47,7 +47,9 @@ export async function scanInbox(handle: string, type: 'vevent' | 'vtodo', known:
       folder: handle,
       requestBody: client.formRequestBody({ xml: { node: 'index', atts: { from: '0', till: String(SCAN_DEPTH - 1) } } }),
     })
-    const uids = data.filter((element) => element._tagName === 'folderReport' && typeof element.UID === 'string').map((element) => element.UID as string)
+    const uids = data
+      .filter((element) => element._tagName === 'folderReport' && typeof element.UID === 'string')
+      .map((element) => element.UID as string)
     for (const uid of uids) {
       let answer: TARNELElement[]
       try {

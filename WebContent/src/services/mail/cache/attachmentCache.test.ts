@@ -64,7 +64,9 @@ describe('the attachment cache', () => {
     expect(await getAttachmentCacheStats()).toEqual({ count: 0, totalSize: 0 })
     const db = await openCacheDb()
     const transaction = db.transaction(STORE.attachments, 'readwrite')
-    transaction.objectStore(STORE.attachments).put({ username: 'anna', folder: 'INBOX', uid: '1', partId: '2', encryptedMeta: '%%', data: new ArrayBuffer(1), cachedAt: 1 })
+    transaction
+      .objectStore(STORE.attachments)
+      .put({ username: 'anna', folder: 'INBOX', uid: '1', partId: '2', encryptedMeta: '%%', data: new ArrayBuffer(1), cachedAt: 1 })
     await transactionDone(transaction)
     expect(await getCachedAttachment('INBOX', '1', '2')).toBeNull()
   })

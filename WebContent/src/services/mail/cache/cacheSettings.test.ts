@@ -36,7 +36,9 @@ describe('saving the cache settings', () => {
     settings.folders.push('changed by the caller afterwards')
     expect(getCacheSettings().folders).toEqual(['INBOX', 'R&D <2026>'])
     await until(() => requests().length === 1)
-    expect(requests()[0]).toContain('<CacheSettings>{&quot;enabled&quot;:true,&quot;folders&quot;:[&quot;INBOX&quot;,&quot;R&amp;D &lt;2026&gt;&quot;]')
+    expect(requests()[0]).toContain(
+      '<CacheSettings>{&quot;enabled&quot;:true,&quot;folders&quot;:[&quot;INBOX&quot;,&quot;R&amp;D &lt;2026&gt;&quot;]',
+    )
     settings.folders.pop()
     loadCacheSettings('')
     await readPrefs()

@@ -46,7 +46,9 @@ describe.skipIf(!existsSync(INVOKER))('the cache file through the program’s co
   it('starts a new user empty, writes at logout and reads it all back at the next login', async () => {
     expect(await loadDesktopCache('anna@example.test')).toBe(true)
     expect(getDesktopCacheStats()).toEqual({ folderCount: 0, emailCount: 0 })
-    await cacheEmails('INBOX', [{ uid: '3', from: 'Bert <bert@example.test>', to: '', subject: 'Plan', date: new Date(5000), size: 10, flags: [], hasAttachment: false }])
+    await cacheEmails('INBOX', [
+      { uid: '3', from: 'Bert <bert@example.test>', to: '', subject: 'Plan', date: new Date(5000), size: 10, flags: [], hasAttachment: false },
+    ])
     await setFolderMeta('INBOX', { uidValidity: 9, messageCount: 1, lastSync: 5, syncID: 's1', clientID: 'desktop-1' })
     shutdownDesktopCache()
     expect(await loadDesktopCache('anna@example.test')).toBe(true)

@@ -3,7 +3,16 @@
 // at login and writes the whole cache back, at most once per pending timer,
 // after changes and at logout.
 import { isDesktopHost, invokeNative } from '../../../platform/host'
-import { cacheClearAll, cacheClearDirty, cacheExportJson, cacheGetStats, cacheInit, cacheIsDirty, cacheLoadFromJson, cacheShutdown } from '../../core/engine/cache'
+import {
+  cacheClearAll,
+  cacheClearDirty,
+  cacheExportJson,
+  cacheGetStats,
+  cacheInit,
+  cacheIsDirty,
+  cacheLoadFromJson,
+  cacheShutdown,
+} from '../../core/engine/cache'
 
 const WRITE_DELAY_MS = 2000
 const BYTE_ORDER_MARK = '\uFEFF'

@@ -35,7 +35,10 @@ afterEach(async () => {
 describe('summaries in the browser cache', () => {
   it('lists a folder newest key first from the offset, with dates revived', async () => {
     const uids = Array.from({ length: 60 }, (_, i) => String(100 + i))
-    await offlineCache.cacheEmails('INBOX', uids.map((uid) => summary(uid)))
+    await offlineCache.cacheEmails(
+      'INBOX',
+      uids.map((uid) => summary(uid)),
+    )
     await offlineCache.cacheEmails('INBOX/Sub', [summary('999'), { subject: 'no UID to find it by' }])
     expect(await offlineCache.getCachedEmailCount('INBOX/Sub')).toBe(1)
     const page = await offlineCache.getCachedEmails('INBOX', 50)

@@ -6,7 +6,14 @@ import { cacheExportJson, cacheGetStats, cacheIndexAndStore, cacheInit, cacheShu
 import { installRealEngine } from '../../../testing/engine'
 import { installNativeBridge, removeNativeBridge } from '../../../testing/nativeBridge'
 import { deleteCacheDb } from './cacheDb'
-import { clearSessionSyncTracking, getIndexStats, indexEmails, isFolderSyncedThisSession, markFolderSyncedThisSession, searchIndex } from './cacheIndex'
+import {
+  clearSessionSyncTracking,
+  getIndexStats,
+  indexEmails,
+  isFolderSyncedThisSession,
+  markFolderSyncedThisSession,
+  searchIndex,
+} from './cacheIndex'
 import {
   clearDesktopCache,
   flushCacheFile,
@@ -51,7 +58,8 @@ function command(name: string, run: (args: Record<string, unknown>) => unknown) 
   }
 }
 
-const writes = () => invoke.mock.calls.filter(([name]) => name === 'write_cache_file').map(([, args]) => args as { filePath: string; content: string })
+const writes = () =>
+  invoke.mock.calls.filter(([name]) => name === 'write_cache_file').map(([, args]) => args as { filePath: string; content: string })
 const settle = () => new Promise((done) => setTimeout(done, 0))
 
 /** The text of a cache file holding the given summaries in INBOX. */
@@ -289,7 +297,11 @@ describe('the engine cache index', () => {
   it('searches with date bounds given as dates, and counts the entries', async () => {
     await indexEmails('INBOX', [summary('1', 5), summary('2', 6), summary('3', 7, { flags: ['Flagged'] })])
     await indexEmails('Sent', [summary('4', 6)])
-    const found = await searchIndex({ filters: { dateFrom: new Date(Date.UTC(2026, 0, 6, 0)), dateTo: new Date(Date.UTC(2026, 0, 6, 23, 59, 59, 999)) }, sortField: 'date', sortOrder: 'desc' })
+    const found = await searchIndex({
+      filters: { dateFrom: new Date(Date.UTC(2026, 0, 6, 0)), dateTo: new Date(Date.UTC(2026, 0, 6, 23, 59, 59, 999)) },
+      sortField: 'date',
+      sortOrder: 'desc',
+    })
     expect(found.map((e) => e.uid).sort()).toEqual(['2', '4'])
     expect((await searchIndex({ query: 'REPORT 3' })).map((e) => e.uid)).toEqual(['3'])
     expect((await searchIndex({ filters: { flagged: true } })).map((e) => e.uid)).toEqual(['3'])

@@ -3,7 +3,16 @@
 // summaries and sync points live in the engine's cache (saved as the user's
 // cache file); everywhere else, and for message contents on every host, they
 // live in the browser database, keyed by the cache user.
-import { cacheGetEmailCount, cacheGetEmails, cacheGetFolderMeta, cacheIndexAndStore, cacheRemoveEmail, cacheClearFolder, cacheSetFolderMeta, cacheUpdateFlags } from '../../core/engine/cache'
+import {
+  cacheGetEmailCount,
+  cacheGetEmails,
+  cacheGetFolderMeta,
+  cacheIndexAndStore,
+  cacheRemoveEmail,
+  cacheClearFolder,
+  cacheSetFolderMeta,
+  cacheUpdateFlags,
+} from '../../core/engine/cache'
 import type { EmailSummary } from '../list/types'
 import { getCacheSettings } from './cacheSettings'
 import { keyPrefix, openCacheDb, requestResult, STORE, transactionDone } from './cacheDb'
@@ -224,8 +233,7 @@ export async function getCachedEmailContent(folder: string, uid: string): Promis
   if (user === null) return null
   const db = await openCacheDb()
   const record = (await requestResult(db.transaction(STORE.emailContent).objectStore(STORE.emailContent).get([user, folder, uid]))) as
-    | StoredRecord
-    | undefined
+    StoredRecord | undefined
   if (!record) return null
   const fields = tryDecryptRecord<CachedContentFields>(record.encryptedData)
   if (fields === null || typeof fields !== 'object') return null
@@ -240,9 +248,7 @@ export async function getFolderMeta(folder: string): Promise<CachedFolderMeta | 
   const user = browserUser()
   if (user === null) return null
   const db = await openCacheDb()
-  const record = (await requestResult(db.transaction(STORE.folderMeta).objectStore(STORE.folderMeta).get([user, folder]))) as
-    | StoredRecord
-    | undefined
+  const record = (await requestResult(db.transaction(STORE.folderMeta).objectStore(STORE.folderMeta).get([user, folder]))) as StoredRecord | undefined
   const meta = record ? tryDecryptRecord<FolderSyncPoint>(record.encryptedData) : null
   return meta !== null && typeof meta === 'object' ? { ...meta, folder, username: user } : null
 }

@@ -1,5 +1,14 @@
 import { afterEach, describe, expect, it } from 'vitest'
-import { decryptRecord, encryptRecord, forgetCacheUser, getCacheUsername, initCacheEncryption, isCacheEncryptionReady, setCacheUsername, tryDecryptRecord } from './recordEncoding'
+import {
+  decryptRecord,
+  encryptRecord,
+  forgetCacheUser,
+  getCacheUsername,
+  initCacheEncryption,
+  isCacheEncryptionReady,
+  setCacheUsername,
+  tryDecryptRecord,
+} from './recordEncoding'
 
 afterEach(() => forgetCacheUser())
 

@@ -41,7 +41,15 @@ export function fromClipboardEntry(entry: ClipboardAttachment): ComposeAttachmen
 }
 
 export function fromForwardAttachment(entry: ForwardAttachment): ComposeAttachment {
-  return { name: entry.name, size: entry.size, type: entry.type, partId: entry.partId, contentId: entry.contentId, mailbox: entry.mailbox, uid: entry.uid }
+  return {
+    name: entry.name,
+    size: entry.size,
+    type: entry.type,
+    partId: entry.partId,
+    contentId: entry.contentId,
+    mailbox: entry.mailbox,
+    uid: entry.uid,
+  }
 }
 
 /** Whether the attachment can be opened: it has a source and is not being uploaded. */

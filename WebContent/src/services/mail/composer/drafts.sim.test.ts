@@ -39,9 +39,16 @@ describe('drafts', () => {
     expect(first).toEqual(expect.any(Number))
     const second = await saveDraftMessage(await buildOutgoingMessage(form({ html, subject: 'Plan v2', draftUID: first!, draftMailbox: 'Drafts' })))
     expect(messagesOf('Drafts')).toEqual([{ uid: second, subject: 'Plan v2', flags: ['Draft', 'Seen'] }])
-    expect(session.requests().find((request) => request.startsWith('<messageAppend') && request.includes('replacesUID'))).toContain(`replacesUID="${first}"`)
+    expect(session.requests().find((request) => request.startsWith('<messageAppend') && request.includes('replacesUID'))).toContain(
+      `replacesUID="${first}"`,
+    )
     // Drafts are never signed, whatever the switch says.
-    expect(session.requests().filter((request) => request.startsWith('<messageAppend')).join()).not.toContain('sign="yes"')
+    expect(
+      session
+        .requests()
+        .filter((request) => request.startsWith('<messageAppend'))
+        .join(),
+    ).not.toContain('sign="yes"')
 
     const stored = await readMessage('Drafts', String(second))
     const reopened = splitStoredDraftBody(stored.htmlBody)
@@ -63,18 +70,23 @@ describe('drafts', () => {
 
   it('stores a file from this computer with the draft', async () => {
     await session.signIn({ mailboxes: { Drafts: [] } })
-    await saveDraftMessage(await buildOutgoingMessage(form({ attachments: [{ name: 'a.txt', size: 2, type: 'text/plain', file: new File(['hi'], 'a.txt') }] })))
+    await saveDraftMessage(
+      await buildOutgoingMessage(form({ attachments: [{ name: 'a.txt', size: 2, type: 'text/plain', file: new File(['hi'], 'a.txt') }] })),
+    )
     const request = session.requests().find((text) => text.startsWith('<messageAppend'))!
     expect(request).toMatch(/<MIME disposition="attachment" subtype="plain" type="text" uploadID="\d+"\/>/)
   })
 })
 
 describe('a send as another account', () => {
-  it('files the copy in the own Sent box when the identity\'s Sent box refuses it', async () => {
+  it("files the copy in the own Sent box when the identity's Sent box refuses it", async () => {
     await session.signIn({ prefs: { SentBox: 'Sent Items' }, mailboxes: { 'Sent Items': [] } })
     const identity = { email: 'team@example.test', realName: 'Team', sentBox: 'Sent' }
     await submitComposedMessage(await buildOutgoingMessage(form({ sender: identity.email, sendAsIdentities: [identity], ...unsigned })))
-    const targets = session.requests().filter((request) => request.startsWith('<messageSubmit')).map((request) => /targetMailbox="([^"]*)"/.exec(request)?.[1])
+    const targets = session
+      .requests()
+      .filter((request) => request.startsWith('<messageSubmit'))
+      .map((request) => /targetMailbox="([^"]*)"/.exec(request)?.[1])
     expect(targets).toEqual(['~team@example.test/Sent', 'Sent Items'])
     expect(messagesOf('Sent Items')).toEqual([expect.objectContaining({ subject: 'Plan' })])
   })

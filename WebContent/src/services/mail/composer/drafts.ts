@@ -64,7 +64,9 @@ export async function saveDraftMessage(message: OutgoingMessage): Promise<number
       replacesUID: isStoredDraft(message.draftUID, message.draftMailbox) ? String(message.draftUID) : undefined,
       body: serializeXmlNode(email),
     })
-    const added = data.find((element) => (element._tagName === 'messageAdded' || element._tagName === 'messageAppend') && typeof element.UID === 'string')
+    const added = data.find(
+      (element) => (element._tagName === 'messageAdded' || element._tagName === 'messageAppend') && typeof element.UID === 'string',
+    )
     const uid = added ? Number.parseInt(added.UID as string, 10) : Number.NaN
     return Number.isNaN(uid) ? null : uid
   } catch {

@@ -80,16 +80,25 @@ async function gatherAttachments(form: ComposerFormState): Promise<AttachmentDat
   }
   for (const entry of form.attachments.filter((candidate) => !candidate.file && candidate.isCompleteMessage && onImap(candidate))) {
     const { accountId, mailbox } = onImap(entry)!
-    result.push(await gathered(entry, async () => (await getAttachmentBase64(accountId, mailbox, String(entry.uid), 'raw')).data_base64, 'message/rfc822'))
+    result.push(
+      await gathered(entry, async () => (await getAttachmentBase64(accountId, mailbox, String(entry.uid), 'raw')).data_base64, 'message/rfc822'),
+    )
   }
   const groups = new Map<string, ComposeAttachment[]>()
-  for (const entry of form.attachments.filter((candidate) => !candidate.file && !candidate.isCompleteMessage && candidate.partId && onImap(candidate))) {
+  for (const entry of form.attachments.filter(
+    (candidate) => !candidate.file && !candidate.isCompleteMessage && candidate.partId && onImap(candidate),
+  )) {
     const key = JSON.stringify([entry.mailbox, String(entry.uid)])
     groups.set(key, [...(groups.get(key) ?? []), entry])
   }
   for (const group of groups.values()) {
     const { accountId, mailbox } = onImap(group[0])!
-    const answers = getAttachmentsBatch(accountId, mailbox, String(group[0].uid), group.map((entry) => entry.partId!))
+    const answers = getAttachmentsBatch(
+      accountId,
+      mailbox,
+      String(group[0].uid),
+      group.map((entry) => entry.partId!),
+    )
     // The answers come in the order of the part ids asked for.
     for (const [index, entry] of group.entries()) {
       result.push(await gathered(entry, async () => (await answers)[index]?.data_base64 ?? '', entry.type || OCTET_STREAM))

@@ -14,7 +14,11 @@ describe('the plain-text part of an HTML body', () => {
     ['task marks become brackets', '<span>☑</span> done<br><span>☐</span> open', '[x] done\n[ ] open'],
     ['a rule becomes dashes', 'a<hr>b', 'a\n---\nb'],
     ['other tags go, <link> is no list item', '<link rel="x"><span class="k">word</span>', 'word'],
-    ['entities are decoded without regard to case', 'a&NBSP;b &Amp; &lt;c&gt; &quot;d&quot; &#39;e&rsquo; &ldquo;f&rdquo; g&mdash;h&ndash;i', 'a b & <c> "d" \'e\' "f" g—h–i'],
+    [
+      'entities are decoded without regard to case',
+      'a&NBSP;b &Amp; &lt;c&gt; &quot;d&quot; &#39;e&rsquo; &ldquo;f&rdquo; g&mdash;h&ndash;i',
+      'a b & <c> "d" \'e\' "f" g—h–i',
+    ],
     ['each entity is decoded once', '&amp;lt;script&amp;gt;', '&lt;script&gt;'],
     ['nested entities keep their inner form', '&amp;amp;amp; &amp;quot;', '&amp;amp; &quot;'],
     ['escaped markup stays text, not a tag', '&lt;b&gt;bold&lt;/b&gt;', '<b>bold</b>'],

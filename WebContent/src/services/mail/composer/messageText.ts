@@ -47,7 +47,6 @@ export function htmlToPlainText(html: string): string {
 
 /** Removes control characters other than tab, line feed and carriage return. */
 export function stripControlChars(text: string): string {
-  // eslint-disable-next-line no-control-regex
   return text.replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F]/g, '')
 }
 

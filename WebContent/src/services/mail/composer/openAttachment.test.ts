@@ -30,7 +30,10 @@ describe('openUrlWithHandler in a browser', () => {
     ['report.pdf', undefined, 'application/pdf'],
     ['photo.png', undefined, 'image/png'],
   ])('shows %s fetched from the server as %s', async (name, type, shown) => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('bytes')))
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('bytes')),
+    )
     await openUrlWithHandler('https://server.test/part', name, type)
     expect(shownTypes).toEqual([shown])
     expect(opened).toEqual(['blob:shown'])
@@ -40,7 +43,10 @@ describe('openUrlWithHandler in a browser', () => {
     ['page.html', []],
     ['report.pdf', ['https://server.test/part']],
   ])('opens the URL itself after a failed fetch only for an inert type (%s)', async (name, expected) => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('gone', { status: 404 })))
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('gone', { status: 404 })),
+    )
     await openUrlWithHandler('https://server.test/part', name)
     expect(opened).toEqual(expected)
   })

@@ -10,7 +10,11 @@ describe('normalizeOutgoingHtml', () => {
     ['an empty editor becomes one flat paragraph holding a blank', '<p></p>', `<div style="${FLAT}"><p style="${FLAT}">&nbsp;</p></div>`],
     ['a paragraph with attributes keeps them', '<p class="x">a</p><p>b</p>', `<div style="${FLAT}"><p class="x">a</p><p style="${FLAT}">b</p></div>`],
     ['a line break alone becomes a blank', '<p><br></p>', `<div style="${FLAT}"><p style="${FLAT}">&nbsp;</p></div>`],
-    ['checkboxes and empty labels go', '<p>x<input type="checkbox"><label></label><label>kept</label></p>', `<div style="${FLAT}"><p style="${FLAT}">x<label>kept</label></p></div>`],
+    [
+      'checkboxes and empty labels go',
+      '<p>x<input type="checkbox"><label></label><label>kept</label></p>',
+      `<div style="${FLAT}"><p style="${FLAT}">x<label>kept</label></p></div>`,
+    ],
   ])('%s', (_, html, expected) => {
     expect(normalizeOutgoingHtml(html)).toBe(expected)
   })

@@ -82,7 +82,9 @@ export function normalizeOutgoingHtml(html: string): string {
   for (const input of doc.querySelectorAll('input[type="checkbox"]')) input.remove()
   for (const label of doc.querySelectorAll('label')) if (!label.innerHTML.trim()) label.remove()
   const body = doc.body.innerHTML.replace(/<p><\/p>/g, '<p><br></p>')
-  return ('<div style="' + FLAT + '">' + body + '</div>').replace(/<p>/g, '<p style="' + FLAT + '">').replace(/(<p style="margin:0;padding:0;">)<br><\/p>/g, '$1&nbsp;</p>')
+  return ('<div style="' + FLAT + '">' + body + '</div>')
+    .replace(/<p>/g, '<p style="' + FLAT + '">')
+    .replace(/(<p style="margin:0;padding:0;">)<br><\/p>/g, '$1&nbsp;</p>')
 }
 
 const DATA_IMAGE_SRC = /src="data:(image\/[a-z0-9.+-]+);base64,([^"]*)"/gi

@@ -33,7 +33,7 @@ describe('the quoted block', () => {
 
   it.each([
     ['a forwarded body', () => forwardQuotedBlock(HOSTILE)],
-    ['a reopened draft\'s quoted part', () => splitStoredDraftBody(`<p>mine</p><div data-tervalo-quoted-body="true">${HOSTILE}</div>`).quoted],
+    ["a reopened draft's quoted part", () => splitStoredDraftBody(`<p>mine</p><div data-tervalo-quoted-body="true">${HOSTILE}</div>`).quoted],
     ['the editor content after "edit in composer"', () => mergeQuotedIntoEditor('<p>mine</p>', HOSTILE)],
     ['the outgoing HTML', () => buildOutgoingHtml('<p>mine</p>', '<b>Sig</b>', forwardQuotedBlock(HOSTILE))],
   ])('in %s carries no scripts, handlers or forms', (_, build) => {

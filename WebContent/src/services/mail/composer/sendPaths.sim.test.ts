@@ -62,10 +62,18 @@ describe('a send through the server', () => {
   it('uploads a file from this computer into the session and refers to it by its upload id', async () => {
     await session.signIn()
     const bytes = new Uint8Array([0, 1, 2, 255, 13, 10, 45, 45])
-    await dispatchSend(form({ attachments: [{ name: 'Zahlen März.bin', size: bytes.length, type: 'application/octet-stream', file: new File([bytes], 'Zahlen März.bin') }] }))
+    await dispatchSend(
+      form({
+        attachments: [{ name: 'Zahlen März.bin', size: bytes.length, type: 'application/octet-stream', file: new File([bytes], 'Zahlen März.bin') }],
+      }),
+    )
     const [sent] = session.sim.submitted(USER)
-    expect(sent.attachments).toEqual([{ uploadId: expect.stringMatching(/^\d{1,9}$/), name: 'Zahlen_M_rz.bin', type: 'application/octet-stream', base64: 'AAEC/w0KLS0=' }])
-    expect(sent.xml).toContain(`<MIME disposition="attachment" subtype="octet-stream" type="application" uploadID="${sent.attachments[0].uploadId}"/>`)
+    expect(sent.attachments).toEqual([
+      { uploadId: expect.stringMatching(/^\d{1,9}$/), name: 'Zahlen_M_rz.bin', type: 'application/octet-stream', base64: 'AAEC/w0KLS0=' },
+    ])
+    expect(sent.xml).toContain(
+      `<MIME disposition="attachment" subtype="octet-stream" type="application" uploadID="${sent.attachments[0].uploadId}"/>`,
+    )
   })
 
   it('stops the send and names the file when its upload fails, so nothing goes out without it', async () => {
@@ -132,14 +140,23 @@ describe('pictures in a message sent through the server', () => {
   it("takes along the pictures of this session's stored messages, and leaves every other picture URL alone", async () => {
     await session.signIn({
       mailboxes: {
-        INBOX: [{ from: 'zoe@example.test', subject: 'Photo', mime: '<MIME type="image" subtype="png" partID="2" disposition="inline" Disposition-filename="p.png"/>', partContents: { 2: Buffer.from(PNG, 'base64').toString('latin1') } }],
+        INBOX: [
+          {
+            from: 'zoe@example.test',
+            subject: 'Photo',
+            mime: '<MIME type="image" subtype="png" partID="2" disposition="inline" Disposition-filename="p.png"/>',
+            partContents: { 2: Buffer.from(PNG, 'base64').toString('latin1') },
+          },
+        ],
       },
     })
     const own = messagePartUrl('INBOX', 1, '2', 'p.png')
     const otherSession = own.replace(getTARNELClient().getSessionId(), 'someoneelse')
     const elsewhere = 'https://elsewhere.test/Session/abc/MIME/INBOX-MM-1/1-2-B/p.png'
     await dispatchSend(form({ html: `<p><img src="${own}"><img src='${otherSession}'><img src="${elsewhere}"></p>` }))
-    const html = new DOMParser().parseFromString(session.sim.submitted(USER)[0].xml, 'application/xml').querySelector('MIME[subtype="html"]')!.textContent!
+    const html = new DOMParser()
+      .parseFromString(session.sim.submitted(USER)[0].xml, 'application/xml')
+      .querySelector('MIME[subtype="html"]')!.textContent!
     expect(html).not.toContain(own)
     expect(html).toContain(otherSession)
     expect(html).toContain(elsewhere)
@@ -181,7 +198,8 @@ describe('a send through an IMAP account', () => {
     const account = { id: 'acc-1', name: '', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
     const invoke = installNativeBridge({
       imap_send_message: () => null,
-      imap_get_attachments_batch: ({ partIds }) => (partIds as string[]).map((partId) => ({ filename: '', content_type: '', data_base64: btoa('part ' + partId) })),
+      imap_get_attachments_batch: ({ partIds }) =>
+        (partIds as string[]).map((partId) => ({ filename: '', content_type: '', data_base64: btoa('part ' + partId) })),
       // The desktop program downloads session URLs itself; here it fetches from the simulated server.
       download_file_base64: async ({ url }) => Buffer.from(await (await fetch(String(url))).arrayBuffer()).toString('base64'),
     })

@@ -57,7 +57,6 @@ function splitType(type: string | undefined): { type?: string; subType?: string 
   return { type: type.slice(0, at), subType: type.slice(at + 1) }
 }
 
-
 async function uploadedSpec(name: string, size: number, file: File, type: string | undefined): Promise<AttachmentSpec> {
   try {
     return { kind: 'uploaded', name, size, uploadId: await uploadAttachmentFile(file), ...splitType(type), disposition: 'attachment' }

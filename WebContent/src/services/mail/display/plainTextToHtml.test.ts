@@ -12,9 +12,7 @@ function links(html: string): { href: string | null; text: string; attributes: s
 
 describe('text bodies shown as HTML', () => {
   it('shows markup the sender typed as text', () => {
-    expect(plainTextToHtml('<script>alert("x")</script> & <b>')).toBe(
-      '&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &lt;b&gt;',
-    )
+    expect(plainTextToHtml('<script>alert("x")</script> & <b>')).toBe('&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &lt;b&gt;')
   })
 
   it('turns line feeds into line breaks', () => {
@@ -26,9 +24,7 @@ describe('text bodies shown as HTML', () => {
     ['an address in angle brackets', 'Docs <http://example.test/docs> here', 'http://example.test/docs'],
     ['an address with a double quote', 'see https://example.test/"onmouseover="alert(1)', 'https://example.test/"onmouseover="alert(1)'],
   ])('links %s to itself, opening outside', (_name, text, href) => {
-    expect(links(plainTextToHtml(text))).toEqual([
-      { href, text: href, attributes: ['href', 'rel', 'target'] },
-    ])
+    expect(links(plainTextToHtml(text))).toEqual([{ href, text: href, attributes: ['href', 'rel', 'target'] }])
     expect(plainTextToHtml(text)).toContain('target="_blank" rel="noopener noreferrer"')
   })
 
@@ -39,12 +35,10 @@ describe('text bodies shown as HTML', () => {
     ])
   })
 
-  it.each([
-    ['javascript:alert(1)'],
-    ['data:text/html,<script>alert(1)</script>'],
-    ['user@localhost'],
-    ['ftp://files.example.test/'],
-  ])('leaves %s as text', (text) => {
-    expect(links(plainTextToHtml(text))).toEqual([])
-  })
+  it.each([['javascript:alert(1)'], ['data:text/html,<script>alert(1)</script>'], ['user@localhost'], ['ftp://files.example.test/']])(
+    'leaves %s as text',
+    (text) => {
+      expect(links(plainTextToHtml(text))).toEqual([])
+    },
+  )
 })

@@ -15,9 +15,7 @@ const LINKABLE = new RegExp(`(${WEB_LINK})|(${MAIL_ADDRESS})`, 'g')
 export function plainTextToHtml(text: string): string {
   return escapeHtml(text)
     .replace(LINKABLE, (match, webLink: string | undefined) =>
-      webLink
-        ? `<a href="${match}" target="_blank" rel="noopener noreferrer">${match}</a>`
-        : `<a href="mailto:${match}">${match}</a>`,
+      webLink ? `<a href="${match}" target="_blank" rel="noopener noreferrer">${match}</a>` : `<a href="mailto:${match}">${match}</a>`,
     )
     .replaceAll('\n', '<br>')
 }

@@ -12,7 +12,8 @@ function parse(html: string): Document {
 function activeParts(html: string): string[] {
   const found: string[] = []
   const doc = parse(html)
-  const acting = 'script, iframe, frame, object, embed, applet, form, input, button, textarea, select, base, meta, link, svg, math, template, noscript, video, audio, source, portal'
+  const acting =
+    'script, iframe, frame, object, embed, applet, form, input, button, textarea, select, base, meta, link, svg, math, template, noscript, video, audio, source, portal'
   for (const element of doc.querySelectorAll(acting)) found.push(`<${element.localName}>`)
   for (const element of doc.querySelectorAll('*')) {
     for (const attribute of element.attributes) {
@@ -38,7 +39,7 @@ describe('hostile message HTML', () => {
     expect(clean).toContain(kept)
   })
 
-  it('names and ids cannot replace the document\'s own properties', () => {
+  it("names and ids cannot replace the document's own properties", () => {
     const doc = parse(sanitizeEmailHtml('<img name="cookie" src="a.png"><p id="location">x</p>'))
     expect(doc.querySelector('img')?.getAttribute('name')).toBe('user-content-cookie')
     expect(doc.querySelector('p')?.id).toBe('user-content-location')
@@ -85,30 +86,30 @@ describe('message styles', () => {
   }
 
   it.each([
-    ['allowed properties pass, colour words after "; " become hex, position is dropped',
-      '<p style="font-weight: bold; color: red; position: absolute">x</p>', 'font-weight: bold; color: #FF0000 !important'],
-    ['a colour word right after the opening quote stays a word',
-      '<p style="color:red">x</p>', 'color: red !important'],
-    ['a highlight without background becomes the background',
-      '<p style="mso-highlight: yellow">x</p>', 'background-color: #FFFF00 !important'],
-    ['a highlight that is no colour word is used as written',
-      '<p style="mso-highlight:#123456">x</p>', 'background-color: #123456 !important'],
-    ['a highlight with its own background keeps the background',
-      '<p style="mso-highlight: yellow; background: #eee">x</p>', 'background: #eee !important'],
-    ['a background colour word becomes background-color',
-      '<p style="x:1; background : navy">x</p>', 'background-color: #000080 !important'],
-    ['an expression() value is dropped',
-      '<p style="width: expression(alert(1)); height: 10px">x</p>', 'height: 10px'],
-    ['a javascript: URL value is dropped',
-      '<p style="background: url(javascript:alert(1)); margin: 0">x</p>', 'margin: 0'],
-    ['layout tricks and bindings are dropped',
-      '<div style="position:fixed; top:0; left:0; z-index:9999; behavior:url(x.htc); -moz-binding:url(x.xml); transform:scale(9)">x</div>', null],
-    ['double quotes in values become single quotes',
-      '<p style="font-family: &quot;Segoe UI&quot;, Arial">x</p>', "font-family: 'Segoe UI', Arial"],
-    ['a sender\'s own !important is not doubled',
-      '<p style="margin:0; color: #333 !important">x</p>', 'margin: 0; color: #333 !important'],
-    ['empty and malformed declarations are dropped',
-      '<p style=";; color ; :red; font-size: 12px;">x</p>', 'font-size: 12px'],
+    [
+      'allowed properties pass, colour words after "; " become hex, position is dropped',
+      '<p style="font-weight: bold; color: red; position: absolute">x</p>',
+      'font-weight: bold; color: #FF0000 !important',
+    ],
+    ['a colour word right after the opening quote stays a word', '<p style="color:red">x</p>', 'color: red !important'],
+    ['a highlight without background becomes the background', '<p style="mso-highlight: yellow">x</p>', 'background-color: #FFFF00 !important'],
+    ['a highlight that is no colour word is used as written', '<p style="mso-highlight:#123456">x</p>', 'background-color: #123456 !important'],
+    [
+      'a highlight with its own background keeps the background',
+      '<p style="mso-highlight: yellow; background: #eee">x</p>',
+      'background: #eee !important',
+    ],
+    ['a background colour word becomes background-color', '<p style="x:1; background : navy">x</p>', 'background-color: #000080 !important'],
+    ['an expression() value is dropped', '<p style="width: expression(alert(1)); height: 10px">x</p>', 'height: 10px'],
+    ['a javascript: URL value is dropped', '<p style="background: url(javascript:alert(1)); margin: 0">x</p>', 'margin: 0'],
+    [
+      'layout tricks and bindings are dropped',
+      '<div style="position:fixed; top:0; left:0; z-index:9999; behavior:url(x.htc); -moz-binding:url(x.xml); transform:scale(9)">x</div>',
+      null,
+    ],
+    ['double quotes in values become single quotes', '<p style="font-family: &quot;Segoe UI&quot;, Arial">x</p>', "font-family: 'Segoe UI', Arial"],
+    ["a sender's own !important is not doubled", '<p style="margin:0; color: #333 !important">x</p>', 'margin: 0; color: #333 !important'],
+    ['empty and malformed declarations are dropped', '<p style=";; color ; :red; font-size: 12px;">x</p>', 'font-size: 12px'],
   ])('%s', (_name, html, style) => {
     expect(styleOf(html)).toBe(style)
   })
@@ -131,7 +132,11 @@ describe('message styles', () => {
     ['bare hex digits', '<font color="1f497d">x</font>', 'color: #1f497d !important'],
     ['a hex colour', '<font color="#1F497D" style="font-size: 12px">x</font>', 'font-size: 12px; color: #1F497D !important'],
     ['a colour the style already sets', '<font color="red" style="color: #00f">x</font>', 'color: #00f !important'],
-    ['a background the style sets', '<font color="#f00" style="background-color: #eee">x</font>', 'background-color: #eee !important; color: #f00 !important'],
+    [
+      'a background the style sets',
+      '<font color="#f00" style="background-color: #eee">x</font>',
+      'background-color: #eee !important; color: #f00 !important',
+    ],
     ['anything but a colour', '<font color="red; background: url(https://t.test/p)">x</font>', null],
   ])('a font element with %s shows its colour as style', (_name, html, style) => {
     const font = parse(sanitizeEmailHtml(html)).querySelector('font')!

@@ -60,7 +60,12 @@ async function storedRowCount(): Promise<number> {
 
 describe('opening the index', () => {
   it('downloads mail.db once, keeps it, and opens the stored copy next time', async () => {
-    await signIn({ INBOX: [{ uid: 1, subject: 'quarterly report' }, { uid: 2, subject: 'lunch plans' }] })
+    await signIn({
+      INBOX: [
+        { uid: 1, subject: 'quarterly report' },
+        { uid: 2, subject: 'lunch plans' },
+      ],
+    })
     sim.putFile('anna', MAIL_DB, await buildMailDb(TWO_MESSAGES))
     expect(await openMailIndex()).toBe(true)
     expect(mailIndexReady.value).toBe(true)
@@ -128,8 +133,15 @@ describe('refreshing the index', () => {
   const SERVER_NOW = {
     INBOX: [
       { uid: 1, subject: 'quarterly report' },
-      { uid: 3, subject: 'budget draft', from: 'Bo <bo@x>', date: '20231114T221320', flags: ['Flagged'], body: 'numbers',
-        attachments: [{ filename: 'Budget.XLSX', content: 'Totals per region' }] },
+      {
+        uid: 3,
+        subject: 'budget draft',
+        from: 'Bo <bo@x>',
+        date: '20231114T221320',
+        flags: ['Flagged'],
+        body: 'numbers',
+        attachments: [{ filename: 'Budget.XLSX', content: 'Totals per region' }],
+      },
     ],
   }
 
@@ -147,7 +159,15 @@ describe('refreshing the index', () => {
     expect(started.body).toContain('&quot;sinceUID&quot;:&quot;INBOX:2&quot;,&quot;knownUIDs&quot;:&quot;INBOX:1,2&quot;')
     expect(subjects('lunch')).toEqual([])
     const [budget] = searchMailIndex('numbers')
-    expect(budget).toMatchObject({ uid: '3', mailbox: 'INBOX', subject: 'budget draft', from: 'Bo <bo@x>', flagged: true, read: false, hasAttachment: true })
+    expect(budget).toMatchObject({
+      uid: '3',
+      mailbox: 'INBOX',
+      subject: 'budget draft',
+      from: 'Bo <bo@x>',
+      flagged: true,
+      read: false,
+      hasAttachment: true,
+    })
     expect(budget!.date!.getTime()).toBe(1700000000000)
     expect(searchMailIndex('xlsx', { field: 'AttachmentName' }).map((r) => r.uid)).toEqual(['3'])
     expect(searchMailIndex('per region', { field: 'Attachment' }).map((r) => r.uid)).toEqual(['3'])

@@ -6,8 +6,28 @@ import { setIndexDatabase } from './mailIndexState'
 
 const INDEX: MailDbSpec = {
   rows: [
-    { mailbox: 'INBOX', uid: 1, date: 1700000300, subject: 'Quarterly report', sender: 'Ann <ann@x>', recipient: 'me@x', body: 'numbers attached', attachments: 'q3.pdf', flags: 'Seen', size: '2048' },
-    { mailbox: 'INBOX', uid: 2, date: 1700000200, subject: 'Lunch', sender: 'Bo <bo@x>', recipient: 'me@x', body: 'report to the canteen', flags: 'Flagged $Label1' },
+    {
+      mailbox: 'INBOX',
+      uid: 1,
+      date: 1700000300,
+      subject: 'Quarterly report',
+      sender: 'Ann <ann@x>',
+      recipient: 'me@x',
+      body: 'numbers attached',
+      attachments: 'q3.pdf',
+      flags: 'Seen',
+      size: '2048',
+    },
+    {
+      mailbox: 'INBOX',
+      uid: 2,
+      date: 1700000200,
+      subject: 'Lunch',
+      sender: 'Bo <bo@x>',
+      recipient: 'me@x',
+      body: 'report to the canteen',
+      flags: 'Flagged $Label1',
+    },
     { mailbox: `Bob's "stuff"`, uid: 3, date: 1700000100, subject: 'Old report', sender: 'Cy <cy@x>', attachments: 'notes.TXT; scan.jpg', flags: '' },
     { mailbox: 'Archive', uid: 4, date: 1700000000, subject: 'Invoice', sender: 'Shop <shop@x>', attachments: '', flags: 'Seen $HasAttachment' },
   ],

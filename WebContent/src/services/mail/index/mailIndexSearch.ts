@@ -49,11 +49,11 @@ function collect(produce: (results: IndexResult[]) => void): IndexResult[] {
 }
 
 function matchRows(db: SqlDatabase, match: string, filter: MailboxFilter, limit: number): Record<string, SqlValue>[] {
-  return queryRows(
-    db,
-    `SELECT ${RESULT_COLUMNS} FROM mail WHERE mail MATCH ?${filter.sql} ORDER BY date DESC LIMIT ?`,
-    [match, ...filter.values, limit],
-  )
+  return queryRows(db, `SELECT ${RESULT_COLUMNS} FROM mail WHERE mail MATCH ?${filter.sql} ORDER BY date DESC LIMIT ?`, [
+    match,
+    ...filter.values,
+    limit,
+  ])
 }
 
 function messageRow(db: SqlDatabase, mailbox: string, uid: number | string): Record<string, SqlValue> | undefined {
@@ -66,16 +66,17 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
   const extensions = words.map((word) => word.toLowerCase())
   const pairs: { mailbox: string; uid: number }[] = []
   if (tableSql(db, 'attachments') !== null) {
-    const rows = queryRows(
-      db,
-      `SELECT DISTINCT mailbox, uid FROM attachments WHERE extension IN (${placeholders(extensions.length)})${filter.sql}`,
-      [...extensions, ...filter.values],
-    )
+    const rows = queryRows(db, `SELECT DISTINCT mailbox, uid FROM attachments WHERE extension IN (${placeholders(extensions.length)})${filter.sql}`, [
+      ...extensions,
+      ...filter.values,
+    ])
     for (const row of rows) pairs.push({ mailbox: String(row.mailbox), uid: Number(row.uid) })
   }
   const pairKeys = new Set(pairs.map((pair) => pairKey(pair.mailbox, pair.uid)))
   const kept = new Set<string>()
-  const match = matchTerms(words).map((term) => 'attachments:' + term).join(' OR ')
+  const match = matchTerms(words)
+    .map((term) => 'attachments:' + term)
+    .join(' OR ')
   for (const row of match ? matchRows(db, match, filter, limit) : []) {
     const key = pairKey(row.mailbox, Number(row.uid))
     if (kept.has(key)) continue
@@ -96,10 +97,19 @@ function searchAttachmentNames(db: SqlDatabase, words: string[], filter: Mailbox
   }
 }
 
-function searchAttachmentContent(db: SqlDatabase, query: string, words: string[], filter: MailboxFilter, limit: number, results: IndexResult[]): void {
+function searchAttachmentContent(
+  db: SqlDatabase,
+  query: string,
+  words: string[],
+  filter: MailboxFilter,
+  limit: number,
+  results: IndexResult[],
+): void {
   contentSearch.matches = new Map()
   if (!(tableSql(db, 'attachments') ?? '').includes('content')) {
-    const match = matchTerms(words).map((term) => 'attachment_content:' + term).join(' ')
+    const match = matchTerms(words)
+      .map((term) => 'attachment_content:' + term)
+      .join(' ')
     if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
     return
   }
@@ -134,7 +144,9 @@ export function searchMailIndex(query: string, options: SearchOptions = {}): Ind
     if (field === 'AttachmentName') return searchAttachmentNames(db, words, filter, limit, results)
     if (field === 'Attachment') return searchAttachmentContent(db, query, words, filter, limit, results)
     const column = FIELD_COLUMNS[field]
-    const match = matchTerms(words).map((term) => (column ? `${column}:${term}` : term)).join(' ')
+    const match = matchTerms(words)
+      .map((term) => (column ? `${column}:${term}` : term))
+      .join(' ')
     if (match) for (const row of matchRows(db, match, filter, limit)) results.push(toIndexResult(row))
   })
 }

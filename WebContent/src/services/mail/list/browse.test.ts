@@ -7,7 +7,16 @@ import { openFolder } from './folders'
 const { sim, signIn, requests } = useSignedInSimulator()
 
 const INBOX = [
-  { uid: 11, from: 'Ann Lee <ann@example.test>', to: ['bo@example.test'], subject: 'Quarterly', date: '20260118T201547', size: 2048, flags: ['Seen', 'Flagged'], contentType: 'multipart/mixed; boundary=x' },
+  {
+    uid: 11,
+    from: 'Ann Lee <ann@example.test>',
+    to: ['bo@example.test'],
+    subject: 'Quarterly',
+    date: '20260118T201547',
+    size: 2048,
+    flags: ['Seen', 'Flagged'],
+    contentType: 'multipart/mixed; boundary=x',
+  },
   // No sender, no subject and no size: the server's placeholder for a message it cannot list.
   { uid: 12, from: '', subject: '', date: '20260117T100000', size: 0 },
   { uid: 13, from: 'cy@example.test', subject: 'Older', date: '20260116T090000', size: 10 },

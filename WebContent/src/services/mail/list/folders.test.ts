@@ -58,7 +58,12 @@ describe('opening a mailbox', () => {
   })
 
   it.each([
-    ['an open refused twice as already opened', ['Folder INBOX-MM-1 has already been opened', 'Folder is already opened'], 'Folder is already opened', [OPEN_INBOX, CLOSE_INBOX, OPEN_INBOX]],
+    [
+      'an open refused twice as already opened',
+      ['Folder INBOX-MM-1 has already been opened', 'Folder is already opened'],
+      'Folder is already opened',
+      [OPEN_INBOX, CLOSE_INBOX, OPEN_INBOX],
+    ],
     ['any other refusal', ['Mailbox is locked'], 'Mailbox is locked', [OPEN_INBOX]],
   ])('rejects %s with its text and remembers nothing', async (_, refusals, text, sent) => {
     await signIn()

@@ -8,18 +8,7 @@ import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 import type { FolderRecord, OpenFolder } from './types'
 
 /** The message fields every open asks the listings to carry, in this order. */
-export const FOLDER_LIST_FIELDS = [
-  'FLAGS',
-  'E-From',
-  'E-To',
-  'E-Cc',
-  'E-Bcc',
-  'Subject',
-  'INTERNALDATE',
-  'SIZE',
-  'X-Color',
-  'Content-Type',
-] as const
+export const FOLDER_LIST_FIELDS = ['FLAGS', 'E-From', 'E-To', 'E-Cc', 'E-Bcc', 'Subject', 'INTERNALDATE', 'SIZE', 'X-Color', 'Content-Type'] as const
 
 /** Pause between closing a handle the server still holds and opening it again. */
 export const REOPEN_PAUSE_MS = 50

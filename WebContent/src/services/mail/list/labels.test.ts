@@ -17,7 +17,9 @@ describe('the labels of a message', () => {
   })
 
   it('are only built-in ones without custom labels, and none for flags that name no label', () => {
-    expect(labelsForFlags(['$Label5', '$CustomLabel1'])).toEqual([{ id: '$Label5', name: 'Later', flag: '$Label5', color: '#7C3AED', bgColor: '#7C3AED20' }])
+    expect(labelsForFlags(['$Label5', '$CustomLabel1'])).toEqual([
+      { id: '$Label5', name: 'Later', flag: '$Label5', color: '#7C3AED', bgColor: '#7C3AED20' },
+    ])
     expect(labelsForFlags('(Seen, Flagged)', CUSTOM)).toEqual([])
     expect(labelsForFlags('', CUSTOM)).toEqual([])
   })

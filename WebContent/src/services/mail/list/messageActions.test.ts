@@ -11,9 +11,24 @@ const subjects = (path: string) => sim.mailbox(USER, path)!.messages.map((messag
 
 describe('deleting messages', () => {
   it.each([
-    ['moves them to the trash the preference names', 'Papierkorb', 'INBOX', '<messageMove folder="INBOX-MM-1" targetMailbox="Papierkorb"><UID>3</UID><UID>1</UID></messageMove>'],
-    ['removes them for good in that trash', 'Papierkorb', 'Papierkorb', '<messageRemove folder="Papierkorb-MM-1"><UID>3</UID><UID>1</UID></messageRemove>'],
-    ['moves them to "Trash" when the preference is empty', '', 'INBOX', '<messageMove folder="INBOX-MM-1" targetMailbox="Trash"><UID>3</UID><UID>1</UID></messageMove>'],
+    [
+      'moves them to the trash the preference names',
+      'Papierkorb',
+      'INBOX',
+      '<messageMove folder="INBOX-MM-1" targetMailbox="Papierkorb"><UID>3</UID><UID>1</UID></messageMove>',
+    ],
+    [
+      'removes them for good in that trash',
+      'Papierkorb',
+      'Papierkorb',
+      '<messageRemove folder="Papierkorb-MM-1"><UID>3</UID><UID>1</UID></messageRemove>',
+    ],
+    [
+      'moves them to "Trash" when the preference is empty',
+      '',
+      'INBOX',
+      '<messageMove folder="INBOX-MM-1" targetMailbox="Trash"><UID>3</UID><UID>1</UID></messageMove>',
+    ],
   ])('%s', async (_, trash, mailbox, request) => {
     await signIn({ prefs: { TrashBox: trash }, mailboxes: { INBOX: three(), Papierkorb: three(), Trash: [] } })
     await deleteMessages(mailbox, ['3', '1'])

@@ -38,7 +38,14 @@ describe('reading a message', () => {
     const message = await readMessage('INBOX', '5')
 
     expect(requests().slice(1)).toEqual([READ])
-    expect(message).toMatchObject({ uid: '5', folder: 'INBOX', from: 'Ann Lee <ann@example.test>', subject: 'Report', textBody: 'Hello there', attachments: [] })
+    expect(message).toMatchObject({
+      uid: '5',
+      folder: 'INBOX',
+      from: 'Ann Lee <ann@example.test>',
+      subject: 'Report',
+      textBody: 'Hello there',
+      attachments: [],
+    })
     expect(message.date).toEqual(new Date(2026, 0, 18, 20, 15, 47))
     expect(message.smime).toBeUndefined()
   })
@@ -61,7 +68,7 @@ describe('reading a message', () => {
     expect(message.attachments.map((attachment) => attachment.filename)).toEqual(['q.pdf'])
   })
 
-  it('does not take a signed structure without the server\'s signature report for a verified signature', async () => {
+  it("does not take a signed structure without the server's signature report for a verified signature", async () => {
     await signIn(inbox({ mime: SIGNED }))
     const message = await readMessage('INBOX', '5')
     expect(message.smime).toMatchObject({ signed: true })

@@ -27,7 +27,11 @@ const JAN_1 = new Date(2026, 0, 1, 9, 30)
 const JAN_20 = new Date(2026, 0, 20, 23, 59, 58)
 const MAR_10 = new Date(2026, 2, 10, 0, 0, 1)
 
-const REPORTS = [summary('3', 'Report', MAR_10), summary('1', 'Report', JAN_1, { read: false }), summary('2', 'Re: report', JAN_20, { folder: 'Sent', from: '' })]
+const REPORTS = [
+  summary('3', 'Report', MAR_10),
+  summary('1', 'Report', JAN_1, { read: false }),
+  summary('2', 'Re: report', JAN_20, { folder: 'Sent', from: '' }),
+]
 
 describe('conversation threads', () => {
   it('group a subject recurring after a long pause into two conversations, newest first, with dates as date values', () => {

@@ -18,7 +18,7 @@ function outline(nodes: readonly MailboxNode[]): unknown[] {
 }
 
 describe('the mailbox tree', () => {
-  it('nests the own mail mailboxes with the special ones first and leaves out other users\' and groupware mailboxes', async () => {
+  it("nests the own mail mailboxes with the special ones first and leaves out other users' and groupware mailboxes", async () => {
     await signIn({
       prefs: { InboxDisplay: 'Posteingang', NotesBox: 'Notizen' },
       mailboxes: {
@@ -37,7 +37,13 @@ describe('the mailbox tree', () => {
       },
     })
     const tree = await loadMailboxTree()
-    expect(outline(tree)).toEqual(['INBOX', 'Drafts', 'Sent Items', 'Trash', ['Archive', [['Archive/2024', [['Archive/2024/Q1', ['Archive/2024/Q1/Jan']]]]]]])
+    expect(outline(tree)).toEqual([
+      'INBOX',
+      'Drafts',
+      'Sent Items',
+      'Trash',
+      ['Archive', [['Archive/2024', [['Archive/2024/Q1', ['Archive/2024/Q1/Jan']]]]]],
+    ])
     expect(tree[0]).toMatchObject({ name: 'Posteingang', type: 'inbox', messages: 2, unseen: 1, encrypted: false })
     expect(tree.find((node) => node.path === 'Sent Items')).toMatchObject({ type: 'sent', name: 'Outbox' })
     expect(requests().slice(0, 4)).toEqual([
@@ -92,7 +98,14 @@ describe('folder events of a registered handle', () => {
   let client: TARNELClient
 
   async function openInbox() {
-    client = await signIn({ mailboxes: { INBOX: [{ uid: 1, subject: 'one' }, { uid: 2, subject: 'two' }] } })
+    client = await signIn({
+      mailboxes: {
+        INBOX: [
+          { uid: 1, subject: 'one' },
+          { uid: 2, subject: 'two' },
+        ],
+      },
+    })
     sim.configure({ pollMaxWaitMs: 50 })
     const { handle } = await openFolder('INBOX')
     const seen: string[] = []

@@ -35,8 +35,14 @@ afterEach(() => {
 const MAILBOXES = {
   INBOX: [
     { uid: 4, subject: 'Quarterly report', from: 'Ann <ann@x>', to: ['me@x'], date: '20231114T221320', flags: ['Seen'], size: 2048 },
-    { uid: 7, subject: 'Lunch', from: 'Bo <bo@x>', body: 'about the report', flags: ['Flagged', '$Label2'],
-      attachments: [{ filename: 'Menu.PDF', content: 'soup of the day' }] },
+    {
+      uid: 7,
+      subject: 'Lunch',
+      from: 'Bo <bo@x>',
+      body: 'about the report',
+      flags: ['Flagged', '$Label2'],
+      attachments: [{ filename: 'Menu.PDF', content: 'soup of the day' }],
+    },
   ],
   Archive: [{ uid: 2, subject: 'Old report', from: 'Cy <cy@x>' }],
 }
@@ -82,8 +88,18 @@ describe('a search across mailboxes', () => {
     ])
     expect(shown()).toEqual(['INBOX:4', 'INBOX:7', 'Archive:2'])
     expect(searchResults.value[0]).toEqual({
-      uid: '4', mailbox: 'INBOX', from: 'Ann <ann@x>', to: 'me@x', subject: 'Quarterly report',
-      date: new Date(2023, 10, 14, 22, 13, 20), size: 2048, flags: ['Seen'], read: true, flagged: false, hasAttachment: false, labels: [],
+      uid: '4',
+      mailbox: 'INBOX',
+      from: 'Ann <ann@x>',
+      to: 'me@x',
+      subject: 'Quarterly report',
+      date: new Date(2023, 10, 14, 22, 13, 20),
+      size: 2048,
+      flags: ['Seen'],
+      read: true,
+      flagged: false,
+      hasAttachment: false,
+      labels: [],
     })
     expect(searchResults.value[1]).toMatchObject({ flagged: true, read: false, labels: ['$Label2'] })
     expect(searchActive.value).toBe(true)
@@ -96,7 +112,11 @@ describe('a search across mailboxes', () => {
     vi.spyOn(client, 'request').mockImplementation(async (...args: Parameters<TARNELClient['request']>) => {
       const answer = await request(...args)
       if (args[0] === 'taskStart') {
-        for (const [taskRef, payload] of [['7', { mailbox: 'INBOX', count: 9 }], ['1', { mailbox: 'INBOX', count: 3 }], ['1', { finished: true }]] as const) {
+        for (const [taskRef, payload] of [
+          ['7', { mailbox: 'INBOX', count: 9 }],
+          ['1', { mailbox: 'INBOX', count: 3 }],
+          ['1', { finished: true }],
+        ] as const) {
           client.dispatchAsync({ _tagName: 'taskEvent', taskRef, eventName: 'reportSearchResult', _text: JSON.stringify(payload) })
         }
       }
@@ -154,7 +174,12 @@ describe('a search across mailboxes', () => {
     expect(shown()).toEqual(['INBOX:4'])
     expect(searchLoading.value).toBe(true)
 
-    report('1', { data: [{ mailbox: 'INBOX', uid: 7, Subject: 'Lunch' }, { mailbox: 'INBOX', uid: '7', Subject: 'Lunch' }] })
+    report('1', {
+      data: [
+        { mailbox: 'INBOX', uid: 7, Subject: 'Lunch' },
+        { mailbox: 'INBOX', uid: '7', Subject: 'Lunch' },
+      ],
+    })
     await until(() => shown()[0] === 'INBOX:7')
     expect(searchLoading.value).toBe(true)
     report('1', { data: [{ mailbox: 'INBOX', uid: 7 }, { mailbox: 'Archive', uid: 7, Date: 'some day' }, { Subject: 'no UID' }, 'not a message'] })
@@ -165,19 +190,31 @@ describe('a search across mailboxes', () => {
   })
 
   it.each([
-    ['"searchResult" messages, then "searchFinished"', [
-      ['searchResult', { messages: [{ mailbox: 'INBOX', uid: 4, Date: 'Tue, 14 Nov 2023 22:13:20 +0000' }] }],
-      ['searchFinished', ''],
-    ], ['INBOX:4']],
-    ['a count from "mmIndexResult", then "finished"', [
-      ['mmIndexResult', '{"INBOX"=(#4,#7);"Archive"=(#2);}'],
-      ['reportSearchResult', { finished: true }],
-    ], ['INBOX:4', 'INBOX:7', 'Archive:2']],
-    ['hits up to the "bottom" page, then "searchComplete"', [
-      ['reportSearchResult', { mailbox: 'INBOX', count: 5 }],
-      ['reportSearchResult', { data: [{ mailbox: 'INBOX', uid: 7 }], bottom: true }],
-      ['searchComplete', ''],
-    ], ['INBOX:7']],
+    [
+      '"searchResult" messages, then "searchFinished"',
+      [
+        ['searchResult', { messages: [{ mailbox: 'INBOX', uid: 4, Date: 'Tue, 14 Nov 2023 22:13:20 +0000' }] }],
+        ['searchFinished', ''],
+      ],
+      ['INBOX:4'],
+    ],
+    [
+      'a count from "mmIndexResult", then "finished"',
+      [
+        ['mmIndexResult', '{"INBOX"=(#4,#7);"Archive"=(#2);}'],
+        ['reportSearchResult', { finished: true }],
+      ],
+      ['INBOX:4', 'INBOX:7', 'Archive:2'],
+    ],
+    [
+      'hits up to the "bottom" page, then "searchComplete"',
+      [
+        ['reportSearchResult', { mailbox: 'INBOX', count: 5 }],
+        ['reportSearchResult', { data: [{ mailbox: 'INBOX', uid: 7 }], bottom: true }],
+        ['searchComplete', ''],
+      ],
+      ['INBOX:7'],
+    ],
   ] as [string, [string, unknown][], string[]][])('takes %s', async (_, events, expected) => {
     await signInSearching({ hold: true })
     await searchMailboxes('report')
@@ -245,9 +282,19 @@ describe('replacing and ending a search', () => {
   it('shows local results as a finished search in place of a running one, and drops removed messages', async () => {
     await signInSearching({ hold: true })
     await searchMailboxes('report')
-    showLocalSearchResults([searchResultOf('INBOX', '4'), searchResultOf('INBOX', '5'), searchResultOf('Archive', '4')], true, ['pdf'], { 'INBOX:4': ['a.pdf'] })
+    showLocalSearchResults([searchResultOf('INBOX', '4'), searchResultOf('INBOX', '5'), searchResultOf('Archive', '4')], true, ['pdf'], {
+      'INBOX:4': ['a.pdf'],
+    })
     await until(() => tasks()[0]!.killed)
-    expect(searchState).toMatchObject({ active: true, loading: false, finished: true, taskRef: null, setName: null, resultsCount: 3, receivedFirstResults: true })
+    expect(searchState).toMatchObject({
+      active: true,
+      loading: false,
+      finished: true,
+      taskRef: null,
+      setName: null,
+      resultsCount: 3,
+      receivedFirstResults: true,
+    })
     expect(isAttachmentSearch.value).toBe(true)
     expect(attachmentContentMatches.value).toEqual({ 'INBOX:4': ['a.pdf'] })
     report('1', { data: [{ mailbox: 'INBOX', uid: 9 }] })
@@ -267,7 +314,11 @@ describe('failures', () => {
 
   it.each([
     ["the server's text when the program cannot start", () => sim.configure({ programs: [] }), 'Program multimailboxsearch not found'],
-    ['"No task reference returned" when the task is named nowhere', () => sim.configure({ search: { reference: 'none' } }), 'No task reference returned'],
+    [
+      '"No task reference returned" when the task is named nowhere',
+      () => sim.configure({ search: { reference: 'none' } }),
+      'No task reference returned',
+    ],
   ])('fails with %s and stops listening', async (_, arrange, text) => {
     await signInSearching()
     arrange()
@@ -325,7 +376,15 @@ describe('search text from the user', () => {
     ['JSON that would add a command', 'x","command":"fetchIndex","y":"'],
     ['entities and quotes', `&amp; 'a' "b" ]]> \\u0022`],
   ])('reaches the program unchanged as the filter, even with %s', async (_, filter) => {
-    await signInSearching({}, { INBOX: [{ uid: 1, subject: `about ${filter} here` }, { uid: 2, subject: 'other' }] })
+    await signInSearching(
+      {},
+      {
+        INBOX: [
+          { uid: 1, subject: `about ${filter} here` },
+          { uid: 2, subject: 'other' },
+        ],
+      },
+    )
     await searchMailboxes(filter, 'Subject', [`Bob's "stuff"`, 'INBOX'])
     await searchDone()
     expect(tasks()).toHaveLength(1)
@@ -337,5 +396,18 @@ describe('search text from the user', () => {
 })
 
 function searchResultOf(mailbox: string, uid: string) {
-  return { uid, mailbox, from: '', to: '', subject: 'kept', date: null, size: 0, flags: [], read: false, flagged: false, hasAttachment: false, labels: [] }
+  return {
+    uid,
+    mailbox,
+    from: '',
+    to: '',
+    subject: 'kept',
+    date: null,
+    size: 0,
+    flags: [],
+    read: false,
+    flagged: false,
+    hasAttachment: false,
+    labels: [],
+  }
 }

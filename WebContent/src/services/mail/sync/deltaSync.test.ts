@@ -8,7 +8,15 @@ import { loadCacheSettings } from '../cache/cacheSettings'
 import * as offlineCache from '../cache/offlineCache'
 import { forgetCacheUser, setCacheUsername } from '../cache/recordEncoding'
 import { openFolder, type EmailSummary } from '../list'
-import { resetSyncProgress, SYNC_POINT_REPEATED, syncAllCachedFolders, syncFolderForSearch, syncFolderOnEvent, syncMailboxOffline, syncOpenedFolder } from '.'
+import {
+  resetSyncProgress,
+  SYNC_POINT_REPEATED,
+  syncAllCachedFolders,
+  syncFolderForSearch,
+  syncFolderOnEvent,
+  syncMailboxOffline,
+  syncOpenedFolder,
+} from '.'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 const { cacheEmails, getAllCachedEmails, getCachedEmail, getFolderMeta, setFolderMeta } = offlineCache

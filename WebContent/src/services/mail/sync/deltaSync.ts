@@ -23,7 +23,15 @@ import {
 import { openFolder, type EmailSummary, type FolderRecord } from '../list'
 import { removeFromMailIndex } from '../index'
 import type { TARNELElement } from '../../core/tarnel'
-import { checkSyncPointMoved, exchangeMailboxSync, FIRST_SYNC_POINT, reportedFlags, reportedSummary, reportedSyncPoint, reportedUid } from './mailboxSync'
+import {
+  checkSyncPointMoved,
+  exchangeMailboxSync,
+  FIRST_SYNC_POINT,
+  reportedFlags,
+  reportedSummary,
+  reportedSyncPoint,
+  reportedUid,
+} from './mailboxSync'
 import { ShownListEdit } from './shownListEdit'
 import { newSyncClientId } from './syncClientId'
 
@@ -60,11 +68,7 @@ function applyChange(pass: DeltaPass, shown: ShownListEdit | null, element: TARN
   switch (element.mode) {
     case 'removed':
       shown?.drop(uid)
-      return [
-        removeCachedEmail(folder, uid),
-        deleteFromIndex(folder, uid),
-        Promise.resolve().then(() => removeFromMailIndex(folder, uid)),
-      ]
+      return [removeCachedEmail(folder, uid), deleteFromIndex(folder, uid), Promise.resolve().then(() => removeFromMailIndex(folder, uid))]
     case 'added':
     case 'updated': {
       const summary = reportedSummary(element, folder)

@@ -55,7 +55,11 @@ describe('synchronising a folder', () => {
     await signIn({ mailboxes: { INBOX: messages(600), Work: messages(1) } })
     setCacheUsername(USER)
     const seen: number[] = []
-    const stop = watch(() => getSyncProgress().completedEmails, (count) => seen.push(count), { flush: 'sync' })
+    const stop = watch(
+      () => getSyncProgress().completedEmails,
+      (count) => seen.push(count),
+      { flush: 'sync' },
+    )
     await startOfflineSync('INBOX', 'all')
     stop()
 

@@ -41,15 +41,77 @@ const view = (list: EmailSummary[]) => list.map((entry) => `${entry.uid}:${entry
 
 describe('the shown list edited by one exchange', () => {
   it.each<[string, string[], Change[]]>([
-    ['new messages go first, the newest on top', ['3', '2', '1'], [['put', '4', 'a'], ['put', '5', 'b']]],
+    [
+      'new messages go first, the newest on top',
+      ['3', '2', '1'],
+      [
+        ['put', '4', 'a'],
+        ['put', '5', 'b'],
+      ],
+    ],
     ['an update keeps its place', ['3', '2', '1'], [['put', '2', 'changed']]],
-    ['a removal leaves the others in order', ['3', '2', '1'], [['drop', '2'], ['drop', '9']]],
-    ['added, then updated in the same exchange', ['1'], [['put', '2', 'a'], ['put', '3', 'b'], ['put', '2', 'again']]],
-    ['added, removed and added again comes first', ['1'], [['put', '2', 'a'], ['put', '3', 'b'], ['drop', '2'], ['put', '2', 'back']]],
-    ['a shown message removed and listed again moves to the top', ['3', '2', '1'], [['drop', '1'], ['put', '1', 'back']]],
-    ['flags of shown and new entries, none for unknown', ['2', '1'], [['put', '3', 'a'], ['flag', '3'], ['flag', '1'], ['flag', '7']]],
-    ['flags of an entry replaced earlier in the exchange', ['2', '1'], [['put', '1', 'new'], ['flag', '1']]],
-    ['an empty list', [], [['put', '1', 'a'], ['drop', '1'], ['put', '2', 'b']]],
+    [
+      'a removal leaves the others in order',
+      ['3', '2', '1'],
+      [
+        ['drop', '2'],
+        ['drop', '9'],
+      ],
+    ],
+    [
+      'added, then updated in the same exchange',
+      ['1'],
+      [
+        ['put', '2', 'a'],
+        ['put', '3', 'b'],
+        ['put', '2', 'again'],
+      ],
+    ],
+    [
+      'added, removed and added again comes first',
+      ['1'],
+      [
+        ['put', '2', 'a'],
+        ['put', '3', 'b'],
+        ['drop', '2'],
+        ['put', '2', 'back'],
+      ],
+    ],
+    [
+      'a shown message removed and listed again moves to the top',
+      ['3', '2', '1'],
+      [
+        ['drop', '1'],
+        ['put', '1', 'back'],
+      ],
+    ],
+    [
+      'flags of shown and new entries, none for unknown',
+      ['2', '1'],
+      [
+        ['put', '3', 'a'],
+        ['flag', '3'],
+        ['flag', '1'],
+        ['flag', '7'],
+      ],
+    ],
+    [
+      'flags of an entry replaced earlier in the exchange',
+      ['2', '1'],
+      [
+        ['put', '1', 'new'],
+        ['flag', '1'],
+      ],
+    ],
+    [
+      'an empty list',
+      [],
+      [
+        ['put', '1', 'a'],
+        ['drop', '1'],
+        ['put', '2', 'b'],
+      ],
+    ],
   ])('%s', (_name, uids, changes) => {
     const expected = shown(...uids)
     oneByOne(expected, changes)

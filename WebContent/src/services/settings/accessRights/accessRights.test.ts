@@ -47,7 +47,10 @@ async function signedInStore(spec: Record<string, unknown> = {}) {
 
 const tasks = () => sim.sessions()[0]!.tasks
 const aclUpdates = () => requests().filter((request) => request.startsWith('<accountACLUpdate'))
-const sendAsUpdates = () => tasks().filter((task) => task.param.command === 'updateSendAs').map((task) => task.param.allowed)
+const sendAsUpdates = () =>
+  tasks()
+    .filter((task) => task.param.command === 'updateSendAs')
+    .map((task) => task.param.allowed)
 
 describe('a command of the access-rights program', () => {
   it('sends the session and the command before its fields, which cannot replace them', async () => {
@@ -58,11 +61,7 @@ describe('a command of the access-rights program', () => {
 
   it('settles each of several running commands on the answer naming it', async () => {
     await signInWithProgram({ sendAsAllowed: [BOB], accountAcl: [{ pattern: BOB, rights: 'x' }] })
-    const [config, status, shares] = await Promise.all([
-      getSendAsConfig(),
-      runAccessRightsCommand('getX2AuthStatus'),
-      getMyShares(),
-    ])
+    const [config, status, shares] = await Promise.all([getSendAsConfig(), runAccessRightsCommand('getX2AuthStatus'), getMyShares()])
     expect(config).toEqual({ allowed: [BOB] })
     expect(status).toEqual({ enforced: false })
     expect(shares.accountACL).toEqual([{ identity: BOB, rights: 'x', preset: 'custom' }])
@@ -115,7 +114,7 @@ describe('shares', () => {
     await expect(revokeAccess('mailbox', 'Projects', BOB)).rejects.toThrow(`No share of Projects with ${BOB}`)
   })
 
-  it('shows the server\'s error of a refused revoke and reads the shares again; subscriptions are grouped by owner', async () => {
+  it("shows the server's error of a refused revoke and reads the shares again; subscriptions are grouped by owner", async () => {
     const store = await signedInStore({
       mailboxes: { Projects: { acl: { [BOB]: 'lrs' } } },
       mailboxSubscriptions: [`~${BOB}/Team`, 'Loose'],
@@ -206,7 +205,7 @@ describe('send-as identities', () => {
     expect(requests().at(-1)).toBe('<prefsStore><TervaloSendAsDisabled/></prefsStore>')
   })
 
-  it('switching back to the grantor\'s sent mailbox needs write access there', async () => {
+  it("switching back to the grantor's sent mailbox needs write access there", async () => {
     addGrantors('lrs')
     const store = await signedInStore({ prefs: { TervaloSendAsGrantors: grantors, TervaloSendAsUseOwnSent: BOB } })
     await store.enterSection()

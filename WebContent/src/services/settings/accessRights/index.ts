@@ -21,4 +21,13 @@ export {
   type SharedWithMe,
   type Subscription,
 } from './accessRights'
-export { delegationChanged, delegationRows, delegationUpdateXml, emptyDelegationRow, rowRights, sendAsUsers, type AclEntry, type DelegationRow } from './delegation'
+export {
+  delegationChanged,
+  delegationRows,
+  delegationUpdateXml,
+  emptyDelegationRow,
+  rowRights,
+  sendAsUsers,
+  type AclEntry,
+  type DelegationRow,
+} from './delegation'

@@ -13,7 +13,12 @@ function currentUser(): string {
 
 /** The last named part of a path ("Projects/2024" → "2024"). */
 function lastPathPart(path: string): string {
-  return path.split('/').filter((part) => part !== '').pop() ?? path
+  return (
+    path
+      .split('/')
+      .filter((part) => part !== '')
+      .pop() ?? path
+  )
 }
 
 const textElement = (name: string, text: string): TARNELElement => ({ _tagName: name, _text: text })
@@ -69,7 +74,11 @@ export async function sendMailboxShareNotification(mailbox: string, grantee: str
     to: grantee,
     folderName,
     html:
-      xmlEscape(user) + ' has granted you access to ' + xmlEscape(mailbox) + ' mailbox. To view the ' + xmlEscape(path) +
+      xmlEscape(user) +
+      ' has granted you access to ' +
+      xmlEscape(mailbox) +
+      ' mailbox. To view the ' +
+      xmlEscape(path) +
       ' click on the Subscribe button above',
     offer: [textElement('title', 'Subscribe: ' + folderName), textElement('request', 'mailboxSubscribe'), textElement('params', path)],
   })

@@ -232,9 +232,7 @@ describe('subscriptions', () => {
 
   it('lists the shared subscriptions with owner and folder name, leaving out those without an owner', async () => {
     await signIn({ mailboxSubscriptions: ['~bob@example.test/Team/Cal', '~/orphan', 'Local', '~carol'] })
-    expect(await listSharedSubscriptions()).toEqual([
-      { mailbox: '~bob@example.test/Team/Cal', owner: BOB, folderName: 'Team/Cal' },
-    ])
+    expect(await listSharedSubscriptions()).toEqual([{ mailbox: '~bob@example.test/Team/Cal', owner: BOB, folderName: 'Team/Cal' }])
     expect(requests()).toEqual(['<mailboxSubList filter="~*/%"/>'])
   })
 
@@ -266,13 +264,10 @@ describe("another account's shared mailboxes", () => {
     expect((await listUserSharedMailboxes(BOB, 'IPF.Appointment')).map((found) => found.path)).toEqual(['~bob@example.test/Calendar'])
   })
 
-  it.each([['*'], ['%'], ['bob@example.test/Calendar'], ['']])(
-    'takes nothing of other owners for the typed user name %j',
-    async (user) => {
-      addBob(bobsMailboxes)
-      sim.addUser({ userName: 'carol@example.test', password: 'pw', mailboxes: { Shared: { acl: { anyone: 'lr' } } } })
-      await signIn()
-      expect(await listUserSharedMailboxes(user)).toEqual([])
-    },
-  )
+  it.each([['*'], ['%'], ['bob@example.test/Calendar'], ['']])('takes nothing of other owners for the typed user name %j', async (user) => {
+    addBob(bobsMailboxes)
+    sim.addUser({ userName: 'carol@example.test', password: 'pw', mailboxes: { Shared: { acl: { anyone: 'lr' } } } })
+    await signIn()
+    expect(await listUserSharedMailboxes(user)).toEqual([])
+  })
 })
