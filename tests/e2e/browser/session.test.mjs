@@ -79,7 +79,9 @@ describe('the session monitor in a browser', () => {
     await page.locator('[data-view=NotesView]').waitFor()
     assert.equal(hashRoute(page), '/notes')
     assert.equal(await loginCount(), 1, 'no second login')
-    const closed = (await sim.sessions())[0].closedFolders
+    // The standard mailboxes are opened and closed once at sign-in; other handles (the calendar's
+    // invitation scan of the INBOX) open and close on their own schedule.
+    const closed = (await sim.sessions())[0].closedFolders.filter((handle) => handle.endsWith('-MM-1'))
     assert.deepEqual(closed, ['INBOX', 'Drafts', 'Sent Items', 'Trash', 'Junk'].map((name) => `${name}-MM-1`))
   })
 })
