@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "bridge/startup.hpp"
 #include "embedded/app_file_table.hpp"
 #include "platform/app_log.hpp"
-#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/app_context_thread.hpp"
 #include "shell/desktop_application.hpp"

@@ -39,6 +39,9 @@ suite asan-build bash -c "cmake -S '$root' -B '$build/asan' -G Ninja -DCMAKE_BUI
   -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_APP=OFF >/dev/null && cmake --build '$build/asan' -j $jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_suite asan "$build/asan" -LE needs-app
 
+# The C++ sources keep the one layout .clang-format describes.
+suite cpp-format bash -c "'$root/tools/check-format.sh' && printf '<testsuite name=\"cpp-format\" tests=\"1\"><testcase name=\"cpp-format\"/></testsuite>\n' >'$results/cpp-format.xml'"
+
 # Each fuzzer runs briefly; a crash fails its suite.
 fuzz_suite() {
   local name=$1 script=$2

@@ -55,7 +55,8 @@ Result<bool> begin_record(Reader& reader, const RecordShape& shape) {
     auto token = reader.peek();
     if (!token) return std::unexpected(std::move(token.error()));
     if (*token == Token::array) {
-      if (auto opened = reader.begin_array(); !opened) return std::unexpected(std::move(opened.error()));
+      if (auto opened = reader.begin_array(); !opened)
+        return std::unexpected(std::move(opened.error()));
       return true;
     }
   }
@@ -66,7 +67,8 @@ Result<bool> begin_record(Reader& reader, const RecordShape& shape) {
 }
 
 // Fields with a default take it; the first one without fails, named by its position.
-Result<void> check_short_array(const Reader* reader, const RecordShape& shape, std::size_t first_absent) {
+Result<void> check_short_array(const Reader* reader, const RecordShape& shape,
+                               std::size_t first_absent) {
   for (std::size_t i = first_absent; i < shape.fields.size(); ++i) {
     if (shape.fields[i].presence != Presence::defaulted) {
       return std::unexpected(positioned(reader, invalid_length(i, sequence_name(shape))));

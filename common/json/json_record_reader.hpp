@@ -63,7 +63,8 @@ namespace detail {
 // Opens the record at the reader's position: true for the array form, false for the object form.
 Result<bool> begin_record(Reader& reader, const RecordShape& shape);
 // The failure of an array that ended before field `first_absent`, if one of the rest needs a value.
-Result<void> check_short_array(const Reader* reader, const RecordShape& shape, std::size_t first_absent);
+Result<void> check_short_array(const Reader* reader, const RecordShape& shape,
+                               std::size_t first_absent);
 Result<void> too_many_elements(std::size_t count);
 Result<void> not_a_record(const Value& value, const RecordShape& shape);
 }  // namespace detail

@@ -38,7 +38,8 @@ class RecordWriter {
 
 // Appends a JSON array of records, write_entry(writer, entry) writing the fields of each.
 template <typename Entry, typename WriteEntry>
-void write_record_array(std::string& out, const std::vector<Entry>& entries, WriteEntry write_entry) {
+void write_record_array(std::string& out, const std::vector<Entry>& entries,
+                        WriteEntry write_entry) {
   out += '[';
   for (const Entry& entry : entries) {
     if (&entry != &entries.front()) out += ',';

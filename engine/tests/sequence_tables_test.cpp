@@ -78,7 +78,8 @@ json::Value search_summary(const json::Value& result) {
   const auto answer = json::parse(result.is_string() ? result.as_string() : "null");
   if (!answer || !answer->is_object()) return nullptr;
   json::Array uids;
-  for (const json::Value& entry : answer->find("results")->as_array()) uids.push_back(*entry.find("uid"));
+  for (const json::Value& entry : answer->find("results")->as_array())
+    uids.push_back(*entry.find("uid"));
   json::Object summary;
   summary["uids"] = std::move(uids);
   summary["total"] = *answer->find("total");

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "bridge/imap_adapter/sync/account_tasks.hpp"
 #include "bridge/account_entry.hpp"
+#include "bridge/imap_adapter/sync/account_tasks.hpp"
 #include "runtime/async_rw_lock.hpp"
 #include "runtime/broadcast_channel.hpp"
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/app_log.hpp"
 #include "bridge/startup.hpp"
 #include "peers/keyring_peer.hpp"
+#include "platform/app_log.hpp"
 #include "runtime/runtime.hpp"
 #include "store/account_store.hpp"
 #include "tests/private_data_folder.hpp"

@@ -22,8 +22,8 @@ asio::awaitable<void> run_startup_indexer(BridgeState state, Runtime& runtime) {
       const ImapAdapter adapter = connection_params_from_config(config, runtime);
       auto indexed = co_await fetch_sync_mailbox(adapter);
       if (indexed) {
-        write_log_line("BRIDGE", "Indexed " + std::to_string(*indexed) + " messages for " +
-                                     config.name);
+        write_log_line("BRIDGE",
+                       "Indexed " + std::to_string(*indexed) + " messages for " + config.name);
       } else {
         write_log_line("BRIDGE", "Index failed for " + config.name + ": " + indexed.error().text);
         // A watcher would only try the refused password again and again.

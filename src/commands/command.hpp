@@ -12,19 +12,19 @@
 #include <variant>
 #include <vector>
 
-#include "json/json_value.hpp"
 #include "bridge/bridge_state.hpp"
+#include "json/json_value.hpp"
 
 namespace tervalo {
 
 class Runtime;
 
 enum class ArgKind {
-  text,              // a JSON string
-  optional_text,     // a JSON string, or null / absent
-  text_list,         // a JSON array of strings
-  optional_whole,    // an integer 0..4294967295, or null / absent
-  json_value,        // any JSON value, null included; the command reads it itself
+  text,            // a JSON string
+  optional_text,   // a JSON string, or null / absent
+  text_list,       // a JSON array of strings
+  optional_whole,  // an integer 0..4294967295, or null / absent
+  json_value,      // any JSON value, null included; the command reads it itself
 };
 
 struct ArgSpec {
@@ -44,7 +44,9 @@ class CommandArgs {
   std::optional<std::uint32_t> optional_whole(std::string_view key) const;
   const json::Value& value(std::string_view key) const;
 
-  void set(std::string_view key, Slot slot) { slots_.insert_or_assign(std::string(key), std::move(slot)); }
+  void set(std::string_view key, Slot slot) {
+    slots_.insert_or_assign(std::string(key), std::move(slot));
+  }
 
  private:
   const Slot& slot(std::string_view key) const;

@@ -25,8 +25,8 @@ WindowIcon default_window_icon() {
   icon.rgba.reserve(kSize * kSize * 4);
   for (int row = 0; row < kSize; ++row) {
     for (int column = 0; column < kSize; ++column) {
-      const bool in_band = column >= kBandLeft && column <= kBandRight && row >= kBandTop &&
-                           row <= kBandBottom;
+      const bool in_band =
+          column >= kBandLeft && column <= kBandRight && row >= kBandTop && row <= kBandBottom;
       const Rgb colour = in_band ? kBand : kSquare;
       icon.rgba.insert(icon.rgba.end(), {colour.r, colour.g, colour.b, 255});
     }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded/embedded_file_table.hpp"
 #include "dispatch/permission_grant.hpp"
+#include "embedded/embedded_file_table.hpp"
 
 namespace tervalo {
 

@@ -24,7 +24,8 @@ TEST(AppContext, default_icon_is_an_opaque_square_with_a_lighter_band) {
   ASSERT_EQ(icon.rgba.size(), 4096U);
   const auto pixel = [&](int column, int row) {
     const std::size_t at = (static_cast<std::size_t>(row) * 32 + column) * 4;
-    return std::array<int, 4>{icon.rgba[at], icon.rgba[at + 1], icon.rgba[at + 2], icon.rgba[at + 3]};
+    return std::array<int, 4>{icon.rgba[at], icon.rgba[at + 1], icon.rgba[at + 2],
+                              icon.rgba[at + 3]};
   };
   const std::array<int, 4> square{40, 100, 180, 255};
   const std::array<int, 4> band{15, 148, 210, 255};

@@ -3,15 +3,15 @@
 #include <array>
 
 #include "commands/cache/cache_file_commands.hpp"
+#include "commands/credentials/credential_commands.hpp"
 #include "commands/files/download_commands.hpp"
 #include "commands/files/view_file_commands.hpp"
-#include "commands/proxy/proxy_commands.hpp"
-#include "commands/credentials/credential_commands.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "commands/imap/attachment_commands.hpp"
 #include "commands/imap/message_change_commands.hpp"
 #include "commands/imap/message_reading_commands.hpp"
 #include "commands/imap/send_command.hpp"
+#include "commands/proxy/proxy_commands.hpp"
 #include "dispatch/invoke_handler.hpp"
 #include "dispatch/js_log_command.hpp"
 
@@ -57,10 +57,8 @@ constexpr ArgSpec kProxyFetch[] = {{"url", K::text},
                                    {"cookie", K::optional_text}};
 constexpr ArgSpec kProxyFetchBase64[] = {{"url", K::text}, {"cookie", K::optional_text}};
 constexpr ArgSpec kUrl[] = {{"url", K::text}};
-constexpr ArgSpec kDownloadAndOpen[] = {{"url", K::text},
-                                        {"filename", K::text},
-                                        {"mimeType", K::text},
-                                        {"program", K::optional_text}};
+constexpr ArgSpec kDownloadAndOpen[] = {
+    {"url", K::text}, {"filename", K::text}, {"mimeType", K::text}, {"program", K::optional_text}};
 constexpr ArgSpec kSaveToTemp[] = {{"base64Data", K::text},
                                    {"filename", K::text},
                                    {"mimeType", K::text},
@@ -69,7 +67,9 @@ constexpr ArgSpec kUsername[] = {{"username", K::text}};
 constexpr ArgSpec kFilePath[] = {{"filePath", K::text}};
 constexpr ArgSpec kWriteCache[] = {{"filePath", K::text}, {"content", K::text}};
 
-constexpr std::span<const ArgSpec> none() { return std::span<const ArgSpec>(kNone, 0); }
+constexpr std::span<const ArgSpec> none() {
+  return std::span<const ArgSpec>(kNone, 0);
+}
 
 const std::array kCommands = {
     CommandSpec{"js_log", kJsLog, &js_log},
@@ -107,6 +107,8 @@ const std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return kCommands; }
+std::span<const CommandSpec> command_table() {
+  return kCommands;
+}
 
 }  // namespace tervalo

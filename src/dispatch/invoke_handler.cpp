@@ -76,16 +76,16 @@ std::expected<CommandArgs, std::string> extract_command_args(std::string_view co
   const json::Value* object = std::get_if<json::Value>(&payload);
   for (const ArgSpec& spec : specs) {
     if (object == nullptr) {
-      return std::unexpected(args_error(
-          spec.key, command,
-          "command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
-              " but the IPC call used a bytes payload"));
+      return std::unexpected(args_error(spec.key, command,
+                                        "command " + std::string(command) +
+                                            " expected a value for key " + std::string(spec.key) +
+                                            " but the IPC call used a bytes payload"));
     }
     const json::Value* member = object->find(spec.key);
     if (member == nullptr && !optional(spec.kind)) {
-      return std::unexpected(args_error(spec.key, command,
-                                        "command " + std::string(command) +
-                                            " missing required key " + std::string(spec.key)));
+      return std::unexpected(args_error(
+          spec.key, command,
+          "command " + std::string(command) + " missing required key " + std::string(spec.key)));
     }
     auto slot = convert(spec.kind, member);
     if (!slot) return std::unexpected(args_error(spec.key, command, slot.error()));

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "json/json_value.hpp"
 #include "commands/command.hpp"
+#include "json/json_value.hpp"
 
 namespace tervalo {
 

@@ -5,10 +5,10 @@
 #include <future>
 #include <set>
 
+#include "bridge/startup.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
 #include "platform/app_log.hpp"
-#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -43,53 +43,67 @@ TEST_P(ArgumentExtraction, FirstFailingArgumentDecidesTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, ArgumentExtraction,
     ::testing::Values(
-        ExtractionCase{"js_log", R"({"level":"INFO"})",
-                       "invalid args `msg` for command `js_log`: command js_log missing required key msg"},
+        ExtractionCase{
+            "js_log", R"({"level":"INFO"})",
+            "invalid args `msg` for command `js_log`: command js_log missing required key msg"},
         ExtractionCase{"js_log", R"({"level":5,"msg":"x"})",
-                       "invalid args `level` for command `js_log`: invalid type: integer `5`, expected a string"},
-        ExtractionCase{"js_log", R"({"level":null,"msg":"x"})",
-                       "invalid args `level` for command `js_log`: invalid type: null, expected a string"},
-        ExtractionCase{"js_log", nullptr,
-                       "invalid args `level` for command `js_log`: command js_log expected a value for key "
-                       "level but the IPC call used a bytes payload"},
-        ExtractionCase{"imap_list_messages", R"({"accountId":"a","mailbox":"INBOX","limit":-1})",
-                       "invalid args `limit` for command `imap_list_messages`: invalid value: integer `-1`, "
-                       "expected u32"},
-        ExtractionCase{"imap_list_messages", R"({"accountId":"a","mailbox":"INBOX","limit":1.5})",
-                       "invalid args `limit` for command `imap_list_messages`: invalid type: floating point "
-                       "`1.5`, expected u32"},
-        ExtractionCase{"imap_list_messages", R"({"accountId":"a","mailbox":"INBOX","limit":4294967296})",
-                       "invalid args `limit` for command `imap_list_messages`: invalid value: integer "
-                       "`4294967296`, expected u32"},
+                       "invalid args `level` for command `js_log`: invalid type: integer `5`, "
+                       "expected a string"},
+        ExtractionCase{
+            "js_log", R"({"level":null,"msg":"x"})",
+            "invalid args `level` for command `js_log`: invalid type: null, expected a string"},
+        ExtractionCase{
+            "js_log", nullptr,
+            "invalid args `level` for command `js_log`: command js_log expected a value for key "
+            "level but the IPC call used a bytes payload"},
+        ExtractionCase{
+            "imap_list_messages", R"({"accountId":"a","mailbox":"INBOX","limit":-1})",
+            "invalid args `limit` for command `imap_list_messages`: invalid value: integer `-1`, "
+            "expected u32"},
+        ExtractionCase{
+            "imap_list_messages", R"({"accountId":"a","mailbox":"INBOX","limit":1.5})",
+            "invalid args `limit` for command `imap_list_messages`: invalid type: floating point "
+            "`1.5`, expected u32"},
+        ExtractionCase{
+            "imap_list_messages", R"({"accountId":"a","mailbox":"INBOX","limit":4294967296})",
+            "invalid args `limit` for command `imap_list_messages`: invalid value: integer "
+            "`4294967296`, expected u32"},
         ExtractionCase{"imap_get_message", R"({"accountId":"a","mailbox":"INBOX","uid":42})",
-                       "invalid args `uid` for command `imap_get_message`: invalid type: integer `42`, expected a "
+                       "invalid args `uid` for command `imap_get_message`: invalid type: integer "
+                       "`42`, expected a "
                        "string"},
-        ExtractionCase{"imap_set_flags_batch", R"({"accountId":"a","mailbox":"m","uids":"1","flags":[]})",
-                       "invalid args `uids` for command `imap_set_flags_batch`: invalid type: string \"1\", "
-                       "expected a sequence"},
-        ExtractionCase{"imap_set_flags", R"({"accountId":"a","mailbox":"m","uid":"1","flags":["\\Seen",3]})",
-                       "invalid args `flags` for command `imap_set_flags`: invalid type: integer `3`, expected a "
+        ExtractionCase{
+            "imap_set_flags_batch", R"({"accountId":"a","mailbox":"m","uids":"1","flags":[]})",
+            "invalid args `uids` for command `imap_set_flags_batch`: invalid type: string \"1\", "
+            "expected a sequence"},
+        ExtractionCase{"imap_set_flags",
+                       R"({"accountId":"a","mailbox":"m","uid":"1","flags":["\\Seen",3]})",
+                       "invalid args `flags` for command `imap_set_flags`: invalid type: integer "
+                       "`3`, expected a "
                        "string"},
-        ExtractionCase{"imap_send_message", R"({"accountId":"a"})",
-                       "invalid args `msg` for command `imap_send_message`: command imap_send_message missing "
-                       "required key msg"},
+        ExtractionCase{
+            "imap_send_message", R"({"accountId":"a"})",
+            "invalid args `msg` for command `imap_send_message`: command imap_send_message missing "
+            "required key msg"},
         ExtractionCase{"proxy_fetch", R"({"url":"u","method":"GET","cookie":7})",
-                       "invalid args `cookie` for command `proxy_fetch`: invalid type: integer `7`, expected a "
+                       "invalid args `cookie` for command `proxy_fetch`: invalid type: integer "
+                       "`7`, expected a "
                        "string"}));
 
 TEST(ArgumentExtraction, OptionalArgumentsTakeNullOrAbsenceAsNoValue) {
   const CommandSpec* spec = find_command("imap_search_messages");
   ASSERT_NE(spec, nullptr);
-  auto args = extract_command_args(spec->name, spec->args,
-                                   parse_or_die(R"({"accountId":"a","q":"x","field":null,"extra":1})"));
+  auto args = extract_command_args(
+      spec->name, spec->args, parse_or_die(R"({"accountId":"a","q":"x","field":null,"extra":1})"));
   ASSERT_TRUE(args.has_value()) << args.error();
   EXPECT_EQ(args->text("q"), "x");
   EXPECT_FALSE(args->optional_text("field").has_value());
   EXPECT_FALSE(args->optional_text("mailbox").has_value());
 
   const CommandSpec* list = find_command("imap_list_messages");
-  auto limited = extract_command_args(list->name, list->args,
-                                      parse_or_die(R"({"accountId":"a","mailbox":"m","limit":4294967295})"));
+  auto limited =
+      extract_command_args(list->name, list->args,
+                           parse_or_die(R"({"accountId":"a","mailbox":"m","limit":4294967295})"));
   ASSERT_TRUE(limited.has_value());
   EXPECT_EQ(limited->optional_whole("limit"), 4294967295u);
 }
@@ -138,7 +152,8 @@ TEST_F(Dispatch, OverlappingLogRequestsAreEachAnsweredOnceWithNull) {
   std::vector<std::future<CommandResult>> answers;
   for (int i = 0; i < 20; ++i) {
     bool handled = false;
-    answers.push_back(invoke("js_log", R"({"level":"INFO","msg":"line )" + std::to_string(i) + R"("})", &handled));
+    answers.push_back(invoke(
+        "js_log", R"({"level":"INFO","msg":"line )" + std::to_string(i) + R"("})", &handled));
     ASSERT_TRUE(handled);
   }
   for (auto& answer : answers) {

@@ -10,9 +10,9 @@
 namespace tervalo {
 
 struct PermissionGrant {
-  std::string_view window_label;                      // the one window the grant is for
-  std::span<const std::string_view> commands;         // "<plugin>|<command>", sorted
-  std::span<const std::string_view> opener_url_scope; // patterns; "*" stands for any text
+  std::string_view window_label;                       // the one window the grant is for
+  std::span<const std::string_view> commands;          // "<plugin>|<command>", sorted
+  std::span<const std::string_view> opener_url_scope;  // patterns; "*" stands for any text
 };
 
 // The grant of this program: the window "main", 90 framework commands, and the opener limited

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandAccess, granted_framework_call_names_its_plugin_and_command) {
-  const auto decision = decide_command_access(permission_grant(), "main", true, "plugin:app|version");
+  const auto decision =
+      decide_command_access(permission_grant(), "main", true, "plugin:app|version");
   ASSERT_TRUE(decision.has_value());
   const auto* call = std::get_if<FrameworkCommandCall>(&*decision);
   ASSERT_NE(call, nullptr);
@@ -75,10 +76,11 @@ TEST(PermissionGrant, lists_the_plugins_queries_and_no_window_changes) {
   EXPECT_TRUE(std::is_sorted(grant.commands.begin(), grant.commands.end()));
   EXPECT_EQ(std::adjacent_find(grant.commands.begin(), grant.commands.end()), grant.commands.end());
   std::map<std::string_view, int> per_plugin;
-  for (std::string_view command : grant.commands) ++per_plugin[command.substr(0, command.find('|'))];
+  for (std::string_view command : grant.commands)
+    ++per_plugin[command.substr(0, command.find('|'))];
   const std::map<std::string_view, int> expected = {
-      {"app", 7},   {"event", 4},     {"image", 5}, {"menu", 22},   {"opener", 2},
-      {"path", 8},  {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 26}};
+      {"app", 7},  {"event", 4},     {"image", 5}, {"menu", 22},   {"opener", 2},
+      {"path", 8}, {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 26}};
   EXPECT_EQ(per_plugin, expected);
 }
 
@@ -97,18 +99,16 @@ TEST_P(OpenerScope, opens_only_mail_telephone_and_web_addresses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, OpenerScope,
-                         ::testing::Values(OpenerCase{"tel:+49301234", true},
-                                           OpenerCase{"mailto:a@example.com", true},
-                                           OpenerCase{"https://example.com/x?y=1", true},
-                                           OpenerCase{"http://example.com", true},
-                                           OpenerCase{"http://", true},
-                                           OpenerCase{"file:///etc/passwd", false},
-                                           OpenerCase{"HTTPS://example.com", false},
-                                           OpenerCase{"javascript:alert(1)", false},
-                                           OpenerCase{"tervalo://localhost/index.html", false},
-                                           OpenerCase{" https://example.com", false},
-                                           OpenerCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Urls, OpenerScope,
+    ::testing::Values(OpenerCase{"tel:+49301234", true}, OpenerCase{"mailto:a@example.com", true},
+                      OpenerCase{"https://example.com/x?y=1", true},
+                      OpenerCase{"http://example.com", true}, OpenerCase{"http://", true},
+                      OpenerCase{"file:///etc/passwd", false},
+                      OpenerCase{"HTTPS://example.com", false},
+                      OpenerCase{"javascript:alert(1)", false},
+                      OpenerCase{"tervalo://localhost/index.html", false},
+                      OpenerCase{" https://example.com", false}, OpenerCase{"", false}));
 
 }  // namespace
 }  // namespace tervalo

@@ -57,8 +57,8 @@ std::expected<std::string, std::string> brotli_decompress(std::span<const unsign
         if (consumed == stream.size()) return std::unexpected(std::string("stream ends early"));
         break;
       case BROTLI_DECODER_RESULT_ERROR:
-        return std::unexpected(std::string(
-            BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get()))));
+        return std::unexpected(
+            std::string(BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get()))));
     }
   }
 }

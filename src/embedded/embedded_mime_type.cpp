@@ -38,9 +38,23 @@ bool ascii_lower_equal(std::string_view text, std::string_view lower) {
 
 // A document whose first tag, after leading white space, is one that only HTML starts with.
 bool looks_like_html(std::string_view content) {
-  static constexpr std::array<std::string_view, 17> kOpenings = {
-      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",    "<div", "<font", "<table",
-      "<a",             "<style", "<title", "<b",   "<body",   "<br",    "<p",   "<!--"};
+  static constexpr std::array<std::string_view, 17> kOpenings = {"<!doctype html",
+                                                                 "<html",
+                                                                 "<head",
+                                                                 "<script",
+                                                                 "<iframe",
+                                                                 "<h1",
+                                                                 "<div",
+                                                                 "<font",
+                                                                 "<table",
+                                                                 "<a",
+                                                                 "<style",
+                                                                 "<title",
+                                                                 "<b",
+                                                                 "<body",
+                                                                 "<br",
+                                                                 "<p",
+                                                                 "<!--"};
   const std::size_t start = content.find_first_not_of(" \t\n\f\r");
   if (start == std::string_view::npos) return false;
   const std::string_view rest = content.substr(start);
@@ -55,9 +69,15 @@ bool looks_like_html(std::string_view content) {
 
 // In this order; the first match decides.
 constexpr std::array kSignatures = {
-    Signature{[](std::string_view c) { return has_at(c, 0, bytes("\x00\x61\x73\x6D\x01\x00\x00\x00")); },
-              "application/wasm"},
-    Signature{[](std::string_view c) { return has_at(c, 0, "\x7F" "ELF"); }, "application/x-executable"},
+    Signature{
+        [](std::string_view c) { return has_at(c, 0, bytes("\x00\x61\x73\x6D\x01\x00\x00\x00")); },
+        "application/wasm"},
+    Signature{[](std::string_view c) {
+                return has_at(c, 0,
+                              "\x7F"
+                              "ELF");
+              },
+              "application/x-executable"},
     Signature{[](std::string_view c) { return has_at(c, 0, "MZ"); },
               "application/vnd.microsoft.portable-executable"},
     Signature{[](std::string_view c) {
@@ -65,21 +85,25 @@ constexpr std::array kSignatures = {
                        has_at(c, 0, "\xFE\xED\xFA\xCF") || has_at(c, 0, "\xCF\xFA\xED\xFE");
               },
               "application/x-mach-binary"},
-    Signature{[](std::string_view c) { return has_at(c, 0, "\xCA\xFE\xBA\xBE"); }, "application/java"},
+    Signature{[](std::string_view c) { return has_at(c, 0, "\xCA\xFE\xBA\xBE"); },
+              "application/java"},
     Signature{[](std::string_view c) { return has_at(c, 0, "\x89PNG"); }, "image/png"},
     Signature{[](std::string_view c) { return has_at(c, 0, "\xFF\xD8\xFF"); }, "image/jpeg"},
     Signature{[](std::string_view c) { return has_at(c, 0, "GIF8"); }, "image/gif"},
     Signature{[](std::string_view c) { return has_at(c, 0, "RIFF") && has_at(c, 8, "WEBP"); },
               "image/webp"},
-    Signature{[](std::string_view c) { return has_at(c, 0, bytes("II*\x00")) || has_at(c, 0, bytes("MM\x00*")); },
+    Signature{[](std::string_view c) {
+                return has_at(c, 0, bytes("II*\x00")) || has_at(c, 0, bytes("MM\x00*"));
+              },
               "image/tiff"},
     Signature{[](std::string_view c) { return has_at(c, 0, "BM"); }, "image/bmp"},
     Signature{[](std::string_view c) { return has_at(c, 0, bytes("\x00\x00\x01\x00")); },
               "image/vnd.microsoft.icon"},
     Signature{[](std::string_view c) { return has_at(c, 0, "8BPS"); }, "image/vnd.adobe.photoshop"},
     Signature{[](std::string_view c) { return iso_media_brand(c, "avif"); }, "image/avif"},
-    Signature{[](std::string_view c) { return iso_media_brand(c, "heic") || iso_media_brand(c, "heix"); },
-              "image/heif"},
+    Signature{
+        [](std::string_view c) { return iso_media_brand(c, "heic") || iso_media_brand(c, "heix"); },
+        "image/heif"},
     Signature{[](std::string_view c) { return iso_media_brand(c, "qt  "); }, "video/quicktime"},
     Signature{[](std::string_view c) { return iso_media_brand(c, "M4A "); }, "audio/m4a"},
     Signature{[](std::string_view c) { return has_at(c, 4, "ftyp"); }, "video/mp4"},
@@ -89,15 +113,23 @@ constexpr std::array kSignatures = {
     Signature{[](std::string_view c) { return has_at(c, 0, "BZh"); }, "application/x-bzip2"},
     Signature{[](std::string_view c) { return has_at(c, 0, "7z\xBC\xAF\x27\x1C"); },
               "application/x-7z-compressed"},
-    Signature{[](std::string_view c) { return has_at(c, 0, bytes("\xFD" "7zXZ\x00")); }, "application/x-xz"},
-    Signature{[](std::string_view c) { return has_at(c, 0, "\x28\xB5\x2F\xFD"); }, "application/zstd"},
-    Signature{[](std::string_view c) { return has_at(c, 0, "Rar!\x1A\x07"); }, "application/vnd.rar"},
+    Signature{[](std::string_view c) {
+                return has_at(c, 0,
+                              bytes("\xFD"
+                                    "7zXZ\x00"));
+              },
+              "application/x-xz"},
+    Signature{[](std::string_view c) { return has_at(c, 0, "\x28\xB5\x2F\xFD"); },
+              "application/zstd"},
+    Signature{[](std::string_view c) { return has_at(c, 0, "Rar!\x1A\x07"); },
+              "application/vnd.rar"},
     Signature{[](std::string_view c) { return has_at(c, 257, "ustar"); }, "application/x-tar"},
     Signature{[](std::string_view c) { return has_at(c, 0, bytes("SQLite format 3\x00")); },
               "application/vnd.sqlite3"},
     Signature{[](std::string_view c) { return has_at(c, 0, "wOFF"); }, "font/woff"},
     Signature{[](std::string_view c) { return has_at(c, 0, "wOF2"); }, "font/woff2"},
-    Signature{[](std::string_view c) { return has_at(c, 0, bytes("\x00\x01\x00\x00\x00")); }, "font/ttf"},
+    Signature{[](std::string_view c) { return has_at(c, 0, bytes("\x00\x01\x00\x00\x00")); },
+              "font/ttf"},
     Signature{[](std::string_view c) { return has_at(c, 0, "OTTO"); }, "font/otf"},
     Signature{[](std::string_view c) { return has_at(c, 0, "ID3"); }, "audio/mpeg"},
     Signature{[](std::string_view c) { return has_at(c, 0, "OggS"); }, "audio/ogg"},
@@ -121,14 +153,22 @@ struct ExtensionType {
 };
 
 constexpr std::array kExtensionTypes = {
-    ExtensionType{"js", "text/javascript"},     ExtensionType{"mjs", "text/javascript"},
-    ExtensionType{"css", "text/css"},           ExtensionType{"less", "text/css"},
-    ExtensionType{"sass", "text/css"},          ExtensionType{"styl", "text/css"},
-    ExtensionType{"html", "text/html"},         ExtensionType{"json", "application/json"},
-    ExtensionType{"jsonld", "application/ld+json"}, ExtensionType{"csv", "text/csv"},
-    ExtensionType{"ico", "image/vnd.microsoft.icon"}, ExtensionType{"mp4", "video/mp4"},
-    ExtensionType{"rtf", "application/rtf"},    ExtensionType{"svg", "image/svg+xml"},
-    ExtensionType{"txt", "text/plain"},         ExtensionType{"bin", "application/octet-stream"},
+    ExtensionType{"js", "text/javascript"},
+    ExtensionType{"mjs", "text/javascript"},
+    ExtensionType{"css", "text/css"},
+    ExtensionType{"less", "text/css"},
+    ExtensionType{"sass", "text/css"},
+    ExtensionType{"styl", "text/css"},
+    ExtensionType{"html", "text/html"},
+    ExtensionType{"json", "application/json"},
+    ExtensionType{"jsonld", "application/ld+json"},
+    ExtensionType{"csv", "text/csv"},
+    ExtensionType{"ico", "image/vnd.microsoft.icon"},
+    ExtensionType{"mp4", "video/mp4"},
+    ExtensionType{"rtf", "application/rtf"},
+    ExtensionType{"svg", "image/svg+xml"},
+    ExtensionType{"txt", "text/plain"},
+    ExtensionType{"bin", "application/octet-stream"},
 };
 
 }  // namespace

@@ -49,7 +49,8 @@ std::string make_key(std::string_view path) {
 }
 
 std::optional<std::string> find_key(const EmbeddedFileTable& table, const std::string& path) {
-  for (std::string key : {make_key(path), make_key(path + ".html"), make_key(path + "/index.html")}) {
+  for (std::string key :
+       {make_key(path), make_key(path + ".html"), make_key(path + "/index.html")}) {
     if (find_embedded_entry(table, key) != nullptr) return key;
   }
   return std::nullopt;
@@ -75,8 +76,8 @@ std::string_view EmbeddedResponse::header(std::string_view name) const {
 
 std::string embedded_request_path(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
-  std::string_view path = url.starts_with(kAssetOrigin) ? url.substr(kAssetOrigin.size())
-                                                        : std::string_view();
+  std::string_view path =
+      url.starts_with(kAssetOrigin) ? url.substr(kAssetOrigin.size()) : std::string_view();
   if (path.ends_with('/')) path.remove_suffix(1);
   std::string decoded = to_valid_utf8(percent_decode(path));
   if (decoded.empty()) return "index.html";

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"backslash_separates_components", "tervalo://localhost/settings%5Cindex.html",
                   200, "text/html", &kPage, ""},
         ServeCase{"wasm_is_recognised_by_its_signature",
-                  "tervalo://localhost/tervalo_engine_bg.wasm", 200, "application/wasm", &kWasm, ""},
+                  "tervalo://localhost/tervalo_engine_bg.wasm", 200, "application/wasm", &kWasm,
+                  ""},
         ServeCase{"svg_skips_the_signature_test", "tervalo://localhost/vite.svg", 200,
                   "image/svg+xml", &kSvg, ""},
         ServeCase{"unknown_extension_is_html", "tervalo://localhost/tervalo_engine.d.ts", 200,
@@ -99,7 +100,8 @@ TEST_F(ServeEmbeddedFile, damaged_stream_is_answered_as_an_error_not_a_crash) {
   auto stream = testing::stored_brotli(kAppJs);
   stream.resize(stream.size() / 2);
   damaged.add("/app.js", stream);
-  const EmbeddedResponse response = serve_embedded_file(damaged.table(), "tervalo://localhost/app.js");
+  const EmbeddedResponse response =
+      serve_embedded_file(damaged.table(), "tervalo://localhost/app.js");
   EXPECT_EQ(response.status, 500);
 }
 

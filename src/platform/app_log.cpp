@@ -74,7 +74,9 @@ LogState& log_state() {
 
 }  // namespace
 
-void use_log_file_name(std::string_view file_name) { log_file_name() = file_name; }
+void use_log_file_name(std::string_view file_name) {
+  log_file_name() = file_name;
+}
 
 std::expected<std::filesystem::path, std::string> log_file_path() {
   auto folder = private_temp_folder();

@@ -32,13 +32,13 @@ TEST_P(LogLineFormat, WritesTimeCategoryAndMessageUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LogLineFormat,
-    ::testing::Values(
-        LineCase{0, "SYSTEM", "tervalo-all Desktop starting",
-                 "[00:00:00.000] [SYSTEM] tervalo-all Desktop starting\n"},
-        LineCase{((23 * 60 + 59) * 60 + 59) * 1000LL + 999, "BRIDGE", "x",
-                 "[23:59:59.999] [BRIDGE] x\n"},
-        LineCase{3723004, "", "empty category", "[01:02:03.004] [] empty category\n"},
-        LineCase{1000, "[odd]", "two\nlines ] [", "[00:00:01.000] [[odd]] two\nlines ] [\n"}));
+    ::testing::Values(LineCase{0, "SYSTEM", "tervalo-all Desktop starting",
+                               "[00:00:00.000] [SYSTEM] tervalo-all Desktop starting\n"},
+                      LineCase{((23 * 60 + 59) * 60 + 59) * 1000LL + 999, "BRIDGE", "x",
+                               "[23:59:59.999] [BRIDGE] x\n"},
+                      LineCase{3723004, "", "empty category", "[01:02:03.004] [] empty category\n"},
+                      LineCase{1000, "[odd]", "two\nlines ] [",
+                               "[00:00:01.000] [[odd]] two\nlines ] [\n"}));
 
 // The log opens once per process, so each test below owns the process's log (ctest runs each
 // test in a process of its own).
@@ -60,7 +60,8 @@ TEST_F(AppLogFile, FirstLineEmptiesTheOldFileAndConcurrentLinesStayWhole) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 8; ++t) {
     writers.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) write_log_line("T" + std::to_string(t), std::string(300, 'a' + t));
+      for (int i = 0; i < 200; ++i)
+        write_log_line("T" + std::to_string(t), std::string(300, 'a' + t));
     });
   }
   for (auto& w : writers) w.join();
@@ -69,7 +70,8 @@ TEST_F(AppLogFile, FirstLineEmptiesTheOldFileAndConcurrentLinesStayWhole) {
   std::string line;
   std::getline(lines, line);
   EXPECT_TRUE(std::regex_match(
-      line, std::regex(R"(^\[\d{2}:\d{2}:\d{2}\.\d{3}\] \[SYSTEM\] tervalo-all Desktop starting$)")));
+      line,
+      std::regex(R"(^\[\d{2}:\d{2}:\d{2}\.\d{3}\] \[SYSTEM\] tervalo-all Desktop starting$)")));
   int count = 0;
   const std::regex whole(R"(^\[\d{2}:\d{2}:\d{2}\.\d{3}\] \[T(\d)\] ([a-h]{300})$)");
   while (std::getline(lines, line)) {
@@ -103,7 +105,8 @@ TEST(AppLogWithoutRuntimeFolder, StaysOutOfTheSharedTemporaryFolder) {
   EXPECT_EQ(std::filesystem::status(folder / "tervalo-all.log").permissions() &
                 std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_NE(testing::read_file(folder / "tervalo-all.log").find("] [SYSTEM] tervalo-all Desktop starting\n"),
+  EXPECT_NE(testing::read_file(folder / "tervalo-all.log")
+                .find("] [SYSTEM] tervalo-all Desktop starting\n"),
             std::string::npos);
 }
 
@@ -143,14 +146,16 @@ TEST(AppLogDeathTest, UnopenableLogEndsTheProcessWithStatus101) {
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   // A folder cannot be removed or opened as the log.
   std::filesystem::create_directories(dir.path() / "tervalo" / "tervalo-all.log");
-  EXPECT_EXIT(write_log_line("SYSTEM", "x"), ::testing::ExitedWithCode(101), "Failed to open log file");
+  EXPECT_EXIT(write_log_line("SYSTEM", "x"), ::testing::ExitedWithCode(101),
+              "Failed to open log file");
 }
 
 TEST(AppLogDeathTest, AForeignPrivateFolderEndsTheProcessWithStatus101) {
   testing::TempDir dir;
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   std::filesystem::create_symlink(dir.path(), dir.path() / "tervalo");
-  EXPECT_EXIT(write_log_line("SYSTEM", "x"), ::testing::ExitedWithCode(101), "Failed to open log file");
+  EXPECT_EXIT(write_log_line("SYSTEM", "x"), ::testing::ExitedWithCode(101),
+              "Failed to open log file");
 }
 
 }  // namespace

@@ -16,17 +16,11 @@ namespace {
 // showing them. Their subtypes count too: every script type of the MIME database is a kind of
 // application/x-executable, and application/x-desktop covers .kdelnk as well as .desktop.
 constexpr std::array<const char*, 11> kProgramTypes = {
-    "application/x-desktop",
-    "application/x-executable",
+    "application/x-desktop",     "application/x-executable",
     "application/x-sharedlib",  // ELF programs built position-independent look like libraries
-    "application/x-shellscript",
-    "application/x-java-archive",
-    "application/x-java-jnlp-file",
-    "application/x-java",
-    "application/x-ms-dos-executable",
-    "application/x-msdownload",
-    "application/x-msi",
-    "application/x-ms-shortcut",
+    "application/x-shellscript", "application/x-java-archive",      "application/x-java-jnlp-file",
+    "application/x-java",        "application/x-ms-dos-executable", "application/x-msdownload",
+    "application/x-msi",         "application/x-ms-shortcut",
 };
 
 // The MIME database files JSON under JavaScript (and so under the executables) for its syntax;
@@ -57,9 +51,9 @@ std::string first_bytes(const std::filesystem::path& file) {
 }
 
 bool is_program_type(const std::filesystem::path& file, const std::string& start) {
-  gchar* type = g_content_type_guess(file.filename().c_str(),
-                                     reinterpret_cast<const guchar*>(start.data()), start.size(),
-                                     nullptr);
+  gchar* type =
+      g_content_type_guess(file.filename().c_str(), reinterpret_cast<const guchar*>(start.data()),
+                           start.size(), nullptr);
   bool program = false;
   if (type != nullptr && !g_content_type_is_a(type, kDataTypeUnderScripts)) {
     for (const char* program_type : kProgramTypes) {

@@ -16,7 +16,9 @@ struct FileCase {
   bool program;
 };
 
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProgramFile : public ::testing::TestWithParam<FileCase> {};
 
@@ -40,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"tool.pl", "use strict;\nprint \"x\";\n", true},
         FileCase{"job.py", "import os\nprint(os.getcwd())\n", true},
         FileCase{"Setup.EXE", "x", true},
-        FileCase{"notes.txt", std::string("\x7F" "ELF\x02\x01\x01", 7), true},
+        FileCase{"notes.txt",
+                 std::string("\x7F"
+                             "ELF\x02\x01\x01",
+                             7),
+                 true},
         FileCase{"notes.txt", "Meeting at ten.\n", false},
         FileCase{"data.json", "{\"a\": [1, 2]}\n", false},
         FileCase{"page.html", "<!DOCTYPE html><html><body>Hi</body></html>\n", false},

@@ -4,9 +4,9 @@
 
 #include "json/json_describe.hpp"
 #include "json/json_reader.hpp"
-#include "json/json_write.hpp"
 #include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
+#include "json/json_write.hpp"
 
 namespace tervalo {
 namespace {

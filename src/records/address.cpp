@@ -4,8 +4,8 @@
 
 #include "json/json_describe.hpp"
 #include "json/json_reader.hpp"
-#include "json/json_write.hpp"
 #include "json/json_record_reader.hpp"
+#include "json/json_write.hpp"
 #include "records/value_fields.hpp"
 
 namespace tervalo {

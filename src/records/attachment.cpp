@@ -4,8 +4,8 @@
 
 #include "json/json_describe.hpp"
 #include "json/json_reader.hpp"
-#include "json/json_write.hpp"
 #include "json/json_record_reader.hpp"
+#include "json/json_write.hpp"
 #include "records/value_fields.hpp"
 
 namespace tervalo {
@@ -63,48 +63,48 @@ Result<void> read_inner_email(json::Reader& reader, std::optional<InnerEmail>& o
   }
   InnerEmail& inner = out.emplace();
   return json::read_record(reader, kInnerShape,
-                          [&inner](json::Reader& r, std::size_t index) -> Result<void> {
-                            switch (index) {
-                              case kSubject:
-                                return json::read_text(r, inner.subject);
-                              case kFrom:
-                                return json::read_text(r, inner.from);
-                              case kTo:
-                                return json::read_text(r, inner.to);
-                              case kCc:
-                                return json::read_text(r, inner.cc);
-                              case kDate:
-                                return json::read_text(r, inner.date);
-                              case kHtmlBody:
-                                return json::read_text(r, inner.html_body);
-                              case kTextBody:
-                                return json::read_text(r, inner.text_body);
-                              default:
-                                return read_info_list(r, inner.attachments);
-                            }
-                          });
+                           [&inner](json::Reader& r, std::size_t index) -> Result<void> {
+                             switch (index) {
+                               case kSubject:
+                                 return json::read_text(r, inner.subject);
+                               case kFrom:
+                                 return json::read_text(r, inner.from);
+                               case kTo:
+                                 return json::read_text(r, inner.to);
+                               case kCc:
+                                 return json::read_text(r, inner.cc);
+                               case kDate:
+                                 return json::read_text(r, inner.date);
+                               case kHtmlBody:
+                                 return json::read_text(r, inner.html_body);
+                               case kTextBody:
+                                 return json::read_text(r, inner.text_body);
+                               default:
+                                 return read_info_list(r, inner.attachments);
+                             }
+                           });
 }
 
 Result<void> read_info(json::Reader& reader, AttachmentInfo& info) {
   return json::read_record(reader, kInfoShape,
-                          [&info](json::Reader& r, std::size_t index) -> Result<void> {
-                            switch (index) {
-                              case kId:
-                                return json::read_text(r, info.id);
-                              case kFilename:
-                                return json::read_text(r, info.filename);
-                              case kContentType:
-                                return json::read_text(r, info.content_type);
-                              case kSize: {
-                                auto size = r.read_u64("u64");
-                                if (!size) return std::unexpected(std::move(size.error()));
-                                info.size = *size;
-                                return {};
-                              }
-                              default:
-                                return read_inner_email(r, info.inner_email);
-                            }
-                          });
+                           [&info](json::Reader& r, std::size_t index) -> Result<void> {
+                             switch (index) {
+                               case kId:
+                                 return json::read_text(r, info.id);
+                               case kFilename:
+                                 return json::read_text(r, info.filename);
+                               case kContentType:
+                                 return json::read_text(r, info.content_type);
+                               case kSize: {
+                                 auto size = r.read_u64("u64");
+                                 if (!size) return std::unexpected(std::move(size.error()));
+                                 info.size = *size;
+                                 return {};
+                               }
+                               default:
+                                 return read_inner_email(r, info.inner_email);
+                             }
+                           });
 }
 
 // A JSON array of AttachmentInfo records at the reader's position.

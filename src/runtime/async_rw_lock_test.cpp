@@ -70,7 +70,9 @@ TEST(AsyncRwLock, WritersAreServedInArrivalOrder) {
   Journal journal;
   asio::co_spawn(io, reader(lock, journal, "r", 30ms), asio::detached);
   for (int i = 0; i < 5; ++i) {
-    asio::co_spawn(io, delayed(std::chrono::milliseconds(2 + i * 2), writer(lock, journal, "w" + std::to_string(i))),
+    asio::co_spawn(io,
+                   delayed(std::chrono::milliseconds(2 + i * 2),
+                           writer(lock, journal, "w" + std::to_string(i))),
                    asio::detached);
   }
   io.run();

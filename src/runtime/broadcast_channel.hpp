@@ -32,9 +32,9 @@ struct ChannelState {
   explicit ChannelState(std::size_t cap) : capacity(cap) {}
   std::mutex mutex;
   const std::size_t capacity;
-  std::deque<T> slots;            // the newest `capacity` texts
-  std::uint64_t first_seq = 0;    // sequence number of slots.front()
-  std::uint64_t next_seq = 0;     // sequence number the next send gets
+  std::deque<T> slots;          // the newest `capacity` texts
+  std::uint64_t first_seq = 0;  // sequence number of slots.front()
+  std::uint64_t next_seq = 0;   // sequence number the next send gets
   std::size_t senders = 0;
   std::size_t receivers = 0;
   std::vector<std::move_only_function<void()>> waiting;  // receivers blocked in receive()
@@ -168,9 +168,7 @@ class BroadcastReceiver {
     ++state_->receivers;
     next_ = state_->next_seq;
   }
-  bool has_news_locked() const {
-    return next_ < state_->next_seq || state_->senders == 0;
-  }
+  bool has_news_locked() const { return next_ < state_->next_seq || state_->senders == 0; }
 
   std::shared_ptr<detail::ChannelState<T>> state_;
   std::uint64_t next_ = 0;

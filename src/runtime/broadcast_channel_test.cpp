@@ -14,7 +14,8 @@ using Sender = BroadcastSender<std::string>;
 
 std::string describe(const ChannelReceive<std::string>& r) {
   if (const auto* text = std::get_if<std::string>(&r)) return *text;
-  if (const auto* lag = std::get_if<ChannelLagged>(&r)) return "lagged " + std::to_string(lag->lost);
+  if (const auto* lag = std::get_if<ChannelLagged>(&r))
+    return "lagged " + std::to_string(lag->lost);
   return "closed";
 }
 

@@ -14,7 +14,9 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
 
 Runtime::Runtime() : Runtime(std::max(2u, std::thread::hardware_concurrency()), 16) {}
 
-Runtime::~Runtime() { stop(); }
+Runtime::~Runtime() {
+  stop();
+}
 
 void Runtime::stop() {
   if (stopped_) return;

@@ -49,11 +49,11 @@ class Runtime {
       return asio::async_initiate<decltype(asio::use_awaitable), void()>(
           [this](auto handler, Work job) {
             auto resume_on = asio::get_associated_executor(handler, io_.get_executor());
-            asio::post(blocking_, [job = std::move(job), handler = std::move(handler),
-                                   resume_on]() mutable {
-              job();
-              asio::post(resume_on, std::move(handler));
-            });
+            asio::post(blocking_,
+                       [job = std::move(job), handler = std::move(handler), resume_on]() mutable {
+                         job();
+                         asio::post(resume_on, std::move(handler));
+                       });
           },
           asio::use_awaitable, std::move(work));
     } else {

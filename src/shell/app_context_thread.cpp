@@ -22,7 +22,8 @@ void* build(void* data) {
   try {
     job.context = build_app_context(job.files);
   } catch (const std::exception&) {
-    constexpr std::string_view kLine = "the generated application context failed during its creation\n";
+    constexpr std::string_view kLine =
+        "the generated application context failed during its creation\n";
     (void)!::write(STDERR_FILENO, kLine.data(), kLine.size());
     std::_Exit(101);
   }
@@ -31,7 +32,8 @@ void* build(void* data) {
 
 }  // namespace
 
-std::expected<AppContext, std::string> build_app_context_on_own_thread(const EmbeddedFileTable& files) {
+std::expected<AppContext, std::string> build_app_context_on_own_thread(
+    const EmbeddedFileTable& files) {
   Job job{files, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

@@ -11,6 +11,7 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 
 // The error is the system's reason why the thread could not be started. A failure while the
 // context is built on the thread ends the process with status 101.
-std::expected<AppContext, std::string> build_app_context_on_own_thread(const EmbeddedFileTable& files);
+std::expected<AppContext, std::string> build_app_context_on_own_thread(
+    const EmbeddedFileTable& files);
 
 }  // namespace tervalo::shell

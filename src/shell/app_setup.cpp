@@ -1,8 +1,8 @@
 #include "shell/app_setup.hpp"
 
-#include "platform/app_log.hpp"
-#include "dispatch/forward_imap_events.hpp"
 #include "bridge/startup_indexer.hpp"
+#include "dispatch/forward_imap_events.hpp"
+#include "platform/app_log.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 

@@ -6,15 +6,15 @@
 #include <expected>
 #include <string>
 
-#include "dispatch/app_context.hpp"
 #include "bridge/bridge_state.hpp"
+#include "dispatch/app_context.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo::shell {
 
 // Creates the window "main", logs "Window created", starts the start-up indexer, subscribes the
-// event channel's one receiver and starts `forward_imap_events` with it on the runtime. A window that cannot be
-// created is the error; nothing else has happened then.
+// event channel's one receiver and starts `forward_imap_events` with it on the runtime. A window
+// that cannot be created is the error; nothing else has happened then.
 std::expected<void, std::string> app_setup(GtkApplication* application, const AppContext& context,
                                            BridgeState state, Runtime& runtime);
 

@@ -11,16 +11,18 @@
 namespace tervalo::shell {
 namespace {
 
-const char* reason_phrase(int status) { return status == 200 ? "OK" : "Internal Server Error"; }
+const char* reason_phrase(int status) {
+  return status == 200 ? "OK" : "Internal Server Error";
+}
 
 void answer_request(WebKitURISchemeRequest* request, gpointer files) {
   EmbeddedResponse response = serve_embedded_file(*static_cast<const EmbeddedFileTable*>(files),
                                                   webkit_uri_scheme_request_get_uri(request));
   // The body moves into the stream without a copy and is freed when WebKit is done with it.
   auto* body = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); },
-                                             body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* answer =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -33,7 +35,8 @@ void answer_request(WebKitURISchemeRequest* request, gpointer files) {
   // Every answer carries it: any document of this origin, not only the start page, may be shown.
   soup_message_headers_append(headers, "Content-Security-Policy",
                               std::string(kPageSecurityPolicy).c_str());
-  webkit_uri_scheme_response_set_content_type(answer, std::string(response.header("Content-Type")).c_str());
+  webkit_uri_scheme_response_set_content_type(answer,
+                                              std::string(response.header("Content-Type")).c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);

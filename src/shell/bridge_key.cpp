@@ -15,7 +15,8 @@ std::expected<std::string, std::string> make_bridge_key() {
     const ssize_t got = getrandom(random.data() + filled, random.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(std::string("no random bytes for the bridge key: ") + std::strerror(errno));
+      return std::unexpected(std::string("no random bytes for the bridge key: ") +
+                             std::strerror(errno));
     }
     filled += static_cast<std::size_t>(got);
   }

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "dispatch/invoke_handler.hpp"
+#include "dispatch/permission_grant.hpp"
 #include "embedded/asset_origin.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
-#include "dispatch/invoke_handler.hpp"
-#include "dispatch/permission_grant.hpp"
 #include "shell/bridge_key.hpp"
 #include "shell/framework_commands.hpp"
 #include "shell/main_thread.hpp"
@@ -82,8 +82,8 @@ std::optional<BridgeMessage> read_message(JSCValue* message) {
 
 }  // namespace
 
-CommandBridge::CommandBridge(const AppContext& context, CommandContext commands,
-                             PageEvents& events, WebKitWebView* view, std::string bridge_key)
+CommandBridge::CommandBridge(const AppContext& context, CommandContext commands, PageEvents& events,
+                             WebKitWebView* view, std::string bridge_key)
     : context_(context),
       commands_(std::move(commands)),
       events_(events),
@@ -128,8 +128,7 @@ void CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   // The answer comes on a runtime thread. The reply object is handed over, not shared, so
   // that its last reference always goes on the main thread.
   const bool handled = invoke_handler(
-      commands_, call->command, std::move(call->payload),
-      [pending](CommandResult result) mutable {
+      commands_, call->command, std::move(call->payload), [pending](CommandResult result) mutable {
         run_on_main_thread([pending = std::move(pending), result = std::move(result)]() {
           pending->settle(result);
         });

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "dispatch/app_context.hpp"
 #include "commands/command.hpp"
+#include "dispatch/app_context.hpp"
 #include "shell/page_events.hpp"
 
 namespace tervalo::shell {

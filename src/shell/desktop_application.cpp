@@ -28,13 +28,12 @@ void on_activate(GtkApplication* application, gpointer data) {
 }  // namespace
 
 std::expected<void, std::string> run_desktop_application(const AppContext& context,
-                                                        BridgeState state, Runtime& runtime) {
+                                                         BridgeState state, Runtime& runtime) {
   if (!gtk_init_check()) return std::unexpected(std::string("cannot open the display"));
 
   // Not unique: a second start is a second, independent instance.
   const std::string identifier(context.identity.identifier);
-  GtkApplication* application =
-      gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  GtkApplication* application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   Launch launch{context, std::move(state), runtime, std::nullopt};
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &launch);
 

@@ -3,8 +3,8 @@
 #include <expected>
 #include <string>
 
-#include "dispatch/app_context.hpp"
 #include "bridge/bridge_state.hpp"
+#include "dispatch/app_context.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo::shell {
@@ -12,6 +12,6 @@ namespace tervalo::shell {
 // Runs the event loop until the last window closes. The error is the cause that kept the
 // application from being built or its window from being created.
 std::expected<void, std::string> run_desktop_application(const AppContext& context,
-                                                        BridgeState state, Runtime& runtime);
+                                                         BridgeState state, Runtime& runtime);
 
 }  // namespace tervalo::shell

@@ -18,8 +18,8 @@ std::expected<void, std::string> open_with_default_handler(std::string_view url)
 }
 
 bool is_external_link(std::string_view url) {
-  static constexpr std::array<std::string_view, 4> kSchemes = {"http://", "https://", "mailto:",
-                                                               "tel:"};
+  static constexpr std::array<std::string_view, 4> kSchemes = {"http://", "https://",
+                                                               "mailto:", "tel:"};
   for (std::string_view scheme : kSchemes) {
     if (url.starts_with(scheme)) return true;
   }

@@ -14,8 +14,8 @@ constexpr std::array kUnlistenArgs = {ArgSpec{"event", ArgKind::text},
 constexpr std::array kOpenUrlArgs = {ArgSpec{"url", ArgKind::text}};
 
 std::string invalid_arg(std::string_view key, std::string_view command, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-         std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
 }
 
 // Event names travel into scripts and logs; they are kept to a plain alphabet.

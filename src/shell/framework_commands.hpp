@@ -1,8 +1,8 @@
 #pragma once
 // The framework's own commands that the page may call within the permission grant: the
 // application's identity, event subscriptions and the opener.
-#include "dispatch/app_context.hpp"
 #include "commands/command.hpp"
+#include "dispatch/app_context.hpp"
 #include "dispatch/invoke_handler.hpp"
 #include "dispatch/permission_grant.hpp"
 #include "shell/page_events.hpp"

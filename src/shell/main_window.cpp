@@ -35,8 +35,8 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
 }  // namespace
 
 std::expected<MainWindow*, std::string> create_main_window(GtkApplication* application,
-                                                          const AppContext& context,
-                                                          CommandContext commands) {
+                                                           const AppContext& context,
+                                                           CommandContext commands) {
   auto bridge_key = make_bridge_key();
   if (!bridge_key) return std::unexpected(bridge_key.error());
   auto session = open_web_view_profile(context.identity.identifier);

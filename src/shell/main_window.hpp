@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "dispatch/app_context.hpp"
 #include "commands/command.hpp"
+#include "dispatch/app_context.hpp"
 #include "shell/command_bridge.hpp"
 #include "shell/page_events.hpp"
 
@@ -32,7 +32,7 @@ struct MainWindow {
 // closed its events go nowhere. The window is placed by the compositor: GTK 4 has no way to
 // centre it.
 std::expected<MainWindow*, std::string> create_main_window(GtkApplication* application,
-                                                          const AppContext& context,
-                                                          CommandContext commands);
+                                                           const AppContext& context,
+                                                           CommandContext commands);
 
 }  // namespace tervalo::shell

@@ -19,7 +19,9 @@ std::uint32_t PageEvents::listen(std::string event, json::Value handler) {
   return id;
 }
 
-void PageEvents::unlisten(std::uint32_t event_id) { listeners_.erase(event_id); }
+void PageEvents::unlisten(std::uint32_t event_id) {
+  listeners_.erase(event_id);
+}
 
 void PageEvents::detach() {
   view_ = nullptr;
@@ -39,8 +41,8 @@ void PageEvents::emit(std::string_view event, const json::Value& payload) {
     g_variant_dict_insert(&arguments, "id", "u", id);
     g_variant_dict_insert(&arguments, "payloadJson", "s", payload_json.c_str());
     webkit_web_view_call_async_javascript_function(view_, kDeliverEvent, -1,
-                                                   g_variant_dict_end(&arguments), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+                                                   g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
   }
 }
 

@@ -13,7 +13,8 @@ std::string web_view_profile_folder(std::string_view identifier) {
   return std::string(g_get_user_data_dir()) + "/" + std::string(identifier);
 }
 
-std::expected<WebKitNetworkSession*, std::string> open_web_view_profile(std::string_view identifier) {
+std::expected<WebKitNetworkSession*, std::string> open_web_view_profile(
+    std::string_view identifier) {
   const std::string folder = web_view_profile_folder(identifier);
   const std::string data = folder + "/data";
   const std::string cache = folder + "/cache";

@@ -13,6 +13,7 @@ namespace tervalo::shell {
 std::string web_view_profile_folder(std::string_view identifier);
 
 // A network session over the profile's folders, which are created (mode 0700) when missing.
-std::expected<WebKitNetworkSession*, std::string> open_web_view_profile(std::string_view identifier);
+std::expected<WebKitNetworkSession*, std::string> open_web_view_profile(
+    std::string_view identifier);
 
 }  // namespace tervalo::shell

@@ -21,8 +21,7 @@ void on_realize(GtkWidget* window, gpointer data) {
 
 void show_window_icon(GtkWindow* window, const WindowIcon& icon) {
   // After GTK's own realize handler, which sets the icon of the theme (none for this program).
-  g_signal_connect_after(window, "realize", G_CALLBACK(on_realize),
-                         const_cast<WindowIcon*>(&icon));
+  g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), const_cast<WindowIcon*>(&icon));
 }
 
 }  // namespace tervalo::shell

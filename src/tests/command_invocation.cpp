@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "json/json_parse.hpp"
 #include "dispatch/invoke_handler.hpp"
+#include "json/json_parse.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo::testing {

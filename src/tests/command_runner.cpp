@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "bridge/startup.hpp"
+#include "dispatch/invoke_handler.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
-#include "dispatch/invoke_handler.hpp"
-#include "bridge/startup.hpp"
 
 namespace tervalo::testing {
 

@@ -38,7 +38,8 @@ std::expected<std::filesystem::path, std::string> make_temp_dir() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start(DovecotOptions options) {
+std::expected<std::unique_ptr<DovecotPeer>, std::string> DovecotPeer::start(
+    DovecotOptions options) {
   auto directory = make_temp_dir();
   if (!directory) return std::unexpected(directory.error());
   std::vector<std::string> command = {"bash", peer_script().string(), "start", "--sent-mailbox",
@@ -99,8 +100,8 @@ bool DovecotPeer::save_message(const std::string& mailbox, const std::string& me
 bool DovecotPeer::write_maildir_messages(const std::string& mailbox,
                                          const std::vector<std::string>& messages) const {
   // Maildir++ keeps ".Name" beside INBOX's own folders, the fs layout a folder "Name".
-  const auto folder = directory_ / "home" / user_ / "Maildir" /
-                      (options_.fs_layout ? mailbox : "." + mailbox);
+  const auto folder =
+      directory_ / "home" / user_ / "Maildir" / (options_.fs_layout ? mailbox : "." + mailbox);
   struct stat owner {};
   if (::stat(folder.c_str(), &owner) != 0) return false;
   for (std::size_t n = 0; n < messages.size(); ++n) {
@@ -126,8 +127,8 @@ bool DovecotPeer::expunge(const std::string& mailbox, std::uint32_t uid) const {
 }
 
 bool DovecotPeer::set_uid_validity(const std::string& mailbox, std::uint32_t uid_validity) const {
-  return doveadm({"mailbox", "update", "-u", user_, "--uid-validity", std::to_string(uid_validity),
-                  mailbox});
+  return doveadm(
+      {"mailbox", "update", "-u", user_, "--uid-validity", std::to_string(uid_validity), mailbox});
 }
 
 std::vector<std::uint32_t> DovecotPeer::uids(const std::string& mailbox) const {

@@ -25,7 +25,8 @@ struct DovecotOptions {
 class DovecotPeer {
  public:
   // Starts Dovecot with tests/peers/dovecot/dovecot-peer.sh in a fresh temp dir.
-  static std::expected<std::unique_ptr<DovecotPeer>, std::string> start(DovecotOptions options = {});
+  static std::expected<std::unique_ptr<DovecotPeer>, std::string> start(
+      DovecotOptions options = {});
   ~DovecotPeer();  // stops Dovecot and removes the temp dir
   DovecotPeer(const DovecotPeer&) = delete;
   DovecotPeer& operator=(const DovecotPeer&) = delete;

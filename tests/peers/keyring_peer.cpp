@@ -39,7 +39,8 @@ KeyringPeer::KeyringPeer() {
     return;
   }
   directory_ = pattern;
-  const auto started = run_process({"bash", peer_script().string(), "start", directory_, std::to_string(getpid())});
+  const auto started =
+      run_process({"bash", peer_script().string(), "start", directory_, std::to_string(getpid())});
   bus_address_ = value_of(started.output, "address");
   if (started.exit_code != 0 || bus_address_.empty()) {
     start_failure_ = "keyring peer did not start: " + started.output;

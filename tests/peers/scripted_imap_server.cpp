@@ -155,10 +155,9 @@ asio::awaitable<bool> ScriptedImapServer::read_literals(Stream& stream, std::str
         co_await asio::async_write(stream, asio::buffer(go_ahead), as_tuple(asio::use_awaitable));
     if (write_error) co_return false;
     if (input.size() < *size) {
-      auto [read_error, read] =
-          co_await asio::async_read(stream, asio::dynamic_buffer(input),
-                                    asio::transfer_exactly(*size - input.size()),
-                                    as_tuple(asio::use_awaitable));
+      auto [read_error, read] = co_await asio::async_read(
+          stream, asio::dynamic_buffer(input), asio::transfer_exactly(*size - input.size()),
+          as_tuple(asio::use_awaitable));
       if (read_error) co_return false;
     }
     literals.push_back(input.substr(0, *size));
@@ -179,11 +178,13 @@ std::optional<std::string> ScriptedImapServer::strict_refusal(
     if (has_8bit_quoted_string(piece)) return "$tag BAD 8-bit bytes in a quoted string\r\n";
   }
   auto words = words_after_tag(syntax.front());
-  if (!words.empty() && equals_ignoring_ascii_case(words.front(), "UID")) words.erase(words.begin());
+  if (!words.empty() && equals_ignoring_ascii_case(words.front(), "UID"))
+    words.erase(words.begin());
   if (words.empty() || !equals_ignoring_ascii_case(words.front(), "SEARCH")) return std::nullopt;
 
   std::string known;
-  for (const auto& charset : options_.search_charsets) known += (known.empty() ? "" : " ") + charset;
+  for (const auto& charset : options_.search_charsets)
+    known += (known.empty() ? "" : " ") + charset;
   const std::string refusal = "$tag NO [BADCHARSET (" + known + ")] ";
   if (words.size() > 2 && equals_ignoring_ascii_case(words[1], "CHARSET")) {
     for (const auto& charset : options_.search_charsets) {
@@ -213,7 +214,8 @@ asio::awaitable<void> ScriptedImapServer::follow_script(Stream& stream) {
     input.erase(0, line_length);
     std::vector<std::string> syntax = {line};
     std::vector<std::string> literals;
-    if (options_.strict && !co_await read_literals(stream, input, line, syntax, literals)) co_return;
+    if (options_.strict && !co_await read_literals(stream, input, line, syntax, literals))
+      co_return;
     // DONE and the rest of a command after a literal carry no tag of their own: replies still
     // name the tag of the command they belong to.
     bool continues = line == "DONE" || (step < script_.size() && script_[step].continues_command);

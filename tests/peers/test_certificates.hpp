@@ -7,11 +7,11 @@ namespace tervalo::test {
 
 struct TestCertificates {
   std::filesystem::path directory;
-  std::filesystem::path ca;             // the test CA
-  std::filesystem::path trust;          // system roots plus the test CA, for SSL_CERT_FILE
-  std::filesystem::path localhost;      // certificate for localhost and 127.0.0.1
+  std::filesystem::path ca;         // the test CA
+  std::filesystem::path trust;      // system roots plus the test CA, for SSL_CERT_FILE
+  std::filesystem::path localhost;  // certificate for localhost and 127.0.0.1
   std::filesystem::path localhost_key;
-  std::filesystem::path wrong_host;     // certificate for wrong-host.invalid only
+  std::filesystem::path wrong_host;  // certificate for wrong-host.invalid only
   std::filesystem::path wrong_host_key;
 };
 

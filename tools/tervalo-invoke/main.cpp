@@ -4,11 +4,11 @@
 #include <iostream>
 #include <string>
 
+#include "bridge/startup.hpp"
+#include "dispatch/invoke_handler.hpp"
 #include "json/json_parse.hpp"
 #include "json/json_write.hpp"
 #include "platform/app_log.hpp"
-#include "dispatch/invoke_handler.hpp"
-#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 
 int main(int argc, char** argv) {

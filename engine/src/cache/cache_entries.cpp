@@ -5,9 +5,9 @@
 
 #include "cache/cache_slot.hpp"
 #include "cache/entry_flags.hpp"
+#include "json/json_reader.hpp"
 #include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
-#include "json/json_reader.hpp"
 
 namespace tervalo::engine {
 

@@ -68,7 +68,8 @@ constexpr std::size_t body_text_field = 33;
 constexpr std::array<json::FieldRule, 36> field_rules = [] {
   std::array<json::FieldRule, 36> rules{};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    rules[i] = {fields[i].name, i == body_text_field ? json::Presence::optional : json::Presence::required};
+    rules[i] = {fields[i].name,
+                i == body_text_field ? json::Presence::optional : json::Presence::required};
   }
   return rules;
 }();

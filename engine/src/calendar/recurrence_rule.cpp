@@ -1,8 +1,8 @@
 #include "calendar/recurrence_rule.hpp"
 
 #include "calendar/record_fields.hpp"
-#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine {
@@ -32,7 +32,8 @@ void append_json_entry(std::string& out, std::int32_t entry) {
 }
 
 template <typename Entry>
-void write_list(json::RecordWriter& record, std::string_view key, const std::vector<Entry>& entries) {
+void write_list(json::RecordWriter& record, std::string_view key,
+                const std::vector<Entry>& entries) {
   write_list_member(record, key, entries,
                     [](std::string& out, const Entry& entry) { append_json_entry(out, entry); });
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "contacts/contact_record.hpp"
-#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 #include "utils/element_accessors.hpp"
 

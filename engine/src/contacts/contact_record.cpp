@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "email/mail_text.hpp"
-#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_writer.hpp"
 #include "utils/json_record_fields.hpp"
 
 namespace tervalo::engine {

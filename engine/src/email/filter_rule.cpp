@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "json/json_record_writer.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_writer.hpp"
 #include "utils/json_record_fields.hpp"
 
 namespace tervalo::engine {

@@ -25,12 +25,14 @@ std::string_view trim(std::string_view text) {
 }
 
 // The member key when the object has it, whatever its value, else the member fallback.
-const json::Value* either(const json::Value& object, std::string_view key, std::string_view fallback) {
+const json::Value* either(const json::Value& object, std::string_view key,
+                          std::string_view fallback) {
   const json::Value* found = object.find(key);
   return found != nullptr ? found : object.find(fallback);
 }
 
-const json::Value* first_present(const json::Value& object, std::initializer_list<std::string_view> keys) {
+const json::Value* first_present(const json::Value& object,
+                                 std::initializer_list<std::string_view> keys) {
   for (std::string_view key : keys) {
     if (const json::Value* found = object.find(key)) return found;
   }
@@ -46,7 +48,8 @@ std::optional<std::string> as_text(const json::Value* value) {
 std::uint64_t size_of(const json::Value* value) {
   if (value == nullptr) return 0;
   if (value->kind() == json::Kind::unsigned_integer) return value->as_big_uint();
-  if (value->kind() == json::Kind::integer) return value->as_int() < 0 ? 0 : static_cast<std::uint64_t>(value->as_int());
+  if (value->kind() == json::Kind::integer)
+    return value->as_int() < 0 ? 0 : static_cast<std::uint64_t>(value->as_int());
   if (!value->is_string()) return 0;
   std::string_view text = value->as_string();
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -69,14 +72,20 @@ std::vector<std::string> attachments_of(const json::Value& hit) {
   if (list == nullptr) return records;
   const json::Array single = list->is_array() ? json::Array{} : json::Array{*list};
   for (const json::Value& element : list->is_array() ? list->as_array() : single) {
-    if (!element.is_object() || first_present(element, {"filename", "name", "partId", "part", "id"}) == nullptr) continue;
+    if (!element.is_object() ||
+        first_present(element, {"filename", "name", "partId", "part", "id"}) == nullptr)
+      continue;
     std::string out = "{\"partId\":";
-    json::append_string_literal(out, as_text(first_present(element, {"partId", "part", "id"})).value_or("1"));
-    write_text_member(out, "filename", as_text(first_present(element, {"filename", "name"})).value_or("attachment"));
+    json::append_string_literal(
+        out, as_text(first_present(element, {"partId", "part", "id"})).value_or("1"));
+    write_text_member(out, "filename",
+                      as_text(first_present(element, {"filename", "name"})).value_or("attachment"));
     out += ",\"size\":";
     json::append_unsigned(out, size_of(either(element, "size", "Size")));
-    if (auto type = as_text(first_present(element, {"contentType", "Content-Type", "type"}))) write_text_member(out, "contentType", *type);
-    if (auto snippet = as_text(first_present(element, {"snippet", "content", "text", "preview"}))) write_text_member(out, "contentSnippet", *snippet);
+    if (auto type = as_text(first_present(element, {"contentType", "Content-Type", "type"})))
+      write_text_member(out, "contentType", *type);
+    if (auto snippet = as_text(first_present(element, {"snippet", "content", "text", "preview"})))
+      write_text_member(out, "contentSnippet", *snippet);
     out += '}';
     records.push_back(std::move(out));
   }
@@ -140,9 +149,12 @@ std::string parseQVXDictionary(std::string_view s) {
     std::string_view values;
     if (at < text.size()) {
       const auto close = text.find(')', at);
-      values = text.substr(at, close == std::string_view::npos ? std::string_view::npos : close - at);
+      values =
+          text.substr(at, close == std::string_view::npos ? std::string_view::npos : close - at);
       at = close == std::string_view::npos ? text.size() : close + 1;
-      while (at < text.size() && (blanks.find(text[at]) != std::string_view::npos || text[at] == ';')) ++at;
+      while (at < text.size() &&
+             (blanks.find(text[at]) != std::string_view::npos || text[at] == ';'))
+        ++at;
     }
     std::vector<std::int64_t> numbers;
     while (!values.empty()) {
@@ -183,7 +195,8 @@ std::string processResultMessage(std::string_view msg_json) {
   write_text_member(out, "mailbox", as_text(hit->find("mailbox")).value_or(""));
   write_text_member(out, "from", as_text(either(*hit, "From", "from")).value_or(""));
   write_text_member(out, "to", as_text(either(*hit, "To", "to")).value_or(""));
-  write_text_member(out, "subject", as_text(either(*hit, "Subject", "subject")).value_or("(No Subject)"));
+  write_text_member(out, "subject",
+                    as_text(either(*hit, "Subject", "subject")).value_or("(No Subject)"));
   out += ",\"date\":";
   if (auto date = as_text(hit->find("Date"))) {
     json::append_string_literal(out, *date);

@@ -15,11 +15,15 @@ struct XmlEscapes {
 };
 
 // Element text of a written element tree: & < > only.
-inline constexpr XmlEscapes kXmlTextEscapes{
-    .greater_than = true, .double_quote = false, .apostrophe = false, .drop_forbidden_controls = false};
+inline constexpr XmlEscapes kXmlTextEscapes{.greater_than = true,
+                                            .double_quote = false,
+                                            .apostrophe = false,
+                                            .drop_forbidden_controls = false};
 // An attribute value of a written element tree, quoted with double quotes: & < " only.
-inline constexpr XmlEscapes kXmlAttributeEscapes{
-    .greater_than = false, .double_quote = true, .apostrophe = false, .drop_forbidden_controls = false};
+inline constexpr XmlEscapes kXmlAttributeEscapes{.greater_than = false,
+                                                 .double_quote = true,
+                                                 .apostrophe = false,
+                                                 .drop_forbidden_controls = false};
 
 // Appends `s` with the chosen characters written as entities.
 void append_xml_escaped(std::string& out, std::string_view s, XmlEscapes escapes);

@@ -7,7 +7,8 @@
 
 namespace tervalo {
 
-std::string register_bridge_account(AccountMap& account_map, AccountConfig config, Runtime& runtime) {
+std::string register_bridge_account(AccountMap& account_map, AccountConfig config,
+                                    Runtime& runtime) {
   std::string id = config.id;
   auto adapter = std::make_unique<ImapAdapter>(connection_params_from_config(config, runtime));
   AccountEntry entry{std::move(config), std::move(adapter),

@@ -12,6 +12,7 @@ class Runtime;
 // puts it into the map under the record's id, replacing and destroying an entry of that id.
 // The caller holds the map exclusively: the writer lock, or sole ownership at start-up.
 // Returns the id. The adapter runs its cache work on `runtime`'s blocking pool.
-std::string register_bridge_account(AccountMap& account_map, AccountConfig config, Runtime& runtime);
+std::string register_bridge_account(AccountMap& account_map, AccountConfig config,
+                                    Runtime& runtime);
 
 }  // namespace tervalo

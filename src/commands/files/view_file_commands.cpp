@@ -1,6 +1,5 @@
 #include "commands/files/view_file_commands.hpp"
 
-
 #include "commands/files/view_files.hpp"
 #include "net/http/http_url.hpp"
 #include "platform/system_opener.hpp"

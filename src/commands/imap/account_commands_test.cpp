@@ -230,10 +230,9 @@ TEST_F(AccountCommands, WithoutAStoreAccountsStillWorkInMemory) {
   setenv("XDG_DATA_HOME", elsewhere.path().c_str(), 1);
   const std::string id = add(kWork);
   EXPECT_TRUE(is_uuid_v4_text(id));
-  EXPECT_EQ(
-      invoke("imap_update_account",
-             R"({"accountId":")" + id + R"(","config":{"name":"Home","password":"pw"}})"),
-      "null");
+  EXPECT_EQ(invoke("imap_update_account",
+                   R"({"accountId":")" + id + R"(","config":{"name":"Home","password":"pw"}})"),
+            "null");
   EXPECT_NE(invoke("imap_list_accounts", "{}").find(R"("name":"Home")"), std::string::npos);
   EXPECT_EQ(invoke("imap_remove_account", R"({"accountId":")" + id + R"("})"), "null");
   EXPECT_EQ(invoke("imap_list_accounts", "{}"), "[]");

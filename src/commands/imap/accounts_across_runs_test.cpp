@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "json/json_parse.hpp"
-#include "platform/app_log.hpp"
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
+#include "platform/app_log.hpp"
 #include "platform/random_uuid.hpp"
 #include "tests/private_data_folder.hpp"
 #include "tests/temp_dir.hpp"

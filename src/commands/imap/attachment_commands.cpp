@@ -1,8 +1,8 @@
 #include "commands/imap/attachment_commands.hpp"
 
-#include "bridge/imap_adapter/operations/fetched_message.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/mime/mime_message.hpp"
+#include "bridge/imap_adapter/operations/fetched_message.hpp"
 #include "bridge/imap_adapter/operations/uid_text.hpp"
 #include "commands/imap/mail_command_frame.hpp"
 #include "net/imap/imap_client.hpp"
@@ -27,9 +27,10 @@ std::string without_step_prefix(std::string text) {
 }
 
 // The message text as the server sends it, from one session of the batch's own.
-asio::awaitable<std::expected<std::string, std::string>> fetch_message_text(const AccountConfig& config,
-                                                                            std::string mailbox, std::uint32_t uid) {
-  auto session = co_await imap::Client::connect(config.imap_host.value_or(""), config.imap_port.value_or(kDefaultImapPort));
+asio::awaitable<std::expected<std::string, std::string>> fetch_message_text(
+    const AccountConfig& config, std::string mailbox, std::uint32_t uid) {
+  auto session = co_await imap::Client::connect(config.imap_host.value_or(""),
+                                                config.imap_port.value_or(kDefaultImapPort));
   if (!session) co_return std::unexpected(without_step_prefix(std::move(session.error())));
   auto logged_in = co_await session->login(config.username, config.password);
   if (!logged_in) co_return std::unexpected(std::move(logged_in.error().text));
@@ -44,18 +45,21 @@ asio::awaitable<std::expected<std::string, std::string>> fetch_message_text(cons
 
 }  // namespace
 
-asio::awaitable<CommandResult> imap_get_attachment(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_get_attachment(CommandContext& context,
+                                                   const CommandArgs& args) {
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
-  auto content =
-      co_await account->entry.mail_backend->get_attachment(args.text("mailbox"), args.text("uid"), args.text("partId"));
+  auto content = co_await account->entry.mail_backend->get_attachment(
+      args.text("mailbox"), args.text("uid"), args.text("partId"));
   if (!content) co_return std::unexpected(std::move(content.error()));
   co_return encoded_content(*content);
 }
 
-asio::awaitable<CommandResult> imap_get_attachments_batch(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_get_attachments_batch(CommandContext& context,
+                                                          const CommandArgs& args) {
   const std::vector<std::string>& part_ids = args.text_list("partIds");
-  if (part_ids.empty()) co_return json::Value(json::Object{{"attachments", json::Value(json::Array())}});
+  if (part_ids.empty())
+    co_return json::Value(json::Object{{"attachments", json::Value(json::Array())}});
 
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
@@ -71,7 +75,8 @@ asio::awaitable<CommandResult> imap_get_attachments_batch(CommandContext& contex
   for (const std::string& part_id : part_ids) {
     const auto number = parse_part_number(part_id);
     const bool names_a_part = number && *number < message->parts().size();
-    json::Value entry = encoded_content(names_a_part ? part_content(message->parts()[*number]) : std::string());
+    json::Value entry =
+        encoded_content(names_a_part ? part_content(message->parts()[*number]) : std::string());
     entry.as_object().insert_or_assign("part_id", json::Value(part_id));
     attachments.push_back(std::move(entry));
   }

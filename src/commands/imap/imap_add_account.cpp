@@ -1,5 +1,5 @@
-#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
+#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "platform/random_uuid.hpp"
 #include "runtime/runtime.hpp"

@@ -1,5 +1,5 @@
-#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
+#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "commands/imap/account_commands.hpp"
 #include "runtime/runtime.hpp"
 #include "store/account_store.hpp"
@@ -14,7 +14,9 @@ bool same_servers_and_user(const AccountConfig& updated, const AccountConfig& cu
          updated.username == current.username;
 }
 
-bool is_empty(const std::optional<std::string>& secret) { return !secret || secret->empty(); }
+bool is_empty(const std::optional<std::string>& secret) {
+  return !secret || secret->empty();
+}
 
 // The page lists accounts with their secrets emptied and sends such a record back when the
 // user saves the form, so an empty secret means "unchanged". The login secrets stay only with

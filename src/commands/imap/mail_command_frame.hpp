@@ -19,7 +19,7 @@ struct LockedAccount {
 };
 
 // The entry of `account_id` (exact text) under the reader lock, or "account not found".
-asio::awaitable<std::expected<LockedAccount, std::string>> lock_account(const BridgeState& state,
-                                                                        std::string_view account_id);
+asio::awaitable<std::expected<LockedAccount, std::string>> lock_account(
+    const BridgeState& state, std::string_view account_id);
 
 }  // namespace tervalo

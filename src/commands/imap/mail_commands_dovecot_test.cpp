@@ -443,8 +443,8 @@ TEST_F(MailCommandsDovecot, ASendWhoseCopyCannotBeSavedSaysWhyBesideItsSuccess) 
   options.login_user = peer().user();
   options.login_password = "not the IMAP password";
   test::SmtpPeer smtp(options);
-  const std::string sender = runner_->add_account(
-      account_config(peer().user(), "not the IMAP password", smtp.port()));
+  const std::string sender =
+      runner_->add_account(account_config(peer().user(), "not the IMAP password", smtp.port()));
 
   const std::string answer = invoke(
       "imap_send_message",

@@ -15,8 +15,8 @@ CommandResult answer(MailResult<void> outcome) {
 asio::awaitable<CommandResult> imap_set_flags(CommandContext& context, const CommandArgs& args) {
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
-  co_return answer(co_await account->entry.mail_backend->set_flags(args.text("mailbox"), args.text("uid"),
-                                                             args.text_list("flags")));
+  co_return answer(co_await account->entry.mail_backend->set_flags(
+      args.text("mailbox"), args.text("uid"), args.text_list("flags")));
 }
 
 asio::awaitable<CommandResult> imap_set_flags_batch(CommandContext& context,
@@ -40,7 +40,7 @@ asio::awaitable<CommandResult> imap_delete_messages_batch(CommandContext& contex
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
   co_return answer(co_await account->entry.mail_backend->delete_messages(args.text("mailbox"),
-                                                                   args.text_list("uids")));
+                                                                         args.text_list("uids")));
 }
 
 asio::awaitable<CommandResult> imap_move_message(CommandContext& context, const CommandArgs& args) {

@@ -9,7 +9,8 @@ constexpr std::uint32_t kDefaultListLimit = 50;
 
 }  // namespace
 
-asio::awaitable<CommandResult> imap_list_mailboxes(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_list_mailboxes(CommandContext& context,
+                                                   const CommandArgs& args) {
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
   auto mailboxes = co_await account->entry.mail_backend->list_mailboxes();
@@ -17,11 +18,13 @@ asio::awaitable<CommandResult> imap_list_mailboxes(CommandContext& context, cons
   co_return mailboxes_to_value(*mailboxes);
 }
 
-asio::awaitable<CommandResult> imap_list_messages(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_list_messages(CommandContext& context,
+                                                  const CommandArgs& args) {
   const std::uint32_t limit = args.optional_whole("limit").value_or(kDefaultListLimit);
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
-  auto summaries = co_await account->entry.mail_backend->list_messages(args.text("mailbox"), std::nullopt, limit);
+  auto summaries = co_await account->entry.mail_backend->list_messages(args.text("mailbox"),
+                                                                       std::nullopt, limit);
   if (!summaries) co_return std::unexpected(std::move(summaries.error()));
   co_return summaries_to_value(std::move(*summaries));
 }
@@ -29,12 +32,14 @@ asio::awaitable<CommandResult> imap_list_messages(CommandContext& context, const
 asio::awaitable<CommandResult> imap_get_message(CommandContext& context, const CommandArgs& args) {
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
-  auto message = co_await account->entry.mail_backend->get_message(args.text("mailbox"), args.text("uid"));
+  auto message =
+      co_await account->entry.mail_backend->get_message(args.text("mailbox"), args.text("uid"));
   if (!message) co_return std::unexpected(std::move(message.error()));
   co_return message_detail_to_value(*message);
 }
 
-asio::awaitable<CommandResult> imap_search_messages(CommandContext& context, const CommandArgs& args) {
+asio::awaitable<CommandResult> imap_search_messages(CommandContext& context,
+                                                    const CommandArgs& args) {
   const auto account = co_await lock_account(context.state, args.text("accountId"));
   if (!account) co_return std::unexpected(account.error());
   SearchQuery query;

@@ -48,12 +48,12 @@ TEST_F(ProxyCommandsTest, ProxyFetchNamesTheProgramAndAcceptsAnything) {
 // The page's requests answer at most 32 MiB, however the server sends more.
 TEST_F(ProxyCommandsTest, ABodyBeyond32MiBIsRefused) {
   const std::string large = std::to_string((std::size_t{32} << 20) + 1);
-  EXPECT_EQ(error_of("proxy_fetch", {{"url", peer_->http_url("/large?size=" + large)},
-                                     {"method", "GET"}}),
+  EXPECT_EQ(error_of("proxy_fetch",
+                     {{"url", peer_->http_url("/large?size=" + large)}, {"method", "GET"}}),
             "response body larger than 32 MiB for url (" + peer_->http_url("/large") + ")");
-  EXPECT_EQ(error_of("proxy_fetch_base64",
-                     {{"url", peer_->http_url("/large?declared=1&size=" + large)}}),
-            "response body larger than 32 MiB for url (" + peer_->http_url("/large") + ")");
+  EXPECT_EQ(
+      error_of("proxy_fetch_base64", {{"url", peer_->http_url("/large?declared=1&size=" + large)}}),
+      "response body larger than 32 MiB for url (" + peer_->http_url("/large") + ")");
 }
 
 TEST_F(ProxyCommandsTest, NullOptionalArgumentsSendNothing) {

@@ -12,7 +12,8 @@ class BitWriter {
   void put(std::uint32_t value, int bits) {
     for (int i = 0; i < bits; ++i) {
       if (used_ == 0) bytes_.push_back(0);
-      if ((value >> i) & 1U) bytes_.back() = static_cast<unsigned char>(bytes_.back() | (1U << used_));
+      if ((value >> i) & 1U)
+        bytes_.back() = static_cast<unsigned char>(bytes_.back() | (1U << used_));
       used_ = (used_ + 1) % 8;
     }
   }
@@ -32,10 +33,10 @@ inline std::vector<unsigned char> stored_brotli(std::string_view content) {
   out.put(0, 1);  // WBITS = 16
   while (!content.empty()) {
     const std::size_t length = std::min<std::size_t>(content.size(), 65536);
-    out.put(0, 1);                                       // ISLAST = 0
-    out.put(0, 2);                                       // MNIBBLES = 4
-    out.put(static_cast<std::uint32_t>(length - 1), 16); // MLEN - 1
-    out.put(1, 1);                                       // ISUNCOMPRESSED
+    out.put(0, 1);                                        // ISLAST = 0
+    out.put(0, 2);                                        // MNIBBLES = 4
+    out.put(static_cast<std::uint32_t>(length - 1), 16);  // MLEN - 1
+    out.put(1, 1);                                        // ISUNCOMPRESSED
     out.align();
     out.append(content.substr(0, length));
     content.remove_prefix(length);

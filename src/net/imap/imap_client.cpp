@@ -23,7 +23,9 @@ Result<StatusText> require_ok(StatusText status) {
   }
 }
 
-Error misuse(std::string text) { return Error{ErrorKind::validate, Stage::sending, std::move(text)}; }
+Error misuse(std::string text) {
+  return Error{ErrorKind::validate, Stage::sending, std::move(text)};
+}
 
 std::optional<std::uint32_t> code_number(const ResponseCode& code) {
   std::uint32_t value = 0;
@@ -83,7 +85,9 @@ asio::awaitable<std::expected<Client, std::string>> Client::connect(std::string 
   co_return Client(std::move(*transport));
 }
 
-std::string Client::next_tag() { return "A" + std::to_string(++tag_counter_); }
+std::string Client::next_tag() {
+  return "A" + std::to_string(++tag_counter_);
+}
 
 asio::awaitable<Result<Client::Completion>> Client::run(Command command,
                                                         const UntaggedSink& on_untagged) {
@@ -149,10 +153,9 @@ asio::awaitable<Result<Capabilities>> Client::capability() {
 asio::awaitable<Result<MailboxStatus>> Client::open_mailbox(std::string_view verb,
                                                             std::string mailbox) {
   MailboxStatus status;
-  auto completion = co_await run(std::move(Command(verb).quoted(mailbox)),
-                                 [&](Untagged&& response) {
-                                   note_mailbox_data(status, std::move(response));
-                                 });
+  auto completion =
+      co_await run(std::move(Command(verb).quoted(mailbox)),
+                   [&](Untagged&& response) { note_mailbox_data(status, std::move(response)); });
   if (!completion) co_return std::unexpected(std::move(completion.error()));
   auto ok = require_ok(std::move(completion->status));
   if (!ok) co_return std::unexpected(std::move(ok.error()));
@@ -184,13 +187,12 @@ asio::awaitable<Result<ListResult>> Client::list(std::string reference, std::str
 
 asio::awaitable<Result<SearchResult>> Client::uid_search(SearchCriteria criteria) {
   SearchResult result;
-  auto completion = co_await run(std::move(Command("UID SEARCH").search_criteria(criteria)),
-                                 [&](Untagged&& response) {
-                                   if (auto* hits = std::get_if<SearchHits>(&response)) {
-                                     result.uids.insert(result.uids.end(), hits->numbers.begin(),
-                                                        hits->numbers.end());
-                                   }
-                                 });
+  auto completion = co_await run(
+      std::move(Command("UID SEARCH").search_criteria(criteria)), [&](Untagged&& response) {
+        if (auto* hits = std::get_if<SearchHits>(&response)) {
+          result.uids.insert(result.uids.end(), hits->numbers.begin(), hits->numbers.end());
+        }
+      });
   if (!completion) co_return std::unexpected(std::move(completion.error()));
   result.completion = std::move(completion->status);
   co_return result;

@@ -216,7 +216,9 @@ TEST_F(ImapClientAgainstDovecot, uid_search_tells_failure_from_an_empty_result) 
   auto mailbox = fresh_mailbox();
   ASSERT_TRUE(peer().save_message(mailbox, simple_message("first", "hay")));
   ASSERT_TRUE(peer().save_message(mailbox, simple_message("second", "a needle here")));
-  ASSERT_TRUE(peer().save_message(mailbox, simple_message("third", "Gr\xc3\xbc\xc3\x9f" "e")));
+  ASSERT_TRUE(peer().save_message(mailbox, simple_message("third",
+                                                          "Gr\xc3\xbc\xc3\x9f"
+                                                          "e")));
   run_coroutine([&]() -> asio::awaitable<void> {
     auto session = co_await open_session();
     if (!session || !co_await session->select(mailbox)) {
@@ -225,7 +227,9 @@ TEST_F(ImapClientAgainstDovecot, uid_search_tells_failure_from_an_empty_result) 
     }
     auto hit = co_await session->uid_search(SearchCriteria().key("TEXT").text("needle"));
     EXPECT_TRUE(hit && hit->uids == std::vector<std::uint32_t>{2});
-    auto utf8 = co_await session->uid_search(SearchCriteria().key("TEXT").text("Gr\xc3\xbc\xc3\x9f" "e"));
+    auto utf8 =
+        co_await session->uid_search(SearchCriteria().key("TEXT").text("Gr\xc3\xbc\xc3\x9f"
+                                                                       "e"));
     EXPECT_TRUE(utf8 && utf8->uids == std::vector<std::uint32_t>{3});
     auto none = co_await session->uid_search(SearchCriteria().key("TEXT").text("absent"));
     EXPECT_TRUE(none && none->uids.empty() && none->completion.status == Status::ok);

@@ -183,10 +183,9 @@ Command& Command::list_pattern(std::string_view pattern) {
 }
 
 Command& Command::search_criteria(const SearchCriteria& criteria) {
-  const bool needs_charset = std::any_of(criteria.parts_.begin(), criteria.parts_.end(),
-                                         [](const SearchCriteria::Part& part) {
-                                           return part.is_text && !is_7bit(part.value);
-                                         });
+  const bool needs_charset = std::any_of(
+      criteria.parts_.begin(), criteria.parts_.end(),
+      [](const SearchCriteria::Part& part) { return part.is_text && !is_7bit(part.value); });
   if (needs_charset) raw("CHARSET UTF-8");
   for (const auto& part : criteria.parts_) {
     if (part.is_text) {

@@ -15,7 +15,9 @@ struct EncodeCase {
   std::string refusal;  // the "validate: " text when refused
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CommandEncoding : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -47,10 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return std::move(Command("LIST").quoted("").list_pattern("*")); },
                    {"A7 LIST \"\" *\r\n"},
                    ""},
-        EncodeCase{"pattern_with_blank_is_quoted",
-                   [] { return std::move(Command("LIST").quoted("").list_pattern("Sent Items/%")); },
-                   {"A7 LIST \"\" \"Sent Items/%\"\r\n"},
-                   ""},
+        EncodeCase{
+            "pattern_with_blank_is_quoted",
+            [] { return std::move(Command("LIST").quoted("").list_pattern("Sent Items/%")); },
+            {"A7 LIST \"\" \"Sent Items/%\"\r\n"},
+            ""},
         EncodeCase{"mailbox_with_blank_and_utf8_is_quoted",
                    [] { return std::move(Command("SELECT").quoted("Sent Items/\xc3\xa4")); },
                    {"A7 SELECT \"Sent Items/\xc3\xa4\"\r\n"},
@@ -60,35 +63,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {"A7 APPEND \"Sent\" {4}\r\n", "a\r\nb\r\n"},
                    ""},
         EncodeCase{"text_after_a_literal_follows_its_bytes",
-                   [] {
-                     return std::move(
-                         Command("X").literal("one").literal("").raw("tail"));
-                   },
+                   [] { return std::move(Command("X").literal("one").literal("").raw("tail")); },
                    {"A7 X {3}\r\n", "one {0}\r\n", " tail\r\n"},
                    ""},
         EncodeCase{"search_of_7bit_text_names_no_charset",
                    [] {
-                     return std::move(Command("UID SEARCH")
-                                          .search_criteria(SearchCriteria().key("SUBJECT").text("Q1 \"b\"")));
+                     return std::move(
+                         Command("UID SEARCH")
+                             .search_criteria(SearchCriteria().key("SUBJECT").text("Q1 \"b\"")));
                    },
                    {"A7 UID SEARCH SUBJECT \"Q1 \\\"b\\\"\"\r\n"},
                    ""},
-        EncodeCase{"search_of_8bit_text_names_utf8_and_sends_every_8bit_text_as_a_literal",
-                   [] {
-                     return std::move(Command("UID SEARCH")
-                                          .search_criteria(SearchCriteria()
-                                                               .key("FROM")
-                                                               .text("ann")
-                                                               .key("BODY")
-                                                               .text("M\xc3\xbcnchen")
-                                                               .key("UNSEEN")));
-                   },
-                   {"A7 UID SEARCH CHARSET UTF-8 FROM \"ann\" BODY {8}\r\n", "M\xc3\xbcnchen UNSEEN\r\n"},
-                   ""},
+        EncodeCase{
+            "search_of_8bit_text_names_utf8_and_sends_every_8bit_text_as_a_literal",
+            [] {
+              return std::move(Command("UID SEARCH")
+                                   .search_criteria(SearchCriteria()
+                                                        .key("FROM")
+                                                        .text("ann")
+                                                        .key("BODY")
+                                                        .text("M\xc3\xbcnchen")
+                                                        .key("UNSEEN")));
+            },
+            {"A7 UID SEARCH CHARSET UTF-8 FROM \"ann\" BODY {8}\r\n", "M\xc3\xbcnchen UNSEEN\r\n"},
+            ""},
         EncodeCase{"line_feed_in_8bit_search_text",
                    [] {
                      return std::move(Command("UID SEARCH")
-                                          .search_criteria(SearchCriteria().key("TEXT").text("\xc3\xa4\nA2 LOGOUT")));
+                                          .search_criteria(SearchCriteria().key("TEXT").text(
+                                              "\xc3\xa4\nA2 LOGOUT")));
                    },
                    {},
                    lf_refusal},
@@ -102,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"A7 UID STORE 1:3,7,9:* +FLAGS (\\Seen $Forwarded)\r\n"},
                    ""},
         EncodeCase{"empty_flag_list",
-                   [] { return std::move(Command("UID STORE").sequence_set("5").raw("FLAGS").flag_list({})); },
+                   [] {
+                     return std::move(
+                         Command("UID STORE").sequence_set("5").raw("FLAGS").flag_list({}));
+                   },
                    {"A7 UID STORE 5 FLAGS ()\r\n"},
                    ""},
         EncodeCase{"line_feed_in_quoted_string",
@@ -161,8 +167,7 @@ TEST_P(Quoting, escapes_backslash_and_double_quote_only) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Quoting,
-                         ::testing::Values(QuoteCase{"", "\"\""},
-                                           QuoteCase{"plain", "\"plain\""},
+                         ::testing::Values(QuoteCase{"", "\"\""}, QuoteCase{"plain", "\"plain\""},
                                            QuoteCase{"\\", "\"\\\\\""},
                                            QuoteCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
                                            QuoteCase{"tab\there", "\"tab\there\""},

@@ -22,7 +22,9 @@ std::string to_upper(std::string_view text) {
   return upper;
 }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 // Characters that end a bare word: blanks, list and string delimiters, controls.
 bool ends_word(int c) {
@@ -362,8 +364,8 @@ std::string read_section(Reader& reader) {
 }
 
 void read_fetch_item(Reader& reader, FetchData& fetch) {
-  auto name = to_upper(reader.take_while(
-      [](int c) { return !ends_word(c) && c != '[' && c != ']' && c != '<'; }));
+  auto name = to_upper(
+      reader.take_while([](int c) { return !ends_word(c) && c != '[' && c != ']' && c != '<'; }));
   if (name.empty()) return reader.fail("expected a FETCH item");
   std::optional<std::string> section;
   std::optional<std::uint32_t> origin;

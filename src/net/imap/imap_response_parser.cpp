@@ -37,7 +37,9 @@ bool is_status_word(std::string_view text) {
 
 }  // namespace
 
-void ResponseParser::feed(std::string_view bytes) { buffer_.append(bytes); }
+void ResponseParser::feed(std::string_view bytes) {
+  buffer_.append(bytes);
+}
 
 std::optional<std::expected<Response, std::string>> ResponseParser::next() {
   while (scan_from_ < buffer_.size()) {

@@ -32,7 +32,9 @@ struct ParseCase {
   std::function<void(const Response&)> check;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ResponseGrammar : public ::testing::TestWithParam<ParseCase> {};
 
@@ -110,23 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Response& r) { EXPECT_EQ(std::get<Continuation>(r).text, ""); }},
         ParseCase{"capability", "* CAPABILITY IMAP4rev1 UIDPLUS MOVE AUTH=PLAIN\r\n",
                   [](const Response& r) {
-                    EXPECT_EQ(untagged_as<CapabilityList>(r).names,
-                              (std::vector<std::string>{"IMAP4rev1", "UIDPLUS", "MOVE",
-                                                        "AUTH=PLAIN"}));
+                    EXPECT_EQ(
+                        untagged_as<CapabilityList>(r).names,
+                        (std::vector<std::string>{"IMAP4rev1", "UIDPLUS", "MOVE", "AUTH=PLAIN"}));
                   }},
         ParseCase{"flags", "* FLAGS (\\Answered \\Seen $Forwarded)\r\n",
                   [](const Response& r) {
                     EXPECT_EQ(untagged_as<FlagList>(r).flags,
                               (std::vector<std::string>{"\\Answered", "\\Seen", "$Forwarded"}));
                   }},
-        ParseCase{"list_with_quoted_name", "* LIST (\\HasNoChildren \\Sent) \"/\" \"Sent Items\"\r\n",
-                  [](const Response& r) {
-                    const auto& entry = untagged_as<ListEntry>(r);
-                    EXPECT_EQ(entry.attributes,
-                              (std::vector<std::string>{"\\HasNoChildren", "\\Sent"}));
-                    EXPECT_EQ(entry.delimiter, '/');
-                    EXPECT_EQ(entry.name, "Sent Items");
-                  }},
+        ParseCase{
+            "list_with_quoted_name", "* LIST (\\HasNoChildren \\Sent) \"/\" \"Sent Items\"\r\n",
+            [](const Response& r) {
+              const auto& entry = untagged_as<ListEntry>(r);
+              EXPECT_EQ(entry.attributes, (std::vector<std::string>{"\\HasNoChildren", "\\Sent"}));
+              EXPECT_EQ(entry.delimiter, '/');
+              EXPECT_EQ(entry.name, "Sent Items");
+            }},
         ParseCase{"list_with_nil_delimiter_and_bare_name", "* LIST () NIL INBOX\r\n",
                   [](const Response& r) {
                     const auto& entry = untagged_as<ListEntry>(r);
@@ -134,27 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(entry.delimiter);
                     EXPECT_EQ(entry.name, "INBOX");
                   }},
-        ParseCase{"list_with_literal_name_and_extended_data",
-                  "* LIST (\\Noselect) \"\\\\\" {9}\r\nA \"b\"\\&c] (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n",
-                  [](const Response& r) {
-                    const auto& entry = untagged_as<ListEntry>(r);
-                    EXPECT_EQ(entry.delimiter, '\\');
-                    EXPECT_EQ(entry.name, "A \"b\"\\&c]");
-                  }},
+        ParseCase{
+            "list_with_literal_name_and_extended_data",
+            "* LIST (\\Noselect) \"\\\\\" {9}\r\nA \"b\"\\&c] (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n",
+            [](const Response& r) {
+              const auto& entry = untagged_as<ListEntry>(r);
+              EXPECT_EQ(entry.delimiter, '\\');
+              EXPECT_EQ(entry.name, "A \"b\"\\&c]");
+            }},
         ParseCase{"search_hits", "* SEARCH 2 84 882\r\n",
                   [](const Response& r) {
                     EXPECT_EQ(untagged_as<SearchHits>(r).numbers,
                               (std::vector<std::uint32_t>{2, 84, 882}));
                   }},
-        ParseCase{"empty_search", "* SEARCH\r\n",
-                  [](const Response& r) {
-                    EXPECT_TRUE(untagged_as<SearchHits>(r).numbers.empty());
-                  }},
-        ParseCase{"search_with_modseq", "* SEARCH 3 5 (MODSEQ 917162500)\r\n",
-                  [](const Response& r) {
-                    EXPECT_EQ(untagged_as<SearchHits>(r).numbers,
-                              (std::vector<std::uint32_t>{3, 5}));
-                  }},
+        ParseCase{
+            "empty_search", "* SEARCH\r\n",
+            [](const Response& r) { EXPECT_TRUE(untagged_as<SearchHits>(r).numbers.empty()); }},
+        ParseCase{
+            "search_with_modseq", "* SEARCH 3 5 (MODSEQ 917162500)\r\n",
+            [](const Response& r) {
+              EXPECT_EQ(untagged_as<SearchHits>(r).numbers, (std::vector<std::uint32_t>{3, 5}));
+            }},
         ParseCase{"fetch_simple_items",
                   "* 3 FETCH (UID 4294967295 FLAGS (\\Seen \\Recent) RFC822.SIZE 4286 "
                   "INTERNALDATE \"17-Jul-1996 02:44:25 -0700\")\r\n",
@@ -233,12 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(fetch.rfc822_header, "h");
                     EXPECT_FALSE(fetch.rfc822_text);
                   }},
-        ParseCase{"fetch_skips_items_it_does_not_model",
-                  "* 1 FETCH (BODYSTRUCTURE ((\"TEXT\" \"PLAIN\" (\"CHARSET\" \"US-ASCII\") NIL NIL "
-                  "\"7BIT\" 3 1 NIL NIL NIL NIL)(\"TEXT\" \"HTML\" NIL NIL NIL \"7BIT\" 4 1 NIL "
-                  "NIL NIL NIL) \"ALTERNATIVE\" (\"BOUNDARY\" \"b\") NIL NIL NIL) MODSEQ (12) "
-                  "X-GM-LABELS (\\Inbox {3}\r\nabc) UID 8)\r\n",
-                  [](const Response& r) { EXPECT_EQ(untagged_as<FetchData>(r).uid, 8u); }},
+        ParseCase{
+            "fetch_skips_items_it_does_not_model",
+            "* 1 FETCH (BODYSTRUCTURE ((\"TEXT\" \"PLAIN\" (\"CHARSET\" \"US-ASCII\") NIL NIL "
+            "\"7BIT\" 3 1 NIL NIL NIL NIL)(\"TEXT\" \"HTML\" NIL NIL NIL \"7BIT\" 4 1 NIL "
+            "NIL NIL NIL) \"ALTERNATIVE\" (\"BOUNDARY\" \"b\") NIL NIL NIL) MODSEQ (12) "
+            "X-GM-LABELS (\\Inbox {3}\r\nabc) UID 8)\r\n",
+            [](const Response& r) { EXPECT_EQ(untagged_as<FetchData>(r).uid, 8u); }},
         ParseCase{"unknown_untagged_is_kept_whole", "* STATUS \"INBOX\" (MESSAGES 3 UIDNEXT 4)\r\n",
                   [](const Response& r) {
                     const auto& other = untagged_as<OtherUntagged>(r);
@@ -259,17 +262,18 @@ TEST_P(MalformedResponse, is_an_error_not_a_crash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedResponse,
-    ::testing::Values(
-        "garbage\r\n", "*\r\n", "* \r\n", "A1\r\n", "A1 PREAUTH hi\r\n", "A1 OK hi",
-        "* 4294967296 EXISTS\r\n", "* 1 FETCH (UID)\r\n", "* 1 FETCH (UID 1\r\n",
-        "* 1 FETCH UID 1\r\n", "* 1 FETCH (UID x)\r\n", "* 1 FETCH (FLAGS \\Seen)\r\n",
-        "* 1 FETCH (ENVELOPE (NIL))\r\n", "* 1 FETCH (ENVELOPE NIL)\r\n",
-        "* 1 FETCH (BODY[HEADER {3}\r\nabc)\r\n", "* 1 FETCH (BODY[] {10}\r\nabc)\r\n",
-        "* 1 FETCH (BODY[] {99999999999999999999}\r\nabc)\r\n",
-        "* 1 FETCH (RFC822 \"unterminated)\r\n", "* 1 FETCH (RFC822 \"a\r\nb\")\r\n",
-        "* LIST (\\Noselect) \"ab\" x\r\n", "* LIST (\\Noselect) \"/\"\r\n",
-        "* SEARCH 1 x\r\n", "* OK [UIDVALIDITY 1 text\r\n", "* 1 FETCH (UID 1) extra\r\n",
-        "* 1 FETCH (X " + std::string(5000, '(') + std::string(5000, ')') + ")\r\n"));
+    ::testing::Values("garbage\r\n", "*\r\n", "* \r\n", "A1\r\n", "A1 PREAUTH hi\r\n", "A1 OK hi",
+                      "* 4294967296 EXISTS\r\n", "* 1 FETCH (UID)\r\n", "* 1 FETCH (UID 1\r\n",
+                      "* 1 FETCH UID 1\r\n", "* 1 FETCH (UID x)\r\n",
+                      "* 1 FETCH (FLAGS \\Seen)\r\n", "* 1 FETCH (ENVELOPE (NIL))\r\n",
+                      "* 1 FETCH (ENVELOPE NIL)\r\n", "* 1 FETCH (BODY[HEADER {3}\r\nabc)\r\n",
+                      "* 1 FETCH (BODY[] {10}\r\nabc)\r\n",
+                      "* 1 FETCH (BODY[] {99999999999999999999}\r\nabc)\r\n",
+                      "* 1 FETCH (RFC822 \"unterminated)\r\n", "* 1 FETCH (RFC822 \"a\r\nb\")\r\n",
+                      "* LIST (\\Noselect) \"ab\" x\r\n", "* LIST (\\Noselect) \"/\"\r\n",
+                      "* SEARCH 1 x\r\n", "* OK [UIDVALIDITY 1 text\r\n",
+                      "* 1 FETCH (UID 1) extra\r\n",
+                      "* 1 FETCH (X " + std::string(5000, '(') + std::string(5000, ')') + ")\r\n"));
 
 TEST(ResponseStream, large_literal_split_across_reads_arrives_intact) {
   std::string message;

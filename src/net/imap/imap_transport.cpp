@@ -60,7 +60,9 @@ struct Transport::Connection {
 Transport::Transport(std::unique_ptr<Connection> connection, Limits limits)
     : connection_(std::move(connection)), limits_(limits) {}
 
-Transport::~Transport() { close(); }
+Transport::~Transport() {
+  close();
+}
 
 void Transport::close() {
   if (!connection_) return;
@@ -92,9 +94,8 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
   timer.expires_after(limits.connect);
   asio::ip::tcp::resolver resolver(executor);
   auto [resolve_order, resolve_error, endpoints, resolve_timer_error] =
-      co_await make_parallel_group(
-          resolver.async_resolve(host, std::to_string(port), deferred),
-          timer.async_wait(deferred))
+      co_await make_parallel_group(resolver.async_resolve(host, std::to_string(port), deferred),
+                                   timer.async_wait(deferred))
           .async_wait(wait_for_one(), asio::use_awaitable);
   (void)resolve_timer_error;
   if (resolve_order[0] == 1) {
@@ -159,8 +160,9 @@ asio::awaitable<Result<void>> Transport::write(const std::string& bytes, Stage s
     (void)timer_error;
     if (written == slice.size() && !write_error) continue;
     if (order[0] == 1) {
-      co_return std::unexpected(fail(ErrorKind::timeout, stage,
-                                     "io: timed out: no progress for " + describe(limits_.progress)));
+      co_return std::unexpected(
+          fail(ErrorKind::timeout, stage,
+               "io: timed out: no progress for " + describe(limits_.progress)));
     }
     if (means_connection_lost(write_error)) {
       co_return std::unexpected(fail(ErrorKind::connection_lost, stage, "connection lost"));
@@ -240,14 +242,15 @@ asio::awaitable<Result<Response>> Transport::next_response(Stage stage) {
         co_await read_more(std::chrono::steady_clock::now() + limits_.progress, stage);
     if (!progressed) co_return std::unexpected(progressed.error());
     if (!*progressed) {
-      co_return std::unexpected(fail(
-          ErrorKind::timeout, stage, "io: timed out: no progress for " + describe(limits_.progress)));
+      co_return std::unexpected(
+          fail(ErrorKind::timeout, stage,
+               "io: timed out: no progress for " + describe(limits_.progress)));
     }
   }
 }
 
 asio::awaitable<Result<std::optional<Response>>> Transport::next_response_before(Deadline deadline,
-                                                                                Stage stage) {
+                                                                                 Stage stage) {
   if (failure_) co_return std::unexpected(*failure_);
   while (true) {
     if (auto response = buffered_response(stage)) {

@@ -91,7 +91,8 @@ class Dialogue {
     std::string mail_from = "MAIL FROM:<" + submission_.sender + ">";
     if (has_8bit_bytes(submission_.message)) {
       if (!extensions.has("8BITMIME")) {
-        co_return Failure(std::string("the message holds 8-bit data and the server lacks 8BITMIME"));
+        co_return Failure(
+            std::string("the message holds 8-bit data and the server lacks 8BITMIME"));
       }
       mail_from += " BODY=8BITMIME";
     }
@@ -134,7 +135,8 @@ asio::awaitable<std::expected<void, std::string>> submit_message(Submission subm
     co_return Failure("invalid envelope sender: " + submission.sender);
   }
   for (const auto& recipient : submission.recipients) {
-    if (!fits_angle_brackets(recipient)) co_return Failure("invalid envelope recipient: " + recipient);
+    if (!fits_angle_brackets(recipient))
+      co_return Failure("invalid envelope recipient: " + recipient);
   }
   if (submission.recipients.empty()) co_return Failure(std::string("no envelope recipient"));
 

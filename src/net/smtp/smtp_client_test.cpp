@@ -15,9 +15,7 @@ using test::SmtpPeerOptions;
 
 class SmtpSubmissionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("SSL_CERT_FILE", test::test_certificates().trust.c_str(), 1);
-  }
+  void SetUp() override { setenv("SSL_CERT_FILE", test::test_certificates().trust.c_str(), 1); }
 
   static Submission submission_to(const SmtpPeer& peer, std::string message) {
     Submission submission;
@@ -60,7 +58,9 @@ TEST_F(SmtpSubmissionTest, DeliversOverStartTlsWithTheEnvelopeAndTheExactBytes) 
 
 TEST_F(SmtpSubmissionTest, AnnouncesEightBitContentWithBody8BitMime) {
   SmtpPeer peer;
-  auto submitted = submit(submission_to(peer, "Subject: x\r\n\r\nGr\xC3\xBC\xC3\x9F" "e\r\n"));
+  auto submitted = submit(submission_to(peer,
+                                        "Subject: x\r\n\r\nGr\xC3\xBC\xC3\x9F"
+                                        "e\r\n"));
   ASSERT_TRUE(submitted) << submitted.error();
   auto received = peer.message(1);
   ASSERT_TRUE(received);

@@ -170,7 +170,8 @@ asio::awaitable<Outcome<void>> Connection::start_tls(const std::string& host) {
           state.timer.async_wait(deferred))
           .async_wait(wait_for_one(), asio::use_awaitable);
   (void)timer_error;
-  if (order[0] == 1) co_return std::unexpected(state.fail("TLS: " + timed_out(state.limits.connect)));
+  if (order[0] == 1)
+    co_return std::unexpected(state.fail("TLS: " + timed_out(state.limits.connect)));
   if (error) {
     auto reason = net::describe_tls_failure(error, state.stream.native_handle());
     co_return std::unexpected(state.fail("TLS: " + reason));

@@ -34,16 +34,17 @@ std::optional<std::expected<Reply, std::string>> ReplyReader::next() {
     consumed_ = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    const bool code_ok = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
-                           return c >= '0' && c <= '9';
-                         });
+    const bool code_ok =
+        line.size() >= 3 &&
+        std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
     const bool separator_ok = line.size() == 3 || line[3] == ' ' || line[3] == '-';
     if (!code_ok || !separator_ok) {
       return std::unexpected("malformed reply line: " + std::string(line.substr(0, 80)));
     }
     const int code = std::stoi(std::string(line.substr(0, 3)));
     if (partial_ && partial_->code != code) {
-      return std::unexpected("reply code changed within a reply: " + std::string(line.substr(0, 80)));
+      return std::unexpected("reply code changed within a reply: " +
+                             std::string(line.substr(0, 80)));
     }
     if (!partial_) partial_ = Reply{code, {}};
     partial_->lines.emplace_back(line.size() > 4 ? line.substr(4) : std::string_view());
@@ -79,10 +80,9 @@ bool Extensions::has(std::string_view keyword) const {
 }
 
 bool Extensions::offers_auth(std::string_view mechanism) const {
-  return std::any_of(auth_mechanisms_.begin(), auth_mechanisms_.end(),
-                     [&](const std::string& known) {
-                       return equals_ignoring_ascii_case(known, mechanism);
-                     });
+  return std::any_of(
+      auth_mechanisms_.begin(), auth_mechanisms_.end(),
+      [&](const std::string& known) { return equals_ignoring_ascii_case(known, mechanism); });
 }
 
 }  // namespace tervalo::smtp

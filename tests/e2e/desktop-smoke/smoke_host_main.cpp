@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "bridge/startup.hpp"
 #include "embedded/app_file_table.hpp"
 #include "platform/app_log.hpp"
-#include "bridge/startup.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/app_context_thread.hpp"
 #include "shell/desktop_application.hpp"

@@ -17,8 +17,9 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // The id becomes a file name: it must not leave the folder or name the account store.
 bool names_own_cache_file(std::string_view account_id) {
-  return !account_id.empty() && account_id != "." && account_id != ".." && account_id != "accounts" &&
-         account_id.find('/') == std::string_view::npos && account_id.find('\0') == std::string_view::npos;
+  return !account_id.empty() && account_id != "." && account_id != ".." &&
+         account_id != "accounts" && account_id.find('/') == std::string_view::npos &&
+         account_id.find('\0') == std::string_view::npos;
 }
 
 SQLite::Statement prepare(MessageCache& cache, std::string_view sql) {
@@ -95,14 +96,16 @@ std::optional<MailboxState> cache_get_mailbox_state(MessageCache& cache, std::st
     if (!uid_validity || !highest_uid) return std::nullopt;
     MailboxState state{*uid_validity, *highest_uid, 0};
     const SQLite::Column modseq = query.getColumn(2);
-    if (modseq.isInteger() && modseq.getInt64() >= 0) state.highest_modseq = static_cast<std::uint64_t>(modseq.getInt64());
+    if (modseq.isInteger() && modseq.getInt64() >= 0)
+      state.highest_modseq = static_cast<std::uint64_t>(modseq.getInt64());
     return state;
   } catch (const SQLite::Exception&) {
     return std::nullopt;
   }
 }
 
-void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox, const MailboxState& state) {
+void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox,
+                             const MailboxState& state) {
   try {
     auto write = prepare(cache, cache_sql::kWriteState);
     write.bind(1, std::string(mailbox));
@@ -188,7 +191,8 @@ void cache_delete_vanished(MessageCache& cache, std::string_view mailbox,
   }
 }
 
-std::optional<MessageSummary> map_cached_summary_row(SQLite::Statement& row, std::string_view mailbox) {
+std::optional<MessageSummary> map_cached_summary_row(SQLite::Statement& row,
+                                                     std::string_view mailbox) {
   const auto uid = column_as_uint32(row.getColumn(0));
   if (!uid) return std::nullopt;
   MessageSummary summary;
@@ -201,11 +205,13 @@ std::optional<MessageSummary> map_cached_summary_row(SQLite::Statement& row, std
   summary.date = column_text(row.getColumn(6));
   summary.flags = split_flag_names(column_text(row.getColumn(7)));
   const SQLite::Column size = row.getColumn(8);
-  summary.size = size.isInteger() && size.getInt64() >= 0 ? static_cast<std::uint64_t>(size.getInt64()) : 0;
+  summary.size =
+      size.isInteger() && size.getInt64() >= 0 ? static_cast<std::uint64_t>(size.getInt64()) : 0;
   const SQLite::Column has_attachments = row.getColumn(9);
-  summary.has_attachments = has_attachments.isInteger() &&
-                            static_cast<std::int32_t>(has_attachments.getInt64()) == has_attachments.getInt64() &&
-                            has_attachments.getInt64() != 0;
+  summary.has_attachments =
+      has_attachments.isInteger() &&
+      static_cast<std::int32_t>(has_attachments.getInt64()) == has_attachments.getInt64() &&
+      has_attachments.getInt64() != 0;
   summary.preview = column_text(row.getColumn(10));
   return summary;
 }
@@ -233,7 +239,8 @@ std::vector<std::string> split_flag_names(std::string_view joined) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = joined.find(',', start);
-    flags.emplace_back(joined.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    flags.emplace_back(joined.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) return flags;
     start = comma + 1;
   }

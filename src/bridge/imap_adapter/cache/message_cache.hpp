@@ -40,7 +40,8 @@ struct MailboxState {
 std::optional<MessageCache> open_cache_db(std::string_view account_id);
 
 std::optional<MailboxState> cache_get_mailbox_state(MessageCache& cache, std::string_view mailbox);
-void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox, const MailboxState& state);
+void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox,
+                             const MailboxState& state);
 
 // Stores the summaries under `mailbox` in one transaction, replacing rows of the same UID.
 // A summary whose UID text is no number is stored under UID 0.
@@ -64,7 +65,8 @@ void cache_delete_vanished(MessageCache& cache, std::string_view mailbox,
 // One row of the page query (uid, subject, from_name, from_email, to_json, cc_json, date,
 // flags, size, has_attachments, preview) as a summary of `mailbox`; nothing when the row's UID
 // cannot be read.
-std::optional<MessageSummary> map_cached_summary_row(SQLite::Statement& row, std::string_view mailbox);
+std::optional<MessageSummary> map_cached_summary_row(SQLite::Statement& row,
+                                                     std::string_view mailbox);
 
 // A UID text as the cache stores it: an unsigned 32-bit decimal with an optional leading "+";
 // anything else is 0.

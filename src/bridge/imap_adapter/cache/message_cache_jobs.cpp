@@ -19,10 +19,12 @@ void run_for_mailbox(MessageCache& cache, std::string_view sql, const std::strin
   }
 }
 
-std::vector<MessageSummary> newest_first(std::vector<MessageSummary> summaries, std::uint32_t limit) {
-  std::stable_sort(summaries.begin(), summaries.end(), [](const MessageSummary& a, const MessageSummary& b) {
-    return cached_uid_number(a.uid) > cached_uid_number(b.uid);
-  });
+std::vector<MessageSummary> newest_first(std::vector<MessageSummary> summaries,
+                                         std::uint32_t limit) {
+  std::stable_sort(summaries.begin(), summaries.end(),
+                   [](const MessageSummary& a, const MessageSummary& b) {
+                     return cached_uid_number(a.uid) > cached_uid_number(b.uid);
+                   });
   if (summaries.size() > limit) summaries.resize(limit);
   return summaries;
 }
@@ -37,14 +39,16 @@ std::optional<std::uint32_t> highest_listed_uid(const std::vector<MessageSummary
   return highest;
 }
 
-std::vector<MessageSummary> read_page(MessageCache& cache, const std::string& mailbox, std::uint32_t limit) {
+std::vector<MessageSummary> read_page(MessageCache& cache, const std::string& mailbox,
+                                      std::uint32_t limit) {
   std::vector<MessageSummary> page;
   try {
     SQLite::Statement query(cache.database, std::string(cache_sql::kPage));
     query.bind(1, mailbox);
     query.bind(2, limit);
     while (query.executeStep()) {
-      if (auto summary = map_cached_summary_row(query, mailbox)) page.push_back(std::move(*summary));
+      if (auto summary = map_cached_summary_row(query, mailbox))
+        page.push_back(std::move(*summary));
     }
   } catch (const SQLite::Exception&) {
     page.clear();
@@ -122,8 +126,8 @@ std::vector<MessageSummary> store_and_page_summaries(const ListingUpdate& update
   return read_page(*cache, update.mailbox, update.limit);
 }
 
-std::optional<MessageDetail> load_cached_message(const std::string& account_id, const std::string& mailbox,
-                                                 std::uint32_t uid) {
+std::optional<MessageDetail> load_cached_message(const std::string& account_id,
+                                                 const std::string& mailbox, std::uint32_t uid) {
   auto cache = open_cache_db(account_id);
   if (!cache) return std::nullopt;
   try {
@@ -135,10 +139,12 @@ std::optional<MessageDetail> load_cached_message(const std::string& account_id, 
     message.uid = std::to_string(uid);
     message.mailbox = mailbox;
     message.subject = column_text_or_empty(query.getColumn(0));
-    message.from = {Address{column_text_or_empty(query.getColumn(1)), column_text_or_empty(query.getColumn(2))}};
+    message.from = {Address{column_text_or_empty(query.getColumn(1)),
+                            column_text_or_empty(query.getColumn(2))}};
     for (auto [column, list] : {std::pair{3, &message.to}, std::pair{4, &message.cc}}) {
       const SQLite::Column json = query.getColumn(column);
-      auto addresses = read_address_list(json.isNull() ? std::string("[]") : column_text_or_empty(json));
+      auto addresses =
+          read_address_list(json.isNull() ? std::string("[]") : column_text_or_empty(json));
       if (addresses) *list = std::move(*addresses);
     }
     message.date = column_text_or_empty(query.getColumn(5));
@@ -146,8 +152,8 @@ std::optional<MessageDetail> load_cached_message(const std::string& account_id, 
     message.text_body = column_text_or_empty(query.getColumn(8));
     message.html_body = column_text_or_empty(query.getColumn(9));
     const SQLite::Column attachments_json = query.getColumn(10);
-    auto attachments =
-        read_attachment_info(attachments_json.isNull() ? std::string("[]") : column_text_or_empty(attachments_json));
+    auto attachments = read_attachment_info(
+        attachments_json.isNull() ? std::string("[]") : column_text_or_empty(attachments_json));
     if (attachments) message.attachments = std::move(*attachments);
     return message;
   } catch (const SQLite::Exception&) {
@@ -155,8 +161,8 @@ std::optional<MessageDetail> load_cached_message(const std::string& account_id, 
   }
 }
 
-void store_cached_body(const std::string& account_id, const std::string& mailbox, const MessageDetail& message,
-                       std::uint32_t uid) {
+void store_cached_body(const std::string& account_id, const std::string& mailbox,
+                       const MessageDetail& message, std::uint32_t uid) {
   auto cache = open_cache_db(account_id);
   if (!cache) return;
   try {

@@ -75,11 +75,11 @@ struct ListingUpdate {
 std::vector<MessageSummary> store_and_page_summaries(const ListingUpdate& update);
 
 // The opened message as cached: only when both its summary and its body are stored.
-std::optional<MessageDetail> load_cached_message(const std::string& account_id, const std::string& mailbox,
-                                                 std::uint32_t uid);
+std::optional<MessageDetail> load_cached_message(const std::string& account_id,
+                                                 const std::string& mailbox, std::uint32_t uid);
 
 // Keeps the message's bodies and attachment list; the summary row holds the rest.
-void store_cached_body(const std::string& account_id, const std::string& mailbox, const MessageDetail& message,
-                       std::uint32_t uid);
+void store_cached_body(const std::string& account_id, const std::string& mailbox,
+                       const MessageDetail& message, std::uint32_t uid);
 
 }  // namespace tervalo

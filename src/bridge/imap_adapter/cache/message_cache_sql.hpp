@@ -48,23 +48,30 @@ inline constexpr std::string_view kReadState =
     "SELECT uid_validity, highest_uid, highest_modseq FROM mailbox_state WHERE mailbox = ?1";
 
 inline constexpr std::string_view kWriteState =
-    "INSERT OR REPLACE INTO mailbox_state (mailbox, uid_validity, highest_uid, highest_modseq, last_sync)\n"
+    "INSERT OR REPLACE INTO mailbox_state (mailbox, uid_validity, highest_uid, highest_modseq, "
+    "last_sync)\n"
     "             VALUES (?1, ?2, ?3, ?4, datetime('now'))";
 
 inline constexpr std::string_view kInsertSummary =
-    "INSERT OR REPLACE INTO messages (mailbox, uid, subject, from_name, from_email, to_json, cc_json, date, "
+    "INSERT OR REPLACE INTO messages (mailbox, uid, subject, from_name, from_email, to_json, "
+    "cc_json, date, "
     "flags, size, has_attachments, preview)\n"
     "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 
-inline constexpr std::string_view kCachedUids = "SELECT uid FROM messages WHERE mailbox = ?1 ORDER BY uid";
+inline constexpr std::string_view kCachedUids =
+    "SELECT uid FROM messages WHERE mailbox = ?1 ORDER BY uid";
 
-inline constexpr std::string_view kDeleteSummary = "DELETE FROM messages WHERE mailbox = ?1 AND uid = ?2";
-inline constexpr std::string_view kDeleteBody = "DELETE FROM bodies WHERE mailbox = ?1 AND uid = ?2";
+inline constexpr std::string_view kDeleteSummary =
+    "DELETE FROM messages WHERE mailbox = ?1 AND uid = ?2";
+inline constexpr std::string_view kDeleteBody =
+    "DELETE FROM bodies WHERE mailbox = ?1 AND uid = ?2";
 
-inline constexpr std::string_view kUpdateFlags = "UPDATE messages SET flags = ?1 WHERE mailbox = ?2 AND uid = ?3";
+inline constexpr std::string_view kUpdateFlags =
+    "UPDATE messages SET flags = ?1 WHERE mailbox = ?2 AND uid = ?3";
 
 inline constexpr std::string_view kPage =
-    "SELECT uid, subject, from_name, from_email, to_json, cc_json, date, flags, size, has_attachments, preview\n"
+    "SELECT uid, subject, from_name, from_email, to_json, cc_json, date, flags, size, "
+    "has_attachments, preview\n"
     "             FROM messages WHERE mailbox = ?1 ORDER BY uid DESC LIMIT ?2";
 
 inline constexpr std::string_view kClearSummaries = "DELETE FROM messages WHERE mailbox = ?1";

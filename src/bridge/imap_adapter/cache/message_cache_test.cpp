@@ -60,7 +60,8 @@ TEST_F(MessageCacheTest, FirstOpenCreatesTheFolderFileAndTablesAndUsesTheWalJour
   SQLite::Statement journal(cache->database, "PRAGMA journal_mode");
   ASSERT_TRUE(journal.executeStep());
   EXPECT_EQ(journal.getColumn(0).getString(), "wal");
-  SQLite::Statement tables(cache->database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  SQLite::Statement tables(cache->database,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   std::vector<std::string> names;
   while (tables.executeStep()) names.push_back(tables.getColumn(0).getString());
   EXPECT_EQ(names, (std::vector<std::string>{"bodies", "mailbox_state", "messages"}));
@@ -139,7 +140,8 @@ TEST_F(MessageCacheTest, VanishedMessagesLeaveOnlyAfterACompleteServerAnswer) {
   store_cached_body(kAccount, kInbox, body, 7);
 
   auto failed_search = update({});
-  EXPECT_EQ(uids_of(store_and_page_summaries(failed_search)), (std::vector<std::string>{"9", "7", "5"}));
+  EXPECT_EQ(uids_of(store_and_page_summaries(failed_search)),
+            (std::vector<std::string>{"9", "7", "5"}));
 
   auto without_seven = update({});
   without_seven.server_uids = std::vector<std::uint32_t>{9, 5};
@@ -192,7 +194,8 @@ TEST_F(MessageCacheTest, WithoutACacheTheNewSummariesAreAnsweredNewestFirst) {
   // A file where the folder should be: the cache cannot be created.
   std::filesystem::create_directories(folder_.path() / "tervalo");
   { std::ofstream(folder_.path() / "tervalo" / "imap-cache") << "not a folder"; }
-  const auto page = store_and_page_summaries(update({summary("2"), summary("10"), summary("7")}, 2));
+  const auto page =
+      store_and_page_summaries(update({summary("2"), summary("10"), summary("7")}, 2));
   EXPECT_EQ(uids_of(page), (std::vector<std::string>{"10", "7"}));
   EXPECT_EQ(load_mailbox_state(kAccount, kInbox), MailboxState{});
 }

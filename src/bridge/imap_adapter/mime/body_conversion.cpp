@@ -11,7 +11,8 @@ namespace {
 
 // Tags after which the text goes on in a new line.
 bool ends_a_line(std::string_view tag_name) {
-  for (std::string_view block : {"br", "p", "div", "tr", "li", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote"}) {
+  for (std::string_view block :
+       {"br", "p", "div", "tr", "li", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote"}) {
     if (tag_name == block) return true;
   }
   return false;
@@ -31,7 +32,8 @@ void append_entity(std::string& out, std::string_view entity) {
     const bool hex = entity[1] == 'x' || entity[1] == 'X';
     const std::string_view digits = entity.substr(hex ? 2 : 1);
     std::uint32_t code_point = 0;
-    const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), code_point, hex ? 16 : 10);
+    const auto [end, failed] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), code_point, hex ? 16 : 10);
     if (failed == std::errc() && end == digits.data() + digits.size() && code_point <= 0x10FFFF &&
         (code_point < 0xD800 || code_point > 0xDFFF) && code_point != 0) {
       append_utf8(out, code_point);
@@ -103,16 +105,27 @@ std::string text_to_html(std::string_view text) {
   html.reserve(text.size() + text.size() / 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
     switch (text[i]) {
-      case '&': html += "&amp;"; break;
-      case '<': html += "&lt;"; break;
-      case '>': html += "&gt;"; break;
-      case '"': html += "&quot;"; break;
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
       case '\r':
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         html += "<br>\n";
         break;
-      case '\n': html += "<br>\n"; break;
-      default: html += text[i];
+      case '\n':
+        html += "<br>\n";
+        break;
+      default:
+        html += text[i];
     }
   }
   return html;

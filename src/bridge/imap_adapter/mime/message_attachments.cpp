@@ -17,10 +17,12 @@ std::optional<std::string> optional_text(const char* text) {
 // A Content-Disposition file name wins over a Content-Type name, whichever header comes first.
 std::optional<std::string> file_name(GMimeObject* part) {
   if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(part)) {
-    if (const char* name = g_mime_content_disposition_get_parameter(disposition, "filename")) return name;
+    if (const char* name = g_mime_content_disposition_get_parameter(disposition, "filename"))
+      return name;
   }
   if (g_mime_object_get_header(part, "Content-Type") == nullptr) return std::nullopt;
-  return optional_text(g_mime_content_type_get_parameter(g_mime_object_get_content_type(part), "name"));
+  return optional_text(
+      g_mime_content_type_get_parameter(g_mime_object_get_content_type(part), "name"));
 }
 
 std::string content_type_text(GMimeObject* part) {
@@ -28,7 +30,8 @@ std::string content_type_text(GMimeObject* part) {
   GMimeContentType* type = g_mime_object_get_content_type(part);
   const char* media_type = g_mime_content_type_get_media_type(type);
   const char* subtype = g_mime_content_type_get_media_subtype(type);
-  return std::string(media_type ? media_type : "") + "/" + (subtype && *subtype ? subtype : "octet-stream");
+  return std::string(media_type ? media_type : "") + "/" +
+         (subtype && *subtype ? subtype : "octet-stream");
 }
 
 void for_each_mailbox(InternetAddressList* list, auto&& visit) {
@@ -56,7 +59,8 @@ std::string joined(std::vector<std::string> pieces) {
 
 std::string display_list(InternetAddressList* list) {
   std::vector<std::string> pieces;
-  for_each_mailbox(list, [&pieces](const std::optional<std::string>& name, const std::optional<std::string>& address) {
+  for_each_mailbox(list, [&pieces](const std::optional<std::string>& name,
+                                   const std::optional<std::string>& address) {
     pieces.push_back(format_mailbox_address(name, address));
   });
   return joined(std::move(pieces));
@@ -64,7 +68,8 @@ std::string display_list(InternetAddressList* list) {
 
 std::string bare_address_list(InternetAddressList* list) {
   std::vector<std::string> pieces;
-  for_each_mailbox(list, [&pieces](const std::optional<std::string>&, const std::optional<std::string>& address) {
+  for_each_mailbox(list, [&pieces](const std::optional<std::string>&,
+                                   const std::optional<std::string>& address) {
     pieces.push_back(address.value_or(""));
   });
   return joined(std::move(pieces));
@@ -78,9 +83,11 @@ std::string rfc3339_date(GDateTime* date) {
   g_free(local);
   const GTimeSpan offset = g_date_time_get_utc_offset(date);
   if (offset == 0) return text + "Z";
-  const int minutes = static_cast<int>((offset < 0 ? -offset : offset) / G_TIME_SPAN_MINUTE) % (24 * 60);
+  const int minutes =
+      static_cast<int>((offset < 0 ? -offset : offset) / G_TIME_SPAN_MINUTE) % (24 * 60);
   char zone[16];
-  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
   return text + zone;
 }
 
@@ -99,7 +106,8 @@ InnerEmail summarize_attached_message(GMimeMessage* attached) {
 }
 
 GMimeMessage* attached_message(GMimeObject* part) {
-  return GMIME_IS_MESSAGE_PART(part) ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part)) : nullptr;
+  return GMIME_IS_MESSAGE_PART(part) ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))
+                                     : nullptr;
 }
 
 // A forwarded message or the original in a bounce often comes without a file name; it is

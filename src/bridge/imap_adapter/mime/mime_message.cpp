@@ -66,7 +66,8 @@ void collect_bodies(GMimeObject* part, Bodies& out) {
   out.html.push_back(GMIME_PART(part));
 }
 
-std::optional<std::string> body_at(const std::vector<GMimePart*>& bodies, std::size_t position, bool as_html) {
+std::optional<std::string> body_at(const std::vector<GMimePart*>& bodies, std::size_t position,
+                                   bool as_html) {
   if (position >= bodies.size()) return std::nullopt;
   GMimeObject* body = GMIME_OBJECT(bodies[position]);
   std::string text = part_content(body);

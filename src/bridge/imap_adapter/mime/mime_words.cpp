@@ -18,7 +18,8 @@ std::string decode_mime_words(std::string_view text) {
   return result;
 }
 
-std::string format_mailbox_address(const std::optional<std::string>& name, const std::optional<std::string>& address) {
+std::string format_mailbox_address(const std::optional<std::string>& name,
+                                   const std::optional<std::string>& address) {
   const std::string bare = address.value_or("");
   if (!name) return bare;
   return *name + " <" + bare + ">";

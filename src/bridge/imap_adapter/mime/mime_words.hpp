@@ -11,6 +11,7 @@ namespace tervalo {
 std::string decode_mime_words(std::string_view text);
 
 // "Name <address>" when there is a display name (even an empty one), else the bare address.
-std::string format_mailbox_address(const std::optional<std::string>& name, const std::optional<std::string>& address);
+std::string format_mailbox_address(const std::optional<std::string>& name,
+                                   const std::optional<std::string>& address);
 
 }  // namespace tervalo

@@ -10,7 +10,8 @@ namespace {
 // The header data of the response: the first BODY[HEADER...] item, else RFC822.HEADER.
 const std::string* header_section(const imap::FetchData& fetched) {
   for (const imap::BodySection& section : fetched.body_sections) {
-    if (starts_with_ignoring_ascii_case(section.section, "HEADER") && section.data) return &*section.data;
+    if (starts_with_ignoring_ascii_case(section.section, "HEADER") && section.data)
+      return &*section.data;
   }
   return fetched.rfc822_header ? &*fetched.rfc822_header : nullptr;
 }
@@ -29,8 +30,9 @@ std::string envelope_text(const std::optional<std::string>& bytes) {
   return bytes ? decode_mime_words(to_valid_utf8(*bytes)) : std::string();
 }
 
-std::optional<MessageSummary> summarize_fetch(const imap::FetchData& fetched, std::string_view mailbox,
-                                              SummaryVariant variant, std::uint32_t highest_uid) {
+std::optional<MessageSummary> summarize_fetch(const imap::FetchData& fetched,
+                                              std::string_view mailbox, SummaryVariant variant,
+                                              std::uint32_t highest_uid) {
   if (!fetched.uid) return std::nullopt;
   if (variant != SummaryVariant::search && *fetched.uid <= highest_uid) return std::nullopt;
   if (!fetched.envelope) return std::nullopt;
@@ -64,8 +66,9 @@ std::vector<Address> convert_address_list(const imap::AddressList& addresses) {
 
 std::string flag_to_name(std::string_view flag) {
   static constexpr std::pair<std::string_view, std::string_view> kSystemFlags[] = {
-      {"\\Seen", "Seen"},     {"\\Answered", "Answered"}, {"\\Flagged", "Flagged"}, {"\\Deleted", "Deleted"},
-      {"\\Draft", "Draft"},   {"\\Recent", "Recent"},     {"\\*", "MayCreate"},
+      {"\\Seen", "Seen"},       {"\\Answered", "Answered"}, {"\\Flagged", "Flagged"},
+      {"\\Deleted", "Deleted"}, {"\\Draft", "Draft"},       {"\\Recent", "Recent"},
+      {"\\*", "MayCreate"},
   };
   for (const auto& [server_flag, name] : kSystemFlags) {
     if (flag == server_flag) return std::string(name);

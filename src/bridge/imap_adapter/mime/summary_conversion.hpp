@@ -20,8 +20,9 @@ enum class SummaryVariant {
 
 // The summary of one FETCH response, or nothing when it has no UID, no envelope, or (listing
 // and sync) a UID not above `highest_uid`.
-std::optional<MessageSummary> summarize_fetch(const imap::FetchData& fetched, std::string_view mailbox,
-                                              SummaryVariant variant, std::uint32_t highest_uid = 0);
+std::optional<MessageSummary> summarize_fetch(const imap::FetchData& fetched,
+                                              std::string_view mailbox, SummaryVariant variant,
+                                              std::uint32_t highest_uid = 0);
 
 // Every address structure gives one Address (group markers too); NIL gives none.
 std::vector<Address> convert_address_list(const imap::AddressList& addresses);

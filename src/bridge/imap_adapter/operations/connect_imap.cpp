@@ -1,5 +1,5 @@
-#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/operations/connect_imap.hpp"
+#include "bridge/imap_adapter/imap_adapter.hpp"
 
 namespace tervalo {
 namespace {
@@ -14,7 +14,8 @@ bool is_login_refusal(const imap::Error& error) {
 
 asio::awaitable<std::expected<imap::Client, ImapFailure>> open_imap_session(
     const ImapAdapter& adapter) {
-  auto client = co_await imap::Client::connect(adapter.imap_host, adapter.imap_port, adapter.imap_limits);
+  auto client =
+      co_await imap::Client::connect(adapter.imap_host, adapter.imap_port, adapter.imap_limits);
   if (!client) co_return std::unexpected(ImapFailure{std::move(client.error())});
   // The greeting arrives among the untagged responses before LOGIN's completion. A refused
   // LOGIN drops the connection when the client goes out of scope, without LOGOUT.
@@ -32,7 +33,8 @@ asio::awaitable<std::expected<imap::Client, std::string>> connect_imap(const Ima
   co_return std::move(*session);
 }
 
-std::string step_error(const imap::Error& error, std::string_view prefix, std::string_view collect_prefix) {
+std::string step_error(const imap::Error& error, std::string_view prefix,
+                       std::string_view collect_prefix) {
   return std::string(error.stage == imap::Stage::sending ? prefix : collect_prefix) + error.text;
 }
 

@@ -31,6 +31,7 @@ asio::awaitable<std::expected<imap::Client, std::string>> connect_imap(const Ima
 
 // `prefix` and the client's text, for a command that failed before the server had all of it.
 // `collect_prefix` and the text when it failed while its responses were read.
-std::string step_error(const imap::Error& error, std::string_view prefix, std::string_view collect_prefix);
+std::string step_error(const imap::Error& error, std::string_view prefix,
+                       std::string_view collect_prefix);
 
 }  // namespace tervalo

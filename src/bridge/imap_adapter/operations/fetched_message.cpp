@@ -2,13 +2,16 @@
 
 namespace tervalo {
 
-const imap::FetchData* find_fetched_message(const std::vector<imap::FetchData>& responses, std::uint32_t uid) {
+const imap::FetchData* find_fetched_message(const std::vector<imap::FetchData>& responses,
+                                            std::uint32_t uid) {
   for (const imap::FetchData& response : responses) {
     if (response.uid == uid) return &response;
   }
   return nullptr;
 }
 
-std::string uid_not_found_text(std::string_view uid) { return "UID " + std::string(uid) + " not found"; }
+std::string uid_not_found_text(std::string_view uid) {
+  return "UID " + std::string(uid) + " not found";
+}
 
 }  // namespace tervalo

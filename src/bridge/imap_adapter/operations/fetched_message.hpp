@@ -11,7 +11,8 @@
 namespace tervalo {
 
 // The first response that carries `uid`, or nullptr.
-const imap::FetchData* find_fetched_message(const std::vector<imap::FetchData>& responses, std::uint32_t uid);
+const imap::FetchData* find_fetched_message(const std::vector<imap::FetchData>& responses,
+                                            std::uint32_t uid);
 
 // "UID 42 not found", with the UID as the page wrote it.
 std::string uid_not_found_text(std::string_view uid);

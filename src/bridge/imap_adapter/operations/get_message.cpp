@@ -1,12 +1,12 @@
 // One whole message: from the cache when its body is stored there, else fetched (which marks
 // it \Seen), parsed and stored for the next time.
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
-#include "bridge/imap_adapter/operations/fetched_message.hpp"
+#include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/mime/message_attachments.hpp"
-#include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
 #include "bridge/imap_adapter/mime/mime_message.hpp"
 #include "bridge/imap_adapter/mime/summary_conversion.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
+#include "bridge/imap_adapter/operations/fetched_message.hpp"
 #include "bridge/imap_adapter/operations/uid_text.hpp"
 #include "runtime/runtime.hpp"
 #include "util/utf8.hpp"
@@ -27,7 +27,8 @@ std::string longest_body(const MimeMessage& message, bool html) {
   return longest;
 }
 
-MessageDetail build_detail(const imap::FetchData& fetched, std::string_view mailbox, std::string_view uid) {
+MessageDetail build_detail(const imap::FetchData& fetched, std::string_view mailbox,
+                           std::string_view uid) {
   const imap::Envelope& envelope = *fetched.envelope;
   MessageDetail detail;
   detail.uid = std::string(uid);
@@ -56,7 +57,9 @@ asio::awaitable<MailResult<MessageDetail>> ImapAdapter::get_message(std::string_
   const std::string account_id = id;
   const std::string mailbox(mailbox_view);
 
-  auto load = [account_id, mailbox, uid = *uid] { return load_cached_message(account_id, mailbox, uid); };
+  auto load = [account_id, mailbox, uid = *uid] {
+    return load_cached_message(account_id, mailbox, uid);
+  };
   auto cached = co_await runtime->run_blocking(std::move(load));
   if (cached) co_return std::move(*cached);
 
@@ -65,7 +68,8 @@ asio::awaitable<MailResult<MessageDetail>> ImapAdapter::get_message(std::string_
   auto selected = co_await session->select(mailbox);
   if (!selected) co_return std::unexpected("SELECT: " + selected.error().text);
   auto fetched = co_await session->uid_fetch(std::to_string(*uid), "(UID ENVELOPE FLAGS RFC822)");
-  if (!fetched) co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
+  if (!fetched)
+    co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
   const imap::FetchData* message = find_fetched_message(fetched->messages, *uid);
   if (message == nullptr) co_return std::unexpected(uid_not_found_text(uid_text));
   if (!message->envelope) co_return std::unexpected(std::string("No envelope"));
@@ -76,7 +80,9 @@ asio::awaitable<MailResult<MessageDetail>> ImapAdapter::get_message(std::string_
   co_await session->uid_store(std::to_string(*uid), imap::StoreMode::add, std::move(seen));
   co_await session->logout();
 
-  auto store = [account_id, mailbox, detail, uid = *uid] { store_cached_body(account_id, mailbox, detail, uid); };
+  auto store = [account_id, mailbox, detail, uid = *uid] {
+    store_cached_body(account_id, mailbox, detail, uid);
+  };
   co_await runtime->run_blocking(std::move(store));
   co_return detail;
 }

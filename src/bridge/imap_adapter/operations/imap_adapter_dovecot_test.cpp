@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
+#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "peers/dovecot_fixture.hpp"
 #include "peers/run_process.hpp"
 #include "runtime/runtime.hpp"
@@ -22,9 +22,9 @@ namespace tervalo {
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(
-      std::filesystem::path(TERVALO_SOURCE_DIR) / "src/bridge/imap_adapter/operations/testdata" / name,
-      std::ios::binary);
+  std::ifstream in(std::filesystem::path(TERVALO_SOURCE_DIR) /
+                       "src/bridge/imap_adapter/operations/testdata" / name,
+                   std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -1,6 +1,6 @@
 // Every mailbox of the account, as one flat list in the server's order.
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/operations/mailbox_names.hpp"
 
 namespace tervalo {

@@ -13,10 +13,10 @@
 #include <asio/use_awaitable.hpp>
 #include <memory>
 
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
-#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
+#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/mime/summary_conversion.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/operations/uid_text.hpp"
 #include "runtime/runtime.hpp"
 
@@ -189,7 +189,8 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   // Only a search that completed with OK lists every UID; anything else must not be taken for
   // an empty mailbox, or the whole cache would be deleted.
   auto searched = co_await session->uid_search(imap::SearchCriteria().key("ALL"));
-  if (searched && searched->completion.status == imap::Status::ok) update.server_uids = std::move(searched->uids);
+  if (searched && searched->completion.status == imap::Status::ok)
+    update.server_uids = std::move(searched->uids);
   co_await session->logout();
   co_await background.finish();
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
+#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "peers/run_coroutine.hpp"
 #include "peers/scripted_imap_server.hpp"
 #include "peers/test_certificates.hpp"

@@ -31,8 +31,9 @@ std::optional<std::string> decode_utf7_run(std::string_view run) {
                                             static_cast<unsigned char>((*bytes)[2 * i + 1]));
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 1 >= units) return std::nullopt;
-      const auto low = static_cast<char16_t>((static_cast<unsigned char>((*bytes)[2 * i + 2]) << 8) |
-                                             static_cast<unsigned char>((*bytes)[2 * i + 3]));
+      const auto low =
+          static_cast<char16_t>((static_cast<unsigned char>((*bytes)[2 * i + 2]) << 8) |
+                                static_cast<unsigned char>((*bytes)[2 * i + 3]));
       if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
       append_utf8(text, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
       ++i;
@@ -51,7 +52,8 @@ std::vector<std::string_view> words_of(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     const bool word_character = i < text.size() && (static_cast<unsigned char>(text[i]) >= 0x80 ||
-                                                    (text[i] >= 'a' && text[i] <= 'z') || (text[i] >= '0' && text[i] <= '9'));
+                                                    (text[i] >= 'a' && text[i] <= 'z') ||
+                                                    (text[i] >= '0' && text[i] <= '9'));
     if (word_character) continue;
     if (i > start) words.push_back(text.substr(start, i - start));
     start = i + 1;
@@ -91,7 +93,8 @@ bool rule_matches(const NameRule& rule, const std::vector<std::string_view>& wor
 
 std::optional<std::string> special_use_type(const std::vector<std::string>& attributes) {
   static constexpr std::pair<std::string_view, std::string_view> kSpecialUse[] = {
-      {"\\sent", "sent"}, {"\\drafts", "drafts"}, {"\\trash", "trash"}, {"\\junk", "junk"}, {"\\archive", "archive"},
+      {"\\sent", "sent"}, {"\\drafts", "drafts"},   {"\\trash", "trash"},
+      {"\\junk", "junk"}, {"\\archive", "archive"},
   };
   for (const std::string& attribute : attributes) {
     for (const auto& [flag, type] : kSpecialUse) {
@@ -143,7 +146,8 @@ std::string mailbox_display_name(std::string_view decoded_path, std::optional<ch
   return std::string(decoded_path.substr(separator + 1));
 }
 
-std::string classify_mailbox(std::string_view decoded_path, const std::vector<std::string>& attributes) {
+std::string classify_mailbox(std::string_view decoded_path,
+                             const std::vector<std::string>& attributes) {
   const std::string lowered = unicode_lowercase(decoded_path);
   if (lowered == "inbox") return "inbox";
   if (auto type = special_use_type(attributes)) return *type;

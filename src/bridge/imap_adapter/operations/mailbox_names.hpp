@@ -20,6 +20,7 @@ std::string mailbox_display_name(std::string_view decoded_path, std::optional<ch
 // attributes (RFC 6154, such as "\Sent") decide first; otherwise the words of the whole path
 // do, so a mailbox below a sent mailbox counts as sent too, while a word that merely contains
 // a shorter one ("Regeln", "Cabinet") does not count.
-std::string classify_mailbox(std::string_view decoded_path, const std::vector<std::string>& attributes = {});
+std::string classify_mailbox(std::string_view decoded_path,
+                             const std::vector<std::string>& attributes = {});
 
 }  // namespace tervalo

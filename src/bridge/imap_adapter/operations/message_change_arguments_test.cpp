@@ -32,10 +32,11 @@ TEST(UidSet, RefusesTextsThatAreNoUid) {
 }
 
 TEST(MessageFlags, MapsTheFiveSystemNamesExactlyAndPassesKeywordsOn) {
-  auto flags = imap_flags_from_names({"Seen", "Flagged", "seen", "Recent", "$Forwarded", "\\Draft"});
+  auto flags =
+      imap_flags_from_names({"Seen", "Flagged", "seen", "Recent", "$Forwarded", "\\Draft"});
   ASSERT_TRUE(flags);
-  EXPECT_EQ(*flags, (std::vector<std::string>{"\\Seen", "\\Flagged", "seen", "Recent",
-                                              "$Forwarded", "\\Draft"}));
+  EXPECT_EQ(*flags, (std::vector<std::string>{"\\Seen", "\\Flagged", "seen", "Recent", "$Forwarded",
+                                              "\\Draft"}));
 }
 
 TEST(MessageFlags, RefusesNamesThatAreNoImapFlag) {
@@ -76,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         CriteriaCase{"subject", "Re: report", "SUBJECT \"Re: report\""},
         CriteriaCase{"Subject", "x", "TEXT \"x\""},
         CriteriaCase{"from", "a\"b\\c", "FROM \"a\\\"b\\\\c\""},
-        CriteriaCase{"to", "bob", "TO \"bob\""},
-        CriteriaCase{"body", "{5}", "BODY \"{5}\""},
+        CriteriaCase{"to", "bob", "TO \"bob\""}, CriteriaCase{"body", "{5}", "BODY \"{5}\""},
         CriteriaCase{"cc", "", "TEXT \"\""},
         CriteriaCase{"raw", "UNSEEN FLAGGED", "UNSEEN FLAGGED"},
         CriteriaCase{"raw", "  unseen   since 1-Jan-2024 BEFORE 15-feb-2024 ",
@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "CHARSET UTF-8 UNSEEN SUBJECT {14}\r\nSch\xc3\xb6ne \"Tage\" FROM \"ann\""}));
 
 TEST(SearchCriteria, RefusesRawCriteriaOutsideThePagesGrammar) {
-  for (const char* query : {"{5}", "UNSEEN {5}", "FROM {5}", "SINCE yesterday", "SINCE",
-                            "SUBJECT unquoted", "SUBJECT \"open", "SUBJECT \"a\"b", "OR SEEN",
-                            "UID 1:*", "", "   ", "(SEEN)"}) {
+  for (const char* query :
+       {"{5}", "UNSEEN {5}", "FROM {5}", "SINCE yesterday", "SINCE", "SUBJECT unquoted",
+        "SUBJECT \"open", "SUBJECT \"a\"b", "OR SEEN", "UID 1:*", "", "   ", "(SEEN)"}) {
     auto criteria = search_criteria("raw", query);
     ASSERT_FALSE(criteria) << query;
     EXPECT_TRUE(criteria.error().starts_with("SEARCH: unsupported search criteria: "))
@@ -102,8 +102,9 @@ TEST(SearchCriteria, RefusesRawCriteriaOutsideThePagesGrammar) {
 }
 
 TEST(SearchCriteria, RefusesLineBreaksInEveryField) {
-  for (std::optional<std::string> field : {std::optional<std::string>(), std::optional<std::string>("raw"),
-                                           std::optional<std::string>("subject")}) {
+  for (std::optional<std::string> field :
+       {std::optional<std::string>(), std::optional<std::string>("raw"),
+        std::optional<std::string>("subject")}) {
     auto criteria = search_criteria(field, "UNSEEN\r\nA1 LOGOUT");
     ASSERT_FALSE(criteria);
     EXPECT_TRUE(criteria.error().starts_with("SEARCH: validate: ")) << criteria.error();

@@ -55,9 +55,9 @@ class MessageChangesDovecot : public test::DovecotTest {
   }
 
   std::string flags_of(const std::string& mailbox, std::uint32_t uid) {
-    auto fetched = test::run_process({"doveadm", "-c", (peer().directory() / "dovecot.conf").string(),
-                                      "fetch", "-u", peer().user(), "flags", "mailbox", mailbox,
-                                      "uid", std::to_string(uid)});
+    auto fetched = test::run_process(
+        {"doveadm", "-c", (peer().directory() / "dovecot.conf").string(), "fetch", "-u",
+         peer().user(), "flags", "mailbox", mailbox, "uid", std::to_string(uid)});
     std::string flags = fetched.output.substr(fetched.output.find(':') + 1);
     while (!flags.empty() && (flags.front() == ' ')) flags.erase(0, 1);
     while (!flags.empty() && (flags.back() == '\n' || flags.back() == ' ')) flags.pop_back();
@@ -133,7 +133,8 @@ TEST_F(MessageChangesDovecot, PageInputIsCheckedBeforeAnyConnection) {
   auto bad_move = run(unreachable_.move_messages("INBOX", {"1", "x"}, "Trash"));
   EXPECT_EQ(bad_move.error(), "invalid uid: x");
   auto literal = run(unreachable_.search_messages(SearchQuery{"UNSEEN {5}", {}, "raw"}));
-  EXPECT_TRUE(literal.error().starts_with("SEARCH: unsupported search criteria")) << literal.error();
+  EXPECT_TRUE(literal.error().starts_with("SEARCH: unsupported search criteria"))
+      << literal.error();
   for (auto empty : {run(unreachable_.set_flags_batch("INBOX", {}, {"Seen"})),
                      run(unreachable_.delete_messages("INBOX", {})),
                      run(unreachable_.move_messages("INBOX", {}, "Trash"))}) {
@@ -154,12 +155,14 @@ TEST_F(MessageChangesDovecot, SearchAnswersSummariesOfTheHits) {
   EXPECT_EQ((*flagged)[0].mailbox, "Search");
   EXPECT_EQ((*flagged)[0].subject, "Search2");
 
-  auto by_subject = run(adapter_.search_messages(SearchQuery{"Search3", {"Search", "INBOX"}, "subject"}));
+  auto by_subject =
+      run(adapter_.search_messages(SearchQuery{"Search3", {"Search", "INBOX"}, "subject"}));
   ASSERT_TRUE(by_subject) << by_subject.error();
   ASSERT_EQ(by_subject->size(), 1u);
   EXPECT_EQ((*by_subject)[0].uid, "3");
 
-  auto none = run(adapter_.search_messages(SearchQuery{"nothing like this", {"Search"}, std::nullopt}));
+  auto none =
+      run(adapter_.search_messages(SearchQuery{"nothing like this", {"Search"}, std::nullopt}));
   ASSERT_TRUE(none) << none.error();
   EXPECT_TRUE(none->empty());
   EXPECT_EQ(flags_of("Search", 1), "") << "searching never marks a message read";

@@ -60,10 +60,11 @@ TEST_F(ScriptedMessageChanges, WithoutMoveAMoveIsCopyMarkAndExpunge) {
                                                        {"UID STORE", "$tag OK stored\r\n"},
                                                        {"EXPUNGE", "$tag OK expunged\r\n"}}));
   auto adapter = adapter_for(server);
-  auto moved = test::run_coroutine(
-      adapter.move_messages("INBOX", {"7", "1", "2", "3"}, "Old Mail"));
+  auto moved =
+      test::run_coroutine(adapter.move_messages("INBOX", {"7", "1", "2", "3"}, "Old Mail"));
   ASSERT_TRUE(moved) << moved.error();
-  EXPECT_TRUE(received(server, "UID COPY 1:3,7 \"Old Mail\"")) << testing::PrintToString(server.received());
+  EXPECT_TRUE(received(server, "UID COPY 1:3,7 \"Old Mail\""))
+      << testing::PrintToString(server.received());
   EXPECT_TRUE(received(server, "UID STORE 1:3,7 +FLAGS (\\Deleted)"));
   EXPECT_TRUE(received(server, " EXPUNGE"));
   EXPECT_TRUE(server.mismatches().empty()) << testing::PrintToString(server.mismatches());
@@ -71,8 +72,8 @@ TEST_F(ScriptedMessageChanges, WithoutMoveAMoveIsCopyMarkAndExpunge) {
 
 TEST_F(ScriptedMessageChanges, ARefusedStoreOrExpungeIsReportedWithItsStep) {
   {
-    test::ScriptedImapServer server(tls(), plain_server({kOldCapabilities,
-                                                         {"UID STORE", "$tag NO read-only\r\n"}}));
+    test::ScriptedImapServer server(
+        tls(), plain_server({kOldCapabilities, {"UID STORE", "$tag NO read-only\r\n"}}));
     auto adapter = adapter_for(server);
     auto deleted = test::run_coroutine(adapter.delete_message("INBOX", "4"));
     ASSERT_FALSE(deleted);
@@ -88,7 +89,8 @@ TEST_F(ScriptedMessageChanges, ARefusedStoreOrExpungeIsReportedWithItsStep) {
     EXPECT_EQ(deleted.error(), "EXPUNGE: no response: busy");
   }
   {
-    test::ScriptedImapServer server(tls(), plain_server({{"UID STORE", "$tag BAD no such flag\r\n"}}));
+    test::ScriptedImapServer server(tls(),
+                                    plain_server({{"UID STORE", "$tag BAD no such flag\r\n"}}));
     auto adapter = adapter_for(server);
     auto flagged = test::run_coroutine(adapter.set_flags("INBOX", "4", {"Seen"}));
     ASSERT_FALSE(flagged);
@@ -100,10 +102,12 @@ TEST_F(ScriptedMessageChanges, ARawSearchGoesOutAsWritten) {
   test::ScriptedImapServer server(
       tls(), plain_server({{"UID SEARCH", "* SEARCH\r\n$tag OK searched\r\n"}}));
   auto adapter = adapter_for(server);
-  auto hits = test::run_coroutine(adapter.search_messages(SearchQuery{"UNSEEN FLAGGED", {}, "raw"}));
+  auto hits =
+      test::run_coroutine(adapter.search_messages(SearchQuery{"UNSEEN FLAGGED", {}, "raw"}));
   ASSERT_TRUE(hits) << hits.error();
   EXPECT_TRUE(hits->empty());
-  EXPECT_TRUE(received(server, " UID SEARCH UNSEEN FLAGGED")) << testing::PrintToString(server.received());
+  EXPECT_TRUE(received(server, " UID SEARCH UNSEEN FLAGGED"))
+      << testing::PrintToString(server.received());
   EXPECT_TRUE(received(server, " SELECT \"INBOX\"") || received(server, " SELECT INBOX"));
 }
 
@@ -135,33 +139,38 @@ TEST_P(StrictServerSearch, FindsTextBeyondAsciiByNamingUtf8) {
                                "* 1 FETCH (UID 3 FLAGS () RFC822.SIZE 10 ENVELOPE (NIL \"Hit\" NIL "
                                "NIL NIL NIL NIL NIL NIL NIL))\r\n$tag OK fetched\r\n"}}));
   auto adapter = adapter_for(server);
-  auto hits = test::run_coroutine(adapter.search_messages(SearchQuery{search.query, {"INBOX"}, search.field}));
+  auto hits = test::run_coroutine(
+      adapter.search_messages(SearchQuery{search.query, {"INBOX"}, search.field}));
   ASSERT_TRUE(hits) << hits.error();
   ASSERT_EQ(hits->size(), 1u) << testing::PrintToString(server.received());
   EXPECT_EQ((*hits)[0].uid, "3");
-  EXPECT_TRUE(received(server, " UID SEARCH " + search.criteria)) << testing::PrintToString(server.received());
+  EXPECT_TRUE(received(server, " UID SEARCH " + search.criteria))
+      << testing::PrintToString(server.received());
   EXPECT_TRUE(server.mismatches().empty()) << testing::PrintToString(server.mismatches());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrictServerSearch,
-    ::testing::Values(
-        TextSearch{"body", "body", "M\xc3\xbcnchen", "CHARSET UTF-8 BODY {8}\r\nM\xc3\xbcnchen"},
-        TextSearch{"subject", "subject", "Sch\xc3\xb6ne", "CHARSET UTF-8 SUBJECT {7}\r\nSch\xc3\xb6ne"},
-        TextSearch{"whole_text", std::nullopt, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-                   "CHARSET UTF-8 TEXT {9}\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
-        TextSearch{"raw", "raw", "UNSEEN FROM \"J\xc3\xbcrgen\" SINCE 1-Jan-2024",
-                   "CHARSET UTF-8 UNSEEN FROM {7}\r\nJ\xc3\xbcrgen SINCE 1-Jan-2024"},
-        TextSearch{"ascii_names_no_charset", "from", "ann", "FROM \"ann\""}),
+    ::testing::Values(TextSearch{"body", "body", "M\xc3\xbcnchen",
+                                 "CHARSET UTF-8 BODY {8}\r\nM\xc3\xbcnchen"},
+                      TextSearch{"subject", "subject", "Sch\xc3\xb6ne",
+                                 "CHARSET UTF-8 SUBJECT {7}\r\nSch\xc3\xb6ne"},
+                      TextSearch{"whole_text", std::nullopt, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                                 "CHARSET UTF-8 TEXT {9}\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+                      TextSearch{"raw", "raw", "UNSEEN FROM \"J\xc3\xbcrgen\" SINCE 1-Jan-2024",
+                                 "CHARSET UTF-8 UNSEEN FROM {7}\r\nJ\xc3\xbcrgen SINCE 1-Jan-2024"},
+                      TextSearch{"ascii_names_no_charset", "from", "ann", "FROM \"ann\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedMessageChanges, AServerWithoutUtf8RefusesTheSearchWithAClearError) {
   auto options = tls();
   options.strict = true;
   options.search_charsets = {"US-ASCII"};
-  test::ScriptedImapServer server(options, plain_server({{"UID SEARCH", "* SEARCH 3\r\n$tag OK\r\n"}}));
+  test::ScriptedImapServer server(options,
+                                  plain_server({{"UID SEARCH", "* SEARCH 3\r\n$tag OK\r\n"}}));
   auto adapter = adapter_for(server);
-  auto hits = test::run_coroutine(adapter.search_messages(SearchQuery{"M\xc3\xbcnchen", {}, "body"}));
+  auto hits =
+      test::run_coroutine(adapter.search_messages(SearchQuery{"M\xc3\xbcnchen", {}, "body"}));
   ASSERT_FALSE(hits) << "answered " << hits->size() << " hits";
   EXPECT_EQ(hits.error(), "SEARCH: the server cannot search for text in UTF-8: Unknown charset");
 }

@@ -51,7 +51,8 @@ TEST_F(OtherLayoutDovecot, MailboxesAreNamedByTheLevelsTheServerSeparates) {
   auto mailboxes = run(adapter_.list_mailboxes());
   ASSERT_TRUE(mailboxes) << mailboxes.error();
   std::map<std::string, std::pair<std::string, std::string>> by_path;
-  for (const auto& mailbox : *mailboxes) by_path[mailbox.path] = {mailbox.name, mailbox.mailbox_type};
+  for (const auto& mailbox : *mailboxes)
+    by_path[mailbox.path] = {mailbox.name, mailbox.mailbox_type};
   using NameAndType = std::pair<std::string, std::string>;
   EXPECT_EQ(by_path["Release v1.2"], (NameAndType{"Release v1.2", "folder"}));
   EXPECT_EQ(by_path["Projects/Release v1.3"], (NameAndType{"Release v1.3", "folder"}));

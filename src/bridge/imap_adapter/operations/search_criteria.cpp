@@ -14,11 +14,11 @@ namespace {
 using Failure = std::unexpected<std::string>;
 
 constexpr std::array<std::string_view, 14> kFlagKeys = {
-    "ALL",     "ANSWERED",   "DELETED",   "DRAFT",    "FLAGGED",   "NEW",       "OLD",
-    "RECENT",  "SEEN",       "UNANSWERED", "UNDELETED", "UNDRAFT", "UNFLAGGED", "UNSEEN"};
+    "ALL",    "ANSWERED", "DELETED",    "DRAFT",     "FLAGGED", "NEW",       "OLD",
+    "RECENT", "SEEN",     "UNANSWERED", "UNDELETED", "UNDRAFT", "UNFLAGGED", "UNSEEN"};
 constexpr std::array<std::string_view, 6> kDateKeys = {"SINCE",     "BEFORE",     "ON",
                                                        "SENTSINCE", "SENTBEFORE", "SENTON"};
-constexpr std::array<std::string_view, 7> kTextKeys = {"FROM", "TO",   "CC",  "BCC",
+constexpr std::array<std::string_view, 7> kTextKeys = {"FROM",    "TO",   "CC",  "BCC",
                                                        "SUBJECT", "BODY", "TEXT"};
 
 // The key as this program writes it, when `word` is one of `keys` in any letter case.
@@ -44,8 +44,8 @@ bool is_search_date(std::string_view text) {
   const auto day = text.substr(0, first);
   const auto month = text.substr(first + 1, second - first - 1);
   const auto year = text.substr(second + 1);
-  return !day.empty() && day.size() <= 2 && digits(day) &&
-         find_key(months, month) && year.size() == 4 && digits(year);
+  return !day.empty() && day.size() <= 2 && digits(day) && find_key(months, month) &&
+         year.size() == 4 && digits(year);
 }
 
 class RawCriteriaReader {

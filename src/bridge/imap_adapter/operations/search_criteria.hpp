@@ -20,7 +20,7 @@
 namespace tervalo {
 
 // The criteria for UID SEARCH, or an error text that begins "SEARCH: ".
-std::expected<imap::SearchCriteria, std::string> search_criteria(const std::optional<std::string>& field,
-                                                        const std::string& query);
+std::expected<imap::SearchCriteria, std::string> search_criteria(
+    const std::optional<std::string>& field, const std::string& query);
 
 }  // namespace tervalo

@@ -1,9 +1,9 @@
 // Searching one mailbox on the server and answering a summary per hit. The message cache is
 // neither read nor written.
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
-#include "bridge/imap_adapter/operations/search_criteria.hpp"
 #include "bridge/imap_adapter/mime/summary_conversion.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
+#include "bridge/imap_adapter/operations/search_criteria.hpp"
 #include "bridge/imap_adapter/operations/uid_set.hpp"
 
 namespace tervalo {
@@ -43,7 +43,8 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::search_mes
   // One FETCH for every hit; the set is written as ranges, so it stays short.
   auto fetched = co_await session->uid_fetch(write_uid_set(std::move(searched->uids)),
                                              std::string(kSummaryItems));
-  if (!fetched) co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
+  if (!fetched)
+    co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
   std::vector<MessageSummary> summaries;
   for (const imap::FetchData& response : fetched->messages) {
     if (auto summary = summarize_fetch(response, mailbox, SummaryVariant::search)) {

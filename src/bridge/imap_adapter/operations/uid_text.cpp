@@ -21,13 +21,17 @@ std::optional<Number> parse_digits(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_uid(std::string_view text) { return parse_digits<std::uint32_t>(text); }
+std::optional<std::uint32_t> parse_uid(std::string_view text) {
+  return parse_digits<std::uint32_t>(text);
+}
 
 std::optional<std::uint64_t> parse_part_number(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   return parse_digits<std::uint64_t>(text);
 }
 
-std::string invalid_uid_text(std::string_view uid) { return "invalid uid: " + std::string(uid); }
+std::string invalid_uid_text(std::string_view uid) {
+  return "invalid uid: " + std::string(uid);
+}
 
 }  // namespace tervalo

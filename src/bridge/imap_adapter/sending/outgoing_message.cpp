@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "bridge/imap_adapter/sending/attachment_bytes.hpp"
 #include "bridge/imap_adapter/mime/attachment_names.hpp"
 #include "bridge/imap_adapter/mime/gmime_library.hpp"
+#include "bridge/imap_adapter/sending/attachment_bytes.hpp"
 #include "bridge/imap_adapter/sending/outgoing_address.hpp"
 
 namespace tervalo {
@@ -51,9 +51,9 @@ bool looks_like_mime_type(std::string_view text) {
   };
   if (end != std::string_view::npos && end < slash) return false;
   return is_mime_token(trim(text.substr(0, slash))) &&
-         is_mime_token(trim(text.substr(slash + 1, end == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : end - slash - 1))) &&
+         is_mime_token(
+             trim(text.substr(slash + 1, end == std::string_view::npos ? std::string_view::npos
+                                                                       : end - slash - 1))) &&
          text.find_first_of("\r\n") == std::string_view::npos;
 }
 
@@ -163,9 +163,9 @@ std::expected<OutgoingMessage, std::string> build_outgoing_message(const SendReq
   if (auto sender = check_outgoing_address(request.from); !sender) {
     return Failure("Invalid from: " + sender.error());
   }
-  for (auto [list, prefix] : {std::pair{&request.to, "Invalid to: "},
-                              std::pair{&request.cc, "Invalid cc: "},
-                              std::pair{&request.bcc, "Invalid bcc: "}}) {
+  for (auto [list, prefix] :
+       {std::pair{&request.to, "Invalid to: "}, std::pair{&request.cc, "Invalid cc: "},
+        std::pair{&request.bcc, "Invalid bcc: "}}) {
     if (auto checked = check_all(*list, prefix); !checked) return Failure(checked.error());
   }
 
@@ -185,7 +185,8 @@ std::expected<OutgoingMessage, std::string> build_outgoing_message(const SendReq
                                std::pair{"References", &request.references}}) {
     if (!*value) continue;
     const std::string ids = message_id_list(**value);
-    if (!ids.empty()) g_mime_object_set_header(GMIME_OBJECT(message.get()), header, ids.c_str(), nullptr);
+    if (!ids.empty())
+      g_mime_object_set_header(GMIME_OBJECT(message.get()), header, ids.c_str(), nullptr);
   }
 
   GObjectPtr<GMimeObject> body(alternative_body(request));

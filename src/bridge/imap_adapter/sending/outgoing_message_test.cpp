@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/imap_adapter/sending/attachment_bytes.hpp"
 #include "bridge/imap_adapter/mime/mime_message.hpp"
+#include "bridge/imap_adapter/sending/attachment_bytes.hpp"
 #include "util/base64.hpp"
 
 namespace tervalo {
@@ -74,9 +74,10 @@ TEST(OutgoingMessage, BuildsAlternativeAndMixedBodies) {
   EXPECT_EQ(text_only->text.find("multipart/mixed"), std::string::npos);
 
   request.html_body = "<p>Hello</p>";
-  request.attachments = {{"report.pdf", "application/pdf", base64_encode("%PDF-1.4\x01\x02")},
-                         {"notes", "", "aGVsbG8"},
-                         {"fwd.eml", "message/rfc822", base64_encode("Subject: inner\r\n\r\nGr\xC3\xBC\xC3\x9F\r\n")}};
+  request.attachments = {
+      {"report.pdf", "application/pdf", base64_encode("%PDF-1.4\x01\x02")},
+      {"notes", "", "aGVsbG8"},
+      {"fwd.eml", "message/rfc822", base64_encode("Subject: inner\r\n\r\nGr\xC3\xBC\xC3\x9F\r\n")}};
   auto mixed = build_outgoing_message(request);
   ASSERT_TRUE(mixed) << mixed.error();
   auto parsed = MimeMessage::parse(mixed->text);
@@ -88,10 +89,11 @@ TEST(OutgoingMessage, BuildsAlternativeAndMixedBodies) {
   EXPECT_NE(text.find("Content-Type: text/plain; charset=utf-8; name=notes"), std::string::npos)
       << "a type that does not parse falls back to text";
   EXPECT_NE(text.find("Content-Transfer-Encoding: 8bit"), std::string::npos);
-  EXPECT_NE(text.find("Gr\xC3\xBC\xC3\x9F"), std::string::npos) << "the attached message is verbatim";
+  EXPECT_NE(text.find("Gr\xC3\xBC\xC3\x9F"), std::string::npos)
+      << "the attached message is verbatim";
   for (const auto& part : parsed->parts()) {
-    if (GMIME_IS_PART(part) && g_mime_part_get_content_encoding(GMIME_PART(part)) ==
-                                   GMIME_CONTENT_ENCODING_8BIT) {
+    if (GMIME_IS_PART(part) &&
+        g_mime_part_get_content_encoding(GMIME_PART(part)) == GMIME_CONTENT_ENCODING_8BIT) {
       EXPECT_STREQ(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(part)),
                    "message/rfc822");
     }

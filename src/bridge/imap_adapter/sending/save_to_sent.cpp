@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/operations/mailbox_names.hpp"
 #include "bridge/imap_adapter/sending/send_debug_log.hpp"
 #include "runtime/runtime.hpp"

@@ -2,8 +2,8 @@
 // After a successful submission, the very same message text is stored in the account's Sent
 // mailbox over a session of its own. Every step is traced in debug.log. A send that reached the
 // SMTP server is a success whatever happens here, but a missing copy is told to the sender.
-#include <asio/awaitable.hpp>
 #include <array>
+#include <asio/awaitable.hpp>
 #include <filesystem>
 #include <optional>
 #include <string>

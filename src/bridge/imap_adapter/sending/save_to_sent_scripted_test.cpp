@@ -21,7 +21,7 @@ constexpr const char* kMessage = "Subject: copy\r\n\r\nHello.\r\n";
 
 struct SentCopyCase {
   const char* name;
-  std::string listing;                  // the LIST answer before its completion
+  std::string listing;                      // the LIST answer before its completion
   std::vector<std::string> append_replies;  // one per APPEND, in the order the client sends them
   std::vector<std::string> appended_to;     // the mailboxes of those APPENDs
   std::string trace;
@@ -90,20 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "[save-to-sent] FAIL Sent Messages: no response: Mailbox doesn't exist\n"
                      "[save-to-sent] ALL FAILED\n",
                      "APPEND Sent: no response: Mailbox doesn't exist"},
-        SentCopyCase{"refusing_marked_mailbox_is_what_the_sender_learns",
-                     "* LIST (\\Sent) \".\" \"INBOX.Envoy&AOk-s\"\r\n",
-                     {"$tag NO [OVERQUOTA] Quota exceeded\r\n", kRefused, kRefused, kRefused,
-                      kRefused, kRefused},
-                     {"INBOX.Envoy&AOk-s", "Gesendet", "Sent", "INBOX.Sent", "Sent Items",
-                      "Sent Messages"},
-                     "[save-to-sent] FAIL INBOX.Envoy&AOk-s: no response: Quota exceeded\n"
-                     "[save-to-sent] FAIL Gesendet: no response: Mailbox doesn't exist\n"
-                     "[save-to-sent] FAIL Sent: no response: Mailbox doesn't exist\n"
-                     "[save-to-sent] FAIL INBOX.Sent: no response: Mailbox doesn't exist\n"
-                     "[save-to-sent] FAIL Sent Items: no response: Mailbox doesn't exist\n"
-                     "[save-to-sent] FAIL Sent Messages: no response: Mailbox doesn't exist\n"
-                     "[save-to-sent] ALL FAILED\n",
-                     "APPEND INBOX.Envoyés: no response: Quota exceeded"},
+        SentCopyCase{
+            "refusing_marked_mailbox_is_what_the_sender_learns",
+            "* LIST (\\Sent) \".\" \"INBOX.Envoy&AOk-s\"\r\n",
+            {"$tag NO [OVERQUOTA] Quota exceeded\r\n", kRefused, kRefused, kRefused, kRefused,
+             kRefused},
+            {"INBOX.Envoy&AOk-s", "Gesendet", "Sent", "INBOX.Sent", "Sent Items", "Sent Messages"},
+            "[save-to-sent] FAIL INBOX.Envoy&AOk-s: no response: Quota exceeded\n"
+            "[save-to-sent] FAIL Gesendet: no response: Mailbox doesn't exist\n"
+            "[save-to-sent] FAIL Sent: no response: Mailbox doesn't exist\n"
+            "[save-to-sent] FAIL INBOX.Sent: no response: Mailbox doesn't exist\n"
+            "[save-to-sent] FAIL Sent Items: no response: Mailbox doesn't exist\n"
+            "[save-to-sent] FAIL Sent Messages: no response: Mailbox doesn't exist\n"
+            "[save-to-sent] ALL FAILED\n",
+            "APPEND INBOX.Envoyés: no response: Quota exceeded"},
         SentCopyCase{"unmarked_server_takes_the_first_usual_name_it_has",
                      "* LIST (\\HasNoChildren) \"/\" Sent\r\n",
                      {kRefused, kTaken},

@@ -8,7 +8,9 @@
 
 namespace tervalo {
 
-std::filesystem::path send_debug_log_file() { return cache_dir() / "debug.log"; }
+std::filesystem::path send_debug_log_file() {
+  return cache_dir() / "debug.log";
+}
 
 void append_debug_log(const std::filesystem::path& file, std::string line) {
   line += '\n';

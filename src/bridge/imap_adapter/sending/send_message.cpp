@@ -20,8 +20,8 @@ std::string helo_name() {
   if (gethostname(name, sizeof name - 1) != 0) return "localhost";
   const std::string host(name);
   const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
   });
   return plain ? host : std::string("localhost");
 }

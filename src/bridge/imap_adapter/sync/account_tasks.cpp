@@ -14,15 +14,15 @@ namespace tervalo {
 // A task runs on a strand of its own, so that the stop request, delivered on that strand,
 // never races with the task's own steps.
 struct AccountTasks::Control {
-  explicit Control(asio::strand<asio::any_io_executor> task_strand) : strand(std::move(task_strand)) {}
+  explicit Control(asio::strand<asio::any_io_executor> task_strand)
+      : strand(std::move(task_strand)) {}
   asio::strand<asio::any_io_executor> strand;
   asio::cancellation_signal signal;
 };
 
 void AccountTasks::request_stop(std::shared_ptr<Control> control) {
-  asio::post(control->strand, [control] {
-    control->signal.emit(asio::cancellation_type::terminal);
-  });
+  asio::post(control->strand,
+             [control] { control->signal.emit(asio::cancellation_type::terminal); });
 }
 
 void AccountTasks::start(Runtime& runtime, const std::string& account_id,
@@ -33,9 +33,9 @@ void AccountTasks::start(Runtime& runtime, const std::string& account_id,
   }
   auto control = std::make_shared<Control>(asio::make_strand(runtime.executor()));
   // The handler keeps the control (and so the signal its slot belongs to) alive to the end.
-  asio::co_spawn(control->strand, std::move(task),
-                 asio::bind_cancellation_slot(control->signal.slot(),
-                                              [control](std::exception_ptr) {}));
+  asio::co_spawn(
+      control->strand, std::move(task),
+      asio::bind_cancellation_slot(control->signal.slot(), [control](std::exception_ptr) {}));
   tasks_.insert_or_assign(account_id, std::move(control));
 }
 

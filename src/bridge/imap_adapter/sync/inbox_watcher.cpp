@@ -4,8 +4,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/imap_adapter.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/sync/imap_event.hpp"
 #include "bridge/imap_adapter/sync/sync_pass.hpp"
 #include "platform/app_log.hpp"

@@ -14,9 +14,9 @@
 
 #include "bridge/imap_adapter/sync/account_tasks.hpp"
 #include "bridge/imap_adapter/sync/inbox_watcher.hpp"
-#include "platform/app_log.hpp"
 #include "peers/scripted_imap_server.hpp"
 #include "peers/test_certificates.hpp"
+#include "platform/app_log.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -99,7 +99,9 @@ struct RefusingServer {
   const char* error;  // the login's error text, as the event and the log give it
 };
 
-void PrintTo(const RefusingServer& server, std::ostream* out) { *out << server.name; }
+void PrintTo(const RefusingServer& server, std::ostream* out) {
+  *out << server.name;
+}
 
 class WatcherStops : public ::testing::TestWithParam<RefusingServer> {
  protected:
@@ -138,10 +140,9 @@ TEST_P(WatcherStops, AtARefusedLoginAndSaysSoOnce) {
                 R"("count":0,"error":")" + GetParam().error + R"("})");
   EXPECT_FALSE(receiver.try_receive().has_value());
   const auto lines = server.received();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& line) {
-                            return line.find(" LOGIN ") != std::string::npos;
-                          }),
+  EXPECT_EQ(std::count_if(
+                lines.begin(), lines.end(),
+                [](const std::string& line) { return line.find(" LOGIN ") != std::string::npos; }),
             1);
   const std::string log = testing::read_file(log_file_path().value());
   const std::string line = std::string("] [BRIDGE] Login refused for Refused: ") +
@@ -153,14 +154,13 @@ TEST_P(WatcherStops, AtARefusedLoginAndSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, WatcherStops,
-    ::testing::Values(
-        RefusingServer{"AuthenticationFailed",
-                       "$tag NO [AUTHENTICATIONFAILED] Authentication failed.\r\n",
-                       "IMAP login: no response: Authentication failed."},
-        RefusingServer{"NoWithoutCode", "$tag NO Login failed.\r\n",
-                       "IMAP login: no response: Login failed."},
-        RefusingServer{"Bad", "$tag BAD Plain-text logins are disabled.\r\n",
-                       "IMAP login: bad response: Plain-text logins are disabled."}),
+    ::testing::Values(RefusingServer{"AuthenticationFailed",
+                                     "$tag NO [AUTHENTICATIONFAILED] Authentication failed.\r\n",
+                                     "IMAP login: no response: Authentication failed."},
+                      RefusingServer{"NoWithoutCode", "$tag NO Login failed.\r\n",
+                                     "IMAP login: no response: Login failed."},
+                      RefusingServer{"Bad", "$tag BAD Plain-text logins are disabled.\r\n",
+                                     "IMAP login: bad response: Plain-text logins are disabled."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,21 +11,21 @@
 #include <future>
 #include <thread>
 
-#include "bridge/imap_adapter/imap_adapter.hpp"
-#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
+#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/register_bridge_account.hpp"
+#include "bridge/imap_adapter/sync/inbox_watcher.hpp"
 #include "bridge/imap_adapter/sync/sync_pass.hpp"
-#include "json/json_parse.hpp"
-#include "json/json_write.hpp"
-#include "platform/app_log.hpp"
-#include "dispatch/invoke_handler.hpp"
 #include "bridge/startup.hpp"
 #include "bridge/startup_indexer.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "json/json_parse.hpp"
+#include "json/json_write.hpp"
 #include "peers/dovecot_fixture.hpp"
 #include "peers/keyring_peer.hpp"
 #include "peers/run_process.hpp"
 #include "peers/scoped_environment_variable.hpp"
+#include "platform/app_log.hpp"
 #include "runtime/runtime.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -214,8 +214,9 @@ TEST_F(BackgroundWorkDovecot, ARefusedLoginStopsTheAccountsWorkUntilItsSettingsC
   ASSERT_TRUE(added && added->find("id")) << "the account is added";
   const std::string id = added->find("id")->as_string();
   const std::string event = next_event(receiver, 30s);
-  EXPECT_TRUE(event.starts_with(R"({"type":"login_refused","account_id":")" + id +
-                                R"(","mailbox":"INBOX","count":0,"error":"IMAP login: no response: )"))
+  EXPECT_TRUE(
+      event.starts_with(R"({"type":"login_refused","account_id":")" + id +
+                        R"(","mailbox":"INBOX","count":0,"error":"IMAP login: no response: )"))
       << event;
   const std::string log = testing::read_file(log_file_path().value());
   EXPECT_NE(log.find("[BRIDGE] Login refused for Guarded: IMAP login: no response: "),

@@ -10,10 +10,10 @@
 #include <memory>
 #include <utility>
 
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
-#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
+#include "bridge/imap_adapter/imap_adapter.hpp"
 #include "bridge/imap_adapter/mime/summary_conversion.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tervalo {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "bridge/imap_adapter/cache/message_cache.hpp"
+#include "bridge/imap_adapter/operations/connect_imap.hpp"
 #include "records/message_records.hpp"
 
 namespace tervalo {
