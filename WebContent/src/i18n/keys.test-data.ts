@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1431
-export const GERMAN_KEY_COUNT = 1407
+export const ENGLISH_KEY_COUNT = 1433
+export const GERMAN_KEY_COUNT = 1409
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -1399,6 +1399,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'preview',
       'download',
       'remove',
+      'expand',
+      'collapse',
     ],
   },
   {
