@@ -59,9 +59,9 @@ export async function scanInbox(handle: string, type: 'vevent' | 'vtodo', known:
       } catch {
         continue
       }
-      const found = extractCalendarRequest(answer)
-      if (!found || found.type !== type || !found.uid || known.has(found.uid)) continue
-      const request = withLocalTimes(found, answer.map(findVevent).find((vevent) => vevent !== null) ?? null)
+      const read = extractCalendarRequest(answer)
+      if (!read || read.type !== type || !read.uid || known.has(read.uid)) continue
+      const request = withLocalTimes(read, answer.map(findVevent).find((vevent) => vevent !== null) ?? null)
       const entry: Carriers = found.get(request.uid) ?? { uids: [], byUid: new Map() }
       entry.uids.push(uid)
       entry.byUid.set(uid, { request, sender: fromAddress(answer) })
