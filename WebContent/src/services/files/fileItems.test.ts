@@ -98,7 +98,7 @@ describe('the quota line', () => {
   const info = { totalSize: 10, fileCount: 3, dirCount: 1, quota: 1000, used: 950 }
 
   it('takes the used size against the quota and marks the level', () => {
-    expect(quotaView(info)).toEqual({ used: 950, limit: 1000, percent: 95, level: 'high', fileCount: 3 })
+    expect(quotaView(info)).toEqual({ used: 950, limit: 1000, percent: 95, level: 'high' })
     expect(quotaView({ ...info, used: 750 })?.level).toBe('raised')
     expect(quotaView({ ...info, used: null })).toMatchObject({ used: 10, percent: 1, level: 'normal' })
     expect(quotaView({ ...info, used: 5000 })?.percent).toBe(100)

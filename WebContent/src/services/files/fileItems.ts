@@ -132,7 +132,6 @@ export interface QuotaView {
   limit: number
   percent: number
   level: 'high' | 'raised' | 'normal'
-  fileCount: number
 }
 
 /** The quota line, or null when the server names no size limit. The used size is `used`, else the total of all files. */
@@ -140,7 +139,7 @@ export function quotaView(info: StorageInfo | null): QuotaView | null {
   if (!info || !info.quota || info.quota <= 0) return null
   const used = info.used ?? info.totalSize
   const percent = Math.min(100, Math.round((used / info.quota) * 100))
-  return { used, limit: info.quota, percent, level: percent > 90 ? 'high' : percent > 70 ? 'raised' : 'normal', fileCount: info.fileCount }
+  return { used, limit: info.quota, percent, level: percent > 90 ? 'high' : percent > 70 ? 'raised' : 'normal' }
 }
 
 export type FilePreset = 'l' | 'lr' | 'lrw' | 'lrwda'
