@@ -151,6 +151,13 @@ describe('new documents and index entries', () => {
       contentKeywords: '',
       parentPath: 'Docs',
     }
-    expect(itemFromIndex(entry)).toMatchObject({ path: '/Docs/a.txt', type: 'file', modified: undefined, isShared: true, hasACL: false, hasPublicLink: true })
+    expect(itemFromIndex(entry)).toMatchObject({
+      path: '/Docs/a.txt',
+      type: 'file',
+      modified: undefined,
+      isShared: true,
+      hasACL: false,
+      hasPublicLink: true,
+    })
   })
 })
