@@ -200,7 +200,7 @@ export async function copyItem(path: string, newPath: string): Promise<void> {
 // ---- content ---------------------------------------------------------------------
 
 /** Writes a whole file in one request, replacing what was there. */
-async function writeFileContent(path: string, base64: string): Promise<void> {
+export async function writeFileContent(path: string, base64: string): Promise<void> {
   const client = getTARNELClient()
   await client.request('fileWrite', {
     fileName: storagePath(path),
