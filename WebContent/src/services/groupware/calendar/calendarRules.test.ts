@@ -111,6 +111,12 @@ describe('the event files folder', () => {
     expect(readFilesMarker(description)).toEqual({ folder: '~anna/Event Attachments/Plan', writable: false })
     expect(descriptionWithoutMarkers(description)).toBe('Agenda\nmore')
   })
+
+  it("links the folder on the file browser of the server's host, always over https", () => {
+    expect(withFilesMarker('', '~anna/Event Attachments/Plan', true, 'http://mail.example:8080')).toBe(
+      '📎 Event files: https://mail.example/filebrowser.tvlq?subDir=~anna%2FEvent%20Attachments%2FPlan\n[eventfiles:~anna/Event Attachments/Plan|rw]',
+    )
+  })
 })
 
 describe('calendar colours', () => {
