@@ -2,6 +2,7 @@
 // that the client chooses, and later calendar requests name that session. The
 // simulator keeps no tasks, so a task search on an open session answers an
 // empty list; events are areas/calendarEvents.mjs.
+import { holdsRight, resolveMailbox } from '../mailboxAccess.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
@@ -19,21 +20,23 @@ function requiredAttr(request, name) {
 }
 
 /** The mailbox of the open calendar session a request names. */
-export function openCalendarOf({ session, user }, request) {
+export function openCalendarOf({ state, session, user }, request) {
   const name = requiredAttr(request, 'calendar')
   const path = calendarsOf(session).get(name)
   if (path === undefined) throw new SimError(`Calendar ${name} has not been opened`, 540)
-  const mailbox = user.mailboxes.get(path)
-  if (!mailbox) throw new SimError(`Mailbox ${path} does not exist`, 541)
-  return { name, mailbox }
+  const resolved = resolveMailbox(state, user, path)
+  if (!resolved) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  return { name, mailbox: resolved.mailbox }
 }
 
-registerRequest('calendarOpen', ({ session, user }, request) => {
+// Another account's calendar ("~owner/path") opens when its access list lets the user read it.
+registerRequest('calendarOpen', ({ state, session, user }, request) => {
   const path = requiredAttr(request, 'mailbox')
   const name = requiredAttr(request, 'calendar')
   const calendars = calendarsOf(session)
   if (calendars.has(name)) throw new SimError(`Calendar ${name} has already been opened`, 542)
-  if (!user.mailboxes.has(path)) throw new SimError(`Mailbox ${path} does not exist`, 541)
+  const resolved = resolveMailbox(state, user, path)
+  if (!resolved || !holdsRight(resolved, user, 'r')) throw new SimError(`Mailbox ${path} does not exist`, 541)
   calendars.set(name, path)
 })
 
