@@ -261,6 +261,36 @@ describe('the contacts view', () => {
     }
   })
 
+  it("follows another client's changes, moves a card to another book by dragging, and stores the card display options", async () => {
+    const page = await openContacts()
+    await card(page, 'Alma Ames').waitFor()
+
+    // Another client adds a card; the server tells the open folder, and the view takes it in.
+    await sim.control('POST', '/__sim/messages', {
+      user: ANNA,
+      mailbox: 'Contacts',
+      messages: [{ vcard: '<vCard><FN><VALUE>Nora Nyberg</VALUE></FN><EMAIL><WORK/><USERID>nora@example.test</USERID><VALUE>nora@example.test</VALUE></EMAIL></vCard>' }],
+    })
+    await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<folderReport folder="Contacts-MM-1" mode="notify"/>' })
+    await card(page, 'Nora Nyberg').waitFor({ timeout: WAIT_MS })
+
+    await folderButton(page, 'Contacts').locator('xpath=..').getByRole('button', { name: 'Expand' }).click()
+    await card(page, 'Alma Ames').dragTo(folderButton(page, 'Contacts/Friends'))
+    await card(page, 'Alma Ames').waitFor({ state: 'detached', timeout: WAIT_MS })
+    await eventually(async () => (await serverMailbox('Contacts/Friends')).messages?.some((message) => message.subject === 'Alma Ames'), 'the card in the other book')
+    assert.ok(!(await serverMailbox('Contacts')).messages.some((message) => message.subject === 'Alma Ames'), 'and no longer in the first')
+
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    await card(page, 'Carla').getByText('Acme & Co').waitFor({ timeout: WAIT_MS })
+    const stored = await eventually(
+      async () => (await sim.log()).find((entry) => entry.body?.includes('<prefsStore') && entry.body.includes('VadsContactsCardPrefs')),
+      'the options written to the account',
+    )
+    assert.match(stored.body, /&quot;showOrganization&quot;:true|"showOrganization":true/)
+    assert.deepEqual(browser.alerts, [])
+  })
+
   it('creates, renames and deletes a sub-book', async () => {
     const page = await openContacts()
     await folderButton(page, 'Contacts').click({ button: 'right' })
