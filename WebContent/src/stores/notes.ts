@@ -142,6 +142,7 @@ export const useNotesStore = defineStore('notes', () => {
     notes.value = [note, ...notes.value]
     selectedNote.value = note
     editing.value = true
+    void refreshCounts()
   }
 
   /** Replaces the note's message; raises with the server's text and leaves editing on. */
@@ -166,6 +167,12 @@ export const useNotesStore = defineStore('notes', () => {
       selectedNote.value = null
       editing.value = false
     }
+    void refreshCounts()
+  }
+
+  /** The notebooks' note counts after a change of the user's own. */
+  async function refreshCounts(): Promise<void> {
+    folders.value = await listNoteFolders().catch(() => folders.value)
   }
 
   // ---- notebooks ------------------------------------------------------------------

@@ -5,7 +5,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { createTaskFolder, forgetTaskSessions, listTaskFolders, openTaskCalendar, removeMailbox, renameMailbox, type TaskFolder } from '../services/groupware'
-import { removeInboxMessages, respondToTaskRequest, scanInbox, type Partstat } from '../services/groupware/calendar'
+import { removeInboxMessages, replyComesFromAttendee, respondToTaskRequest, scanInbox, type Partstat } from '../services/groupware/calendar'
 import {
   cancelTask,
   filterTasks,
@@ -45,6 +45,10 @@ export interface TaskNotification {
   percentComplete?: number
   status?: string
   timestamp: number
+  /** The address the message came from. */
+  sender: string
+  /** A participant's status whose sender is not that participant: shown, never filed. */
+  forged: boolean
 }
 
 /** Delay between an INBOX change and the scan it causes. */
@@ -286,6 +290,8 @@ export const useTasksStore = defineStore('tasks', () => {
           percentComplete: request.percentComplete,
           status: request.status,
           timestamp: Date.now(),
+          sender: result.sender,
+          forged: request.method === 'REPLY' && !replyComesFromAttendee(request, result.sender),
         },
       ]
     }
@@ -309,6 +315,10 @@ export const useTasksStore = defineStore('tasks', () => {
 
   /** Answers a task request or files a participant's status; raises with the server's text and keeps the request. */
   async function handleNotificationResponse(notification: TaskNotification, partstat: Partstat): Promise<void> {
+    if (notification.forged) {
+      dismissNotification(notification.iCalUid)
+      return
+    }
     const folder = await getFolderHandle('INBOX')
     const [messageUid, ...copies] = notification.allEmailUids.length ? notification.allEmailUids : [notification.emailUid]
     const list = tasksBox()
