@@ -152,7 +152,16 @@ export const useNotesStore = defineStore('notes', () => {
     if (!notebook) return
     const newUid = await appendNote(notebook, title, body, uid)
     if (!newUid) return
-    replaceListed(uid, { uid: newUid, title, body, preview: body.slice(0, PREVIEW_LENGTH), htmlBody: '', date: new Date(), size: body.length, mailbox: notebook })
+    replaceListed(uid, {
+      uid: newUid,
+      title,
+      body,
+      preview: body.slice(0, PREVIEW_LENGTH),
+      htmlBody: '',
+      date: new Date(),
+      size: body.length,
+      mailbox: notebook,
+    })
     editing.value = false
   }
 

@@ -4,7 +4,15 @@
 // so the view can say why and keep what the user is editing.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { createTaskFolder, forgetTaskSessions, listTaskFolders, openTaskCalendar, removeMailbox, renameMailbox, type TaskFolder } from '../services/groupware'
+import {
+  createTaskFolder,
+  forgetTaskSessions,
+  listTaskFolders,
+  openTaskCalendar,
+  removeMailbox,
+  renameMailbox,
+  type TaskFolder,
+} from '../services/groupware'
 import { removeInboxMessages, replyComesFromAttendee, respondToTaskRequest, scanInbox, type Partstat } from '../services/groupware/calendar'
 import {
   cancelTask,
@@ -186,6 +194,12 @@ export const useTasksStore = defineStore('tasks', () => {
     }
     await publishTask(list, task)
     await loadTasks()
+    void refreshCounts()
+  }
+
+  /** The lists' task counts after a change of the user's own. */
+  async function refreshCounts(): Promise<void> {
+    folders.value = await listTaskFolders().catch(() => folders.value)
   }
 
   /** Saves a changed task; raises with the server's text and then changes nothing. */
@@ -218,6 +232,7 @@ export const useTasksStore = defineStore('tasks', () => {
     await cancelTask(list, itemUID)
     tasks.value = tasks.value.filter((entry) => entry.itemUID !== itemUID)
     if (selectedTask.value?.itemUID === itemUID) selectedTask.value = null
+    void refreshCounts()
   }
 
   /** The user's answer to a task someone else organizes; raises with the server's text. */
@@ -327,7 +342,12 @@ export const useTasksStore = defineStore('tasks', () => {
       await getTARNELClient().request('calendarUpdate', { calendar, sendReply: 'yes', folder, body: notification.iCalendarXml })
       if (messageUid) await removeInboxMessages(folder, [messageUid])
     } else {
-      await respondToTaskRequest(list, partstat, { iCalendarXml: notification.iCalendarXml, inboxFolder: folder, inboxMessageUID: messageUid, sendReply: true })
+      await respondToTaskRequest(list, partstat, {
+        iCalendarXml: notification.iCalendarXml,
+        inboxFolder: folder,
+        inboxMessageUID: messageUid,
+        sendReply: true,
+      })
     }
     await removeInboxMessages(folder, copies)
     taskNotifications.value = taskNotifications.value.filter((entry) => entry.iCalUid !== notification.iCalUid)

@@ -4,7 +4,8 @@
 //
 // A test seeds tasks on a mailbox's description ({mailboxClass: 'IPF.Task', tasks: [...]}):
 //   {uid, summary, description?, priority?, percentComplete?, status?, dtStart?, due?,
-//    organizer?, attendees?: [{email, partstat?, role?, name?}]}
+//    organizer?, attendees?: [{email, partstat?, role?, name?}], extraXml?}
+// `extraXml` is put into the vtodo as it is (properties the client does not know).
 // Dates are the server's date texts; `organizer` and attendee e-mails are addresses.
 import { attendeesOf, mailAddress, organizerOf, prop } from './calendarItems.mjs'
 import { el, escapeXml, parseXml, serialize } from './xml.mjs'
@@ -27,7 +28,7 @@ export function vtodoFromSpec(spec) {
   for (const attendee of spec.attendees ?? []) {
     xml += `<attendee CN="${escapeXml(attendee.name ?? attendee.email)}" ROLE="${attendee.role ?? 'REQ-PARTICIPANT'}" PARTSTAT="${attendee.partstat ?? 'NEEDS-ACTION'}" RSVP="TRUE">MAILTO:${escapeXml(attendee.email)}</attendee>`
   }
-  return parseXml(xml + '</vtodo>')
+  return parseXml(xml + (spec.extraXml ?? '') + '</vtodo>')
 }
 
 /** A new task, or the task of a known UID replaced; answers its item. */

@@ -115,7 +115,8 @@ export async function appendNote(mailbox: string, title: string, body: string, r
     body: noteMessageXml(title, body),
   })
   for (const element of data) {
-    if ((element._tagName === 'messageAdded' || element._tagName === 'messageAppend') && typeof element.UID === 'string' && element.UID) return element.UID
+    if ((element._tagName === 'messageAdded' || element._tagName === 'messageAppend') && typeof element.UID === 'string' && element.UID)
+      return element.UID
   }
   return null
 }
