@@ -174,7 +174,7 @@ describe('the tasks view', () => {
     await status.getByRole('button', { name: 'OK' }).click()
     await status.waitFor({ state: 'detached', timeout: WAIT_MS })
     await eventually(async () => (await storedTasks(ANNA))[0].attendees[0]?.partstat === 'ACCEPTED', 'the answer filed')
-    await row(anna, 'Launch plan').click()
+    // The open task is read again after the answer is filed.
     await detail(anna).locator(`[data-participant="${BOB}"]`, { hasText: 'Accepted' }).waitFor({ timeout: WAIT_MS })
   })
 
