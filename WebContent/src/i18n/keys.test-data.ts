@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1439
-export const GERMAN_KEY_COUNT = 1415
+export const ENGLISH_KEY_COUNT = 1456
+export const GERMAN_KEY_COUNT = 1432
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -914,6 +914,21 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'failedUnsubscribe',
       'deleteConfirm',
       'unsubscribeConfirm',
+      'invalidName',
+      'uploadProgress',
+      'uploadWaiting',
+      'uploadRunning',
+      'uploadDone',
+      'uploadFailed',
+      'copyLink',
+      'custom',
+      'gridView',
+      'listView',
+      'clearSearch',
+      'sharedWithMe',
+      'expand',
+      'collapse',
+      'storage',
     ],
   },
   {
@@ -1440,6 +1455,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'failedUpdateShare',
       'failedRemoveShare',
       'failedUpdatePublic',
+      'failedSubfolders',
+      'failedListSubfolders',
     ],
   },
   {
