@@ -446,6 +446,55 @@ describe('pictures and drafts', () => {
     assert.ok(!sent.xml.includes('data:image'), 'no data: URL goes out')
   })
 
+  it('reopens a draft with its pasted picture, and the next save keeps the picture', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
+    const drafts = async () => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(USER)}&path=Drafts`)).messages
+    const composer = await openNewMessage(page)
+    await composer.locator('input[id$=-subject]').fill('With picture')
+    const editor = composer.locator('[data-composer-editor] .ProseMirror')
+    await editor.click()
+    await editor.evaluate((node, png) => {
+      const data = new DataTransfer()
+      data.setData('text/html', `<p>Look here</p><p><img src="data:image/png;base64,${png}"></p>`)
+      node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+    }, PNG)
+    await editor.locator('img[src^="data:"]').waitFor()
+    await composer.getByRole('button', { name: 'Save Draft' }).click()
+    await composer.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+    await composer.getByRole('button', { name: 'Discard' }).click()
+    await composer.waitFor({ state: 'detached' })
+
+    // Each reopening finds the picture as bytes in the editor: the draft it came from is
+    // replaced by the next save, so a reference to that draft's part would not last.
+    const reopen = async (uid) => {
+      await page.locator('[data-mailbox="Drafts"]').first().click()
+      await page.locator(`[data-message-row][data-uid="${uid}"]`, { hasText: 'With picture' }).click()
+      await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
+      const reopened = page.locator('[data-composer]').first()
+      const picture = reopened.locator('[data-composer-editor] .ProseMirror').getByRole('img')
+      await picture.waitFor()
+      assert.equal(await picture.getAttribute('src'), `data:image/png;base64,${PNG}`)
+      return reopened
+    }
+    const [first] = await drafts()
+    const reopened = await reopen(first.uid)
+    await screenshot(page, 'composer-reopened-draft-picture')
+    await reopened.locator('[data-composer-editor] .ProseMirror p').first().click()
+    await page.keyboard.type(' again')
+    await reopened.getByRole('button', { name: 'Save Draft' }).click()
+    await reopened.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+    const after = await drafts()
+    assert.equal(after.length, 1)
+    assert.notEqual(after[0].uid, first.uid)
+    await reopened.getByRole('button', { name: 'Discard' }).click()
+    await reopened.waitFor({ state: 'detached' })
+    // A fresh start lists the drafts mailbox as it is now.
+    await page.reload()
+    await page.locator('[data-layout=MainLayout]').waitFor()
+    await reopen(after[0].uid)
+  })
+
   it('autosaves one draft, replaces it, and reopens it with its text and quote', async () => {
     const page = await setUp({ clock: true, prefs: { AutoSavePeriod: '5s' } })
     await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
