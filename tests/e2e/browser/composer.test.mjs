@@ -407,6 +407,70 @@ describe('S/MIME when sending', () => {
     assert.deepEqual([sent.subject, sent.signed, sent.encrypted], ['Private', false, false])
   })
 
+  it('asks for the key password for an IMAP sender too, and sends through the account either way', async () => {
+    // The account has a certificate file, so its messages start signed. The program refuses the
+    // first signed send of each message for want of the unlocked key.
+    const bridge = () => {
+      window.__nativeCalls = []
+      let attempts = 0
+      const answers = {
+        imap_list_accounts: () => [
+          { id: 'acc-1', name: 'Work', account_type: 'standard', email: 'me@work.test', username: 'me', password: '', smime_p12_path: '/home/me/me.p12' },
+        ],
+        imap_send_message: () => {
+          attempts += 1
+          return attempts % 2 === 1 ? Promise.reject('SMTP send: no active private key') : null
+        },
+      }
+      window.__TERVALO__ = {
+        invoke: async (cmd, args = {}) => {
+          window.__nativeCalls.push([cmd, JSON.parse(JSON.stringify(args))])
+          return answers[cmd] ? answers[cmd](args) : null
+        },
+        transformCallback: () => 1,
+      }
+    }
+    const page = await setUp({ bridge, smime: { storagePassword: 'store-pw' } })
+    const sends = () => page.evaluate(() => window.__nativeCalls.filter(([cmd]) => cmd === 'imap_send_message').map(([, args]) => args.msg))
+    const prompt = page.getByRole('dialog', { name: 'S/MIME Key Locked' })
+    const sendFrom = async (subject) => {
+      const composer = await openNewMessage(page)
+      await composer.getByLabel('From').selectOption({ label: 'Work <me@work.test>' })
+      await field(composer, 'to').fill('bo@example.test')
+      await composer.locator('input[id$=-subject]').fill(subject)
+      await composer.locator('[data-action=send]').click()
+      await prompt.getByRole('button', { name: 'Send signed', exact: true }).waitFor()
+      return composer
+    }
+
+    const first = await sendFrom('Signed from Work')
+    const password = prompt.getByPlaceholder('Private key password')
+    await password.fill('wrong')
+    await password.press('Enter')
+    await prompt.getByRole('alert').filter({ hasText: 'Failed to unlock S/MIME key. Check your password.' }).waitFor()
+    await password.fill('store-pw')
+    await prompt.getByRole('button', { name: 'Send signed', exact: true }).click()
+    await first.waitFor({ state: 'detached' })
+
+    const second = await sendFrom('Unsigned from Work')
+    await prompt.getByRole('button', { name: 'Send unsigned', exact: true }).click()
+    await second.waitFor({ state: 'detached' })
+
+    assert.deepEqual(
+      (await sends()).map((msg) => [msg.subject, msg.sign_message]),
+      [
+        ['Signed from Work', true],
+        ['Signed from Work', true],
+        ['Unsigned from Work', true],
+        ['Unsigned from Work', false],
+      ],
+    )
+    // Nothing went out through the server, and the password was handed to nothing but the unlock.
+    assert.deepEqual(await submitted(), [])
+    const kept = await page.evaluate(() => JSON.stringify([window.__nativeCalls, { ...localStorage }, { ...sessionStorage }]))
+    assert.ok(!kept.includes('store-pw'), 'the key password is kept nowhere')
+  })
+
   it('shows the refusal as an alert when neither switch is on', async () => {
     const page = await setUp()
     await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'messageSubmit', errorText: 'no active private key' }] })
