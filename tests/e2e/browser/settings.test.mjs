@@ -267,3 +267,52 @@ describe('the consoles of the settings page', () => {
     await screenshot(page, 'settings-second-factor')
   })
 })
+
+describe('the offline cache section', () => {
+  it('builds the cache of the chosen folders, clears one of them, and resets every database', async () => {
+    browser = await openBrowser({ viewport: { width: 1024, height: 768 } })
+    const { page } = browser
+    // Server dates of the given number of days ago.
+    const daysAgo = (days) => new Date(Date.now() - days * 86_400_000).toISOString().replace(/[-:]/g, '').slice(0, 15)
+    const note = (days) => ({ from: 'zoe@example.test', to: ['anna'], subject: `Note ${days}`, date: daysAgo(days) })
+    await sim.addUser({ userName: 'anna', password: 'pw', mailboxes: { INBOX: [1, 2, 3, 90].map(note), Archive: [4, 5].map(note), Projects: [note(6)] } })
+    await openSettings(page, 'cache')
+    // Only the last 30 days: the message of three months ago stays on the server.
+    await page.getByLabel('Email time frame').selectOption({ label: 'Last 30 days' })
+    const row = (path) => page.locator(`[data-cache-folder="${path}"]`)
+    const confirmations = []
+    page.on('dialog', (dialog) => {
+      confirmations.push(dialog.message())
+      void dialog.accept()
+    })
+
+    await row('INBOX').getByRole('checkbox').check()
+    await row('Archive').getByRole('checkbox').check()
+    await page.getByRole('button', { name: 'Build Cache' }).click()
+    await row('INBOX').filter({ hasText: 'Cached · 3' }).waitFor()
+    await row('Archive').filter({ hasText: 'Cached · 2' }).waitFor()
+    await page.locator('[data-panel=sync-progress]').filter({ hasText: '2 emails' }).waitFor()
+    assert.match(await row('Projects').textContent(), /Not cached/)
+    const syncs = (await sim.log()).filter((entry) => entry.body.includes('<mailboxSync'))
+    assert.deepEqual(
+      syncs.map((entry) => /folder="([^"]+)"[^>]*syncID="0"|syncID="0"[^>]*folder="([^"]+)"/.exec(entry.body)?.slice(1).find(Boolean)),
+      ['INBOX-MM-1', 'Archive-MM-1'],
+      'one first synchronisation per chosen folder, one after the other',
+    )
+    await screenshot(page, 'settings-cache-1024')
+
+    // Clearing asks first and clears only the chosen folder.
+    await row('Archive').getByRole('checkbox').uncheck()
+    await page.getByRole('button', { name: 'Clear Cache' }).click()
+    await row('INBOX').filter({ hasText: 'Not cached' }).waitFor()
+    assert.match(await row('Archive').textContent(), /Cached · 2/)
+
+    await page.getByRole('button', { name: 'Reset all databases' }).click()
+    await page.getByRole('status').filter({ hasText: 'All databases deleted. Cache will rebuild on next sync.' }).waitFor()
+    await row('Archive').filter({ hasText: 'Not cached' }).waitFor()
+    assert.deepEqual(confirmations, [
+      'Clear cache for 1 folder(s)? This cannot be undone.',
+      'This will delete ALL local databases (email cache, search index, desktop cache). You will need to rebuild the cache after this. Continue?',
+    ])
+  })
+})
