@@ -268,6 +268,31 @@ describe('the consoles of the settings page', () => {
   })
 })
 
+describe('the S/MIME certificate block', () => {
+  for (const width of [1024, 1920]) {
+    it(`shows the stored certificate, unlocks and locks its key, and fits the page (${width} px)`, async () => {
+      browser = await openBrowser({ viewport: { width, height: 900 } })
+      const { page } = browser
+      await sim.addUser({ userName: 'anna', password: 'pw', smime: { storagePassword: 'store-pw' } })
+      await openSettings(page, 'securemail')
+      const block = page.locator('[data-section=smime-certificate]')
+      await block.getByText('Certificate installed').waitFor()
+      await block.getByText(/^Locked — /).waitFor()
+      await block.getByLabel('Key password').fill('store-pw')
+      await block.getByRole('button', { name: 'Unlock', exact: true }).click()
+      await block.getByRole('button', { name: 'Lock', exact: true }).waitFor()
+      await block.locator('summary').click()
+      await block.scrollIntoViewIfNeeded()
+      // Nothing of the block runs out of the page sideways.
+      const overflow = await block.evaluate((node) => [...node.querySelectorAll('*')].some((child) => child.getBoundingClientRect().right > window.innerWidth))
+      assert.equal(overflow, false)
+      await screenshot(page, `settings-smime-certificate-${width}`)
+      await block.getByRole('button', { name: 'Lock', exact: true }).click()
+      await block.getByLabel('Key password').waitFor()
+    })
+  }
+})
+
 describe('the offline cache section', () => {
   it('builds the cache of the chosen folders, clears one of them, and resets every database', async () => {
     browser = await openBrowser({ viewport: { width: 1024, height: 768 } })
