@@ -233,7 +233,7 @@ describe('the consoles of the settings page', () => {
     await screenshot(page, 'settings-access-rights-1920')
   })
 
-  it('sets up the second factor from the page and takes an unconfirmed secret back when the section is left', async () => {
+  it('sets up the second factor from the page and takes an unconfirmed secret back when the section or the page is left', async () => {
     browser = await openBrowser()
     const { page } = browser
     await sim.control('POST', '/__sim/config', { programs: ['accessrights'] })
@@ -257,6 +257,15 @@ describe('the consoles of the settings page', () => {
     const cleared = bodies.findIndex((body) => body.includes('<TOTP/>'))
     assert.ok(cleared >= 0 && cleared < bodies.findIndex((body) => body.includes('<bye')), bodies.join('\n'))
     await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/settings?section=securemail' })
+
+    // Reloading (or closing) the page mid-setup unmounts nothing: a request that outlives the
+    // page takes the secret back.
+    await page.getByRole('button', { name: 'Set up TOTP' }).click()
+    await page.locator('[data-totp-secret]').waitFor()
+    await sim.control('DELETE', '/__sim/log')
+    await page.reload()
+    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>')), true)
+    await page.locator('[data-view=SettingsView] [data-section]').first().waitFor()
 
     await page.getByRole('button', { name: 'Secure Mail' }).click()
     await page.getByRole('button', { name: 'Set up TOTP' }).click()
