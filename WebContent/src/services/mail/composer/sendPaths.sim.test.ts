@@ -198,8 +198,9 @@ describe('a send through an IMAP account', () => {
     const account = { id: 'acc-1', name: '', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
     const invoke = installNativeBridge({
       imap_send_message: () => null,
-      imap_get_attachments_batch: ({ partIds }) =>
-        (partIds as string[]).map((partId) => ({ filename: '', content_type: '', data_base64: btoa('part ' + partId) })),
+      imap_get_attachments_batch: ({ partIds }) => ({
+        attachments: (partIds as string[]).map((partId) => ({ part_id: partId, data_base64: btoa('part ' + partId), size: 6 })),
+      }),
       // The desktop program downloads session URLs itself; here it fetches from the simulated server.
       download_file_base64: async ({ url }) => Buffer.from(await (await fetch(String(url))).arrayBuffer()).toString('base64'),
     })
