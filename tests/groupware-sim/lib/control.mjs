@@ -24,6 +24,8 @@
 //   GET    /__sim/sessions       the sessions as JSON
 //   GET    /__sim/log            every request received, DELETE clears it
 //   GET    /__sim/totp?secret=S  the current TOTP code of a secret
+//   GET    /__sim/documentEditor          {url, confirmSaves, tokens, registrations} of the editor and its bridge
+//   POST   /__sim/documentEditor {confirmSaves}  whether the stand-in editor answers saves
 import { readBody, sendJson } from './http.mjs'
 
 export async function handleControl(sim, req, res, pathname, query) {
@@ -52,6 +54,11 @@ export async function handleControl(sim, req, res, pathname, query) {
     if (end) {
       const body = await json()
       return sendJson(req, res, 200, { ok: sim.endSession(end[1], body.status ?? 404) })
+    }
+    if (route === 'GET /__sim/documentEditor') return sendJson(req, res, 200, sim.documentEditor())
+    if (route === 'POST /__sim/documentEditor') {
+      sim.configureDocumentEditor(await json())
+      return sendJson(req, res, 200, { ok: true })
     }
     if (route === 'POST /__sim/files') {
       const { user, path, base64 } = await json()
