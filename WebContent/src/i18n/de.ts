@@ -1338,6 +1338,8 @@ const deMessages = {
     preview: 'Vorschau',
     download: 'Herunterladen',
     remove: 'Entfernen',
+    expand: 'Aufklappen',
+    collapse: 'Zuklappen',
   },
   dialog: {
     buddyRequest: 'Buddy-Anfrage',

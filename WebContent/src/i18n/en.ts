@@ -1361,6 +1361,8 @@ const enMessages = {
     preview: 'Preview',
     download: 'Download',
     remove: 'Remove',
+    expand: 'Expand',
+    collapse: 'Collapse',
   },
   dialog: {
     buddyRequest: 'Buddy Request',

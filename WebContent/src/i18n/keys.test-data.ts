@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1448
-export const GERMAN_KEY_COUNT = 1424
+export const ENGLISH_KEY_COUNT = 1450
+export const GERMAN_KEY_COUNT = 1426
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -1414,6 +1414,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'preview',
       'download',
       'remove',
+      'expand',
+      'collapse',
     ],
   },
   {
