@@ -1346,6 +1346,8 @@ const deMessages = {
     preview: 'Vorschau',
     download: 'Herunterladen',
     remove: 'Entfernen',
+    expand: 'Aufklappen',
+    collapse: 'Zuklappen',
   },
   dialog: {
     buddyRequest: 'Buddy-Anfrage',

@@ -1369,6 +1369,8 @@ const enMessages = {
     preview: 'Preview',
     download: 'Download',
     remove: 'Remove',
+    expand: 'Expand',
+    collapse: 'Collapse',
   },
   dialog: {
     buddyRequest: 'Buddy Request',

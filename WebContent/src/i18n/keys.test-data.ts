@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1456
-export const GERMAN_KEY_COUNT = 1432
+export const ENGLISH_KEY_COUNT = 1458
+export const GERMAN_KEY_COUNT = 1434
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -1422,6 +1422,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'preview',
       'download',
       'remove',
+      'expand',
+      'collapse',
     ],
   },
   {

@@ -175,6 +175,14 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const mailbox = state.users.get(userName)?.mailboxes.get(path)
       return mailbox ? Object.fromEntries(mailbox.acl) : null
     },
+    /** Sets (or with empty rights removes) one access-control entry; false when there is no such mailbox. */
+    setMailboxAcl(userName, path, pattern, rights) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      if (!mailbox) return false
+      if (rights) mailbox.acl.set(pattern, rights)
+      else mailbox.acl.delete(pattern)
+      return true
+    },
     /** The paths a user subscribed to: {mailboxes, files}. */
     subscriptions(userName) {
       const user = state.users.get(userName)
