@@ -38,23 +38,11 @@ bool ascii_lower_equal(std::string_view text, std::string_view lower) {
 
 // A document whose first tag, after leading white space, is one that only HTML starts with.
 bool looks_like_html(std::string_view content) {
-  static constexpr std::array<std::string_view, 17> kOpenings = {"<!doctype html",
-                                                                 "<html",
-                                                                 "<head",
-                                                                 "<script",
-                                                                 "<iframe",
-                                                                 "<h1",
-                                                                 "<div",
-                                                                 "<font",
-                                                                 "<table",
-                                                                 "<a",
-                                                                 "<style",
-                                                                 "<title",
-                                                                 "<b",
-                                                                 "<body",
-                                                                 "<br",
-                                                                 "<p",
-                                                                 "<!--"};
+  // clang-format off
+  static constexpr std::array<std::string_view, 17> kOpenings = {
+      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",    "<div", "<font", "<table",
+      "<a",             "<style", "<title", "<b",   "<body",   "<br",    "<p",   "<!--"};
+  // clang-format on
   const std::size_t start = content.find_first_not_of(" \t\n\f\r");
   if (start == std::string_view::npos) return false;
   const std::string_view rest = content.substr(start);

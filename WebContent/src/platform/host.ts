@@ -104,6 +104,14 @@ export function getDesktopProxy(): DesktopProxy | null {
 }
 
 /**
+ * Says in the program's log that a view is ready for input: whoever drives the
+ * window from outside (keyboard tools, tests) cannot see the page.
+ */
+export function announceReady(what: string): void {
+  if (isNativeShellHost()) invokeNative('js_log', { level: 'INFO', msg: what + ' ready' }).catch(() => undefined)
+}
+
+/**
  * Runs a native command. Resolves with its JSON answer and rejects with the
  * command's error text. The host's script-message reply can surface as an
  * Error object on some WebKit builds; callers compare and embed the text, so

@@ -9,6 +9,7 @@ import { forgetPersistedPassword, getPasswordMode, rememberCredentials, setRemem
 import { errorText } from '../services/core/errorText'
 import { startHeartbeat } from '../services/core/heartbeat'
 import { runResets } from '../services/core/resetRegistry'
+import { endDocumentEditing, setCollaboraCredentials } from '../services/files/documentEditing'
 import { endCacheSession, startCacheSession } from '../services/mail/cache/cacheSession'
 import { closeStandardFolders } from '../services/mail/mailboxes/standardFolders'
 import { getTARNELClient, initTARNELClient, RESUME_USERNAME_KEY, type SessionRecord, type TARNELClient } from '../services/core/tarnel'
@@ -17,7 +18,8 @@ import { storageGet, storageRemove, storageSet } from '../services/core/browserS
 
 declare global {
   interface Window {
-    TERVALO_CONFIG?: { serverUrl?: string }
+    /** `wopiSourceUrl`: the document bridge's WOPI address as the editor server reaches it. */
+    TERVALO_CONFIG?: { serverUrl?: string; wopiSourceUrl?: string }
   }
 }
 
@@ -153,6 +155,7 @@ export const useAuthStore = defineStore('auth', () => {
           pendingPassword = password
           return true
         }
+        setCollaboraCredentials(user, password)
         await postLoginSteps(client)
         serverUrl.value = url
         storeServer(url)
@@ -195,6 +198,7 @@ export const useAuthStore = defineStore('auth', () => {
   async function finishSecondFactor(): Promise<void> {
     const client = getTARNELClient()
     await client.completeLogin()
+    setCollaboraCredentials(pendingUserName, pendingPassword)
     await postLoginSteps(client)
     passwordKeeping = rememberCredentials(serverUrl.value, pendingUserName, pendingPassword)
     clearSecondFactor()
@@ -268,6 +272,7 @@ export const useAuthStore = defineStore('auth', () => {
     signingOut.value = true
     try {
       for (const step of beforeSignOutSteps.values()) await step().catch(() => undefined)
+      await endDocumentEditing().catch(() => undefined)
       await logoutQuietly(getTARNELClient)
       session.value = null
       setRememberedPassword(null)

@@ -78,6 +78,10 @@ export interface Simulator {
   configureStorage(userName: string, spec: SimStorageSetup): void
   storage(userName: string): SimStorage | null
   putSkinFile(skin: string, name: string, bytes: Uint8Array | string): void
+  /** The document editor's and its bridge's origin (tests/groupware-sim/lib/documentEditor.mjs). */
+  editorUrl: string
+  configureDocumentEditor(spec: { confirmSaves?: boolean }): void
+  documentEditor(): { url: string; confirmSaves: boolean; tokens: number; registrations: { username: string }[] }
 }
 
 export interface SimIm {
@@ -124,6 +128,8 @@ export interface SimMessage {
   /** What the server's mail index holds of the message. */
   body?: string
   attachments?: { filename: string; content?: string }[]
+  /** A part's bytes by part ID, served in place of its MIME element's text. */
+  partContents?: Record<string, string>
 }
 
 export interface SimMailbox {

@@ -85,6 +85,19 @@ function readLog() {
   }
 }
 
+// The page says in the log when a view takes input ("Login form ready", "Signed-in layout ready");
+// each count only grows while the program runs.
+function readyCount(what) {
+  return readLog().split('\n').filter((line) => line.includes(`${what} ready`)).length;
+}
+
+async function untilReady(program, what, count) {
+  await until(`${what} ready (${count})`, () => {
+    if (program.child.exitCode !== null) throw new Error(`the program ended: ${program.output()}`);
+    return readyCount(what) >= count;
+  });
+}
+
 function startProgram() {
   fs.mkdirSync(dataHome, { recursive: true });
   fs.mkdirSync(tempDir, { recursive: true });
@@ -141,10 +154,7 @@ async function waitForWindow(program) {
   });
   await until('the page to be drawn', () => windowShowsContent(geometry));
   // The login view says in the log when its start (resume, filling the form) is done.
-  await until('the login form', () => {
-    if (program.child.exitCode !== null) throw new Error(`the program ended: ${program.output()}`);
-    return readLog().includes('Login form ready');
-  });
+  await untilReady(program, 'Login form', 1);
   return geometry;
 }
 
@@ -232,17 +242,20 @@ async function firstStart(sim) {
       `origin ${login.origin || '(none)'}`);
     record('remembers-the-password-in-the-secret-service',
       await until('the secret', () => readSecret() === PASSWORD).catch(() => false), 'service tervalo-desktop');
-    await sleep(1500);
+    // The layout listens for the end of the session from its mounting on.
+    await untilReady(program, 'Signed-in layout', 1);
     screenshot('signed-in');
 
     // The server ends the session: the program logs in again on its own with the remembered password.
+    const layoutsReady = readyCount('Signed-in layout');
     await sim.control('POST', `/__sim/sessions/${session.urlID}/end`, { status: 404 });
     const renewed = await until('the silent login', async () => (await sim.control('GET', '/__sim/sessions'))
       .find((s) => s.urlID !== session.urlID && s.options.reportMailboxChanges === 'yes' && !s.ended));
     const relogins = logins(await sim.control('GET', '/__sim/log'));
     record('logs-in-again-when-the-server-ends-the-session',
       relogins.length === 2 && new URLSearchParams(relogins[1].query).get('password') === PASSWORD, `${relogins.length} logins`);
-    await sleep(1500);
+    // Until the session-lost dialog has gone, it takes every click meant for the layout below.
+    await untilReady(program, 'Signed-in layout', layoutsReady + 1);
     screenshot('signed-in-after-loss');
 
     // Sign out with the mouse: the last entry of the sidebar's foot.
@@ -250,7 +263,7 @@ async function firstStart(sim) {
     xdotool('click', 1);
     await until('the goodbye', async () => (await sim.control('GET', '/__sim/sessions'))
       .find((s) => s.urlID === renewed.urlID)?.ended);
-    await sleep(1500);
+    await untilReady(program, 'Login form', 2);
     screenshot('signed-out');
     record('signing-out-keeps-the-persistent-password', readSecret() === PASSWORD);
   } finally {
@@ -273,7 +286,7 @@ async function secondStart(sim) {
       query.get('userName') === USER && query.get('password') === PASSWORD, `user ${query.get('userName')}`);
     await until('the second session', async () => (await sim.control('GET', '/__sim/sessions'))
       .filter((s) => s.options.reportMailboxChanges === 'yes' && !s.ended).length === 1);
-    await sleep(1500);
+    await untilReady(program, 'Signed-in layout', 1);
     screenshot('signed-in-again');
     record('second-login-is-signed-in', true);
   } finally {

@@ -93,11 +93,21 @@ const readLog = () => {
   }
 };
 
+// The page says in the log when a view takes input ("Login form ready", "Signed-in layout ready",
+// "External accounts ready", "Account form ready"); a person would see it, the test counts it.
+const readyCount = (what) => readLog().split('\n').filter((line) => line.includes(`${what} ready`)).length;
+
+async function untilReady(what, count) {
+  if (!(await until(() => readyCount(what) >= count))) throw new Error(`no "${what} ready" (${count}); ${readLog().slice(-800)}`);
+}
+
 /** The rows of the account store, as the program wrote them. */
 function storedAccounts() {
   const store = execFileSync('find', [programHome, '-name', 'accounts.db'], { encoding: 'utf8' }).trim().split('\n')[0];
   if (!store) return [];
-  const text = execFileSync('sqlite3', [store, 'SELECT config_json FROM accounts'], { encoding: 'utf8' });
+  // The program may be writing the store this moment: wait for its lock as the program would.
+  const text = execFileSync('sqlite3', ['-readonly', '-cmd', '.timeout 30000', store, 'SELECT config_json FROM accounts'],
+    { encoding: 'utf8' });
   return text.split('\n').filter(Boolean).map((line) => JSON.parse(line));
 }
 
@@ -172,10 +182,12 @@ const SETTINGS_LINK = { x: 80, y: 830 };
 const EXTERNAL_ACCOUNTS = { x: 340, y: 866 };
 const ADD_ACCOUNT = { x: 1300, y: 200 };
 const SIDEBAR_ACCOUNT = { x: 100, y: 437 };
+// The heading of the connection test's result, below the form's buttons; blank before the test.
+const TEST_RESULT = { x: 505, y: 812, width: 300, height: 30 };
 
 async function signIn(geometry, sim) {
   await until(() => windowShowsContent(geometry));
-  await sleep(3000); // the login view's start (resume, filling the form)
+  await untilReady('Login form', 1);
   clickAt(geometry, 12, 12);
   keys('Tab', 'ctrl+a');
   type(sim.url);
@@ -204,14 +216,15 @@ async function externalAccountsPath() {
       screenshot('sign-in-failed');
       return;
     }
-    await sleep(2000);
+    // Each view mounts the signed-in layout anew: the second is the settings view's.
+    await untilReady('Signed-in layout', 1);
     clickAt(geometry, SETTINGS_LINK.x, SETTINGS_LINK.y);
-    await sleep(2000);
+    await untilReady('Signed-in layout', 2);
     clickAt(geometry, EXTERNAL_ACCOUNTS.x, EXTERNAL_ACCOUNTS.y);
-    await sleep(2000);
+    await untilReady('External accounts', 1);
     screenshot('external-accounts');
     clickAt(geometry, ADD_ACCOUNT.x, ADD_ACCOUNT.y);
-    await sleep(1000);
+    await untilReady('Account form', 1);
 
     // The add form starts at "Display Name".
     type(ACCOUNT_NAME);
@@ -233,7 +246,6 @@ async function externalAccountsPath() {
       JSON.stringify(added));
     record('account-store-row-has-the-typed-server', added.imap_host === 'localhost' && added.imap_port === Number(dovecot.port)
       && added.smtp_port === 587, JSON.stringify(added));
-    await sleep(1500);
     screenshot('account-added');
     record('sidebar-lists-the-account', await until(() => windowShowsContent(geometry,
       { x: 10, y: SIDEBAR_ACCOUNT.y - 10, width: 200, height: 20 }), 30_000));
@@ -242,11 +254,13 @@ async function externalAccountsPath() {
     // eleven fields and buttons on is "Test Connection".
     const before = dovecotLogins();
     keys('Return');
-    await sleep(1000);
+    await untilReady('Account form', 2);
     keys(...Array(11).fill('Tab'), 'Return');
     record('connection-test-lists-the-mailboxes', await until(() => dovecotLogins() > before, 30_000),
       `${dovecotLogins() - before} IMAP logins after the test`);
-    await sleep(2000);
+    // The list of mailboxes appears below the buttons once the test is over; until then the
+    // button keeps the keyboard disabled.
+    record('connection-test-shows-its-result', await until(() => windowShowsContent(geometry, TEST_RESULT), 30_000));
     screenshot('connection-test');
 
     record('password-is-in-the-secret-service', keyringEntries().includes(dovecot.password), 'secret-tool search');
@@ -259,7 +273,6 @@ async function externalAccountsPath() {
     keys('Return');
     const refused = await until(() => /Login refused for Desk Account/.test(readLog()), 60_000);
     record('wrong-password-is-refused-by-the-server', Boolean(refused), readLog().slice(-600));
-    await sleep(2000);
     screenshot('login-refused');
     const wrongHolding = filesHolding(WRONG_PASSWORD);
     record('changed-password-is-in-no-file-of-the-program', wrongHolding.length === 0, wrongHolding.join(', '));
@@ -268,7 +281,6 @@ async function externalAccountsPath() {
     keys(...Array(7).fill('Tab'), 'Return');
     const removed = await until(() => !storedAccounts().some((account) => account.name === ACCOUNT_NAME), 30_000);
     record('remove-takes-the-account-away', removed, JSON.stringify(storedAccounts()));
-    await sleep(1500);
     screenshot('account-removed');
   } finally {
     program.kill('SIGTERM');

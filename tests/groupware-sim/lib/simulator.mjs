@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url'
 import './areas/index.mjs'
 import { putContacts, removeContacts } from './contactsIndex.mjs'
 import { handleControl } from './control.mjs'
+import { configureDocumentEditor, createDocumentEditor, describeDocumentEditor } from './documentEditor.mjs'
 import { handleDownload, putFile } from './files.mjs'
 import { configureStorage, describeStorage, putSkinFile } from './fileStorage.mjs'
 import { answerPreflight, readBodyBytes, send } from './http.mjs'
@@ -13,6 +14,7 @@ import { handleLogin, handleRecovery } from './login.mjs'
 import { describeIm, seedIm } from './instantMessaging.mjs'
 import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
+import { handlePublicLink, isPublicLinkPath } from './publicLinks.mjs'
 import { handleMessagePart } from './messageParts.mjs'
 import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
@@ -29,6 +31,7 @@ import { serveStatic } from './static.mjs'
 import { handleSync } from './sync.mjs'
 import { totpCode } from './totp.mjs'
 import { handleUpload } from './uploads.mjs'
+import { handleWopi } from './wopiHost.mjs'
 import { handleCertificateExport } from './areas/smime.mjs'
 import { issueCertificate, writePfx } from './smimeKeys.mjs'
 
@@ -38,6 +41,8 @@ export const DEFAULT_DIST_DIR = resolve(here, '../../../WebContent/dist')
 export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
   const state = createState()
   let server = null
+  // The document editor and its bridge, on a port of their own (documentEditor.mjs).
+  const documentEditor = createDocumentEditor(state, () => sim.url)
 
   const sim = {
     state,
@@ -169,6 +174,14 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const mailbox = state.users.get(userName)?.mailboxes.get(path)
       return mailbox ? Object.fromEntries(mailbox.acl) : null
     },
+    /** Sets (or with empty rights removes) one access-control entry; false when there is no such mailbox. */
+    setMailboxAcl(userName, path, pattern, rights) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      if (!mailbox) return false
+      if (rights) mailbox.acl.set(pattern, rights)
+      else mailbox.acl.delete(pattern)
+      return true
+    },
     /** The paths a user subscribed to: {mailboxes, files}. */
     subscriptions(userName) {
       const user = state.users.get(userName)
@@ -186,6 +199,17 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     /** Whether the account's password is now this one. */
     hasPassword(userName, password) {
       return state.users.get(userName)?.password === password
+    },
+    /** The document editor's (and bridge's) address, empty before start. */
+    get editorUrl() {
+      return documentEditor.url
+    },
+    /** {confirmSaves}: whether the stand-in editor answers saves. */
+    configureDocumentEditor(spec) {
+      configureDocumentEditor(state, spec)
+    },
+    documentEditor() {
+      return { url: documentEditor.url, ...describeDocumentEditor(state) }
     },
     totp(secret, timeMs) {
       return totpCode(secret, timeMs)
@@ -206,10 +230,12 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
         server.listen(port, host, done)
       })
       sim.url = `http://${host}:${server.address().port}`
+      state.bridgeOrigin = await documentEditor.start(host)
       return sim.url
     },
     async stop() {
       if (!server) return
+      await documentEditor.stop()
       for (const session of state.sessions.values()) endSession(session)
       server.closeAllConnections()
       await new Promise((done) => server.close(done))
@@ -228,6 +254,8 @@ function userOf(state, userName) {
 async function route(sim, req, res, distDir) {
   const url = new URL(req.url, 'http://sim')
   const { pathname, searchParams } = url
+  const wopi = /^\/Session\/([^/]+)\/wopi\.tvlq$/.exec(pathname)
+  if (wopi) return handleWopi(sim.state, req, res, wopi[1], searchParams, sim.editorUrl)
   if (req.method === 'OPTIONS') return answerPreflight(req, res)
   if (pathname.startsWith('/__sim/')) return handleControl(sim, req, res, pathname, searchParams)
 
@@ -256,6 +284,7 @@ async function route(sim, req, res, distDir) {
     if (req.method === 'POST' && rest === 'CertAndKey.pfx') return handleCertificateExport(sim.state, req, res, urlID, body)
     return send(req, res, 404, 'Not found', 'text/plain')
   }
+  if (req.method === 'GET' && isPublicLinkPath(pathname)) return handlePublicLink(sim.state, req, res, pathname)
   if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)
   return send(req, res, 405, 'Method not allowed', 'text/plain')
 }

@@ -65,8 +65,8 @@ describe('the settings sections', () => {
 })
 
 describe('the list of server services', () => {
-  it('names each service with its state, the document editor by its two addresses', () => {
-    const rows = serviceRows({ emailIndex: true, fileIndex: false, sharingDb: null, zoom: false }, { CollaboraUrl: 'https://c', WopiBridgeUrl: ' ' })
+  it('names each service with its state', () => {
+    const rows = serviceRows({ emailIndex: true, fileIndex: false, sharingDb: null, zoom: false }, false)
     expect(rows).toEqual([
       ' tervalo protocol 1: Email Index initialized',
       ' tervalo protocol 2: File Index not configured',
