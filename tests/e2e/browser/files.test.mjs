@@ -96,7 +96,10 @@ describe('the files view', () => {
     assert.ok((await storage()).dirs.includes('Plans'))
     await page.locator('[data-file-tree] [data-tree-folder="/Plans"]').waitFor()
 
-    await itemAction(page, '/readme.txt', 'rename')
+    // The keyboard's menu key opens the same menu at the focused item.
+    await item(page, '/readme.txt').focus()
+    await page.keyboard.press('Shift+F10')
+    await page.locator('[data-menu=file] [data-action=rename]').click()
     const renameDialog = page.getByRole('dialog', { name: 'Rename' })
     await renameDialog.getByRole('textbox').fill('notes.txt')
     await renameDialog.getByRole('button', { name: 'Rename' }).click()
