@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1450
-export const GERMAN_KEY_COUNT = 1426
+export const ENGLISH_KEY_COUNT = 1458
+export const GERMAN_KEY_COUNT = 1434
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -622,6 +622,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'deleteNotebook',
       'deleteNotebookConfirm',
       'subscribeShared',
+      'saveFailed',
+      'actionFailed',
     ],
   },
   {
@@ -684,6 +686,12 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'taskAccepted',
       'taskTentative',
       'taskDeclined',
+      'fileUploadNotAllowed',
+      'invalidParticipant',
+      'complete',
+      'saveFailed',
+      'actionFailed',
+      'taskFiles',
     ],
   },
   {

@@ -16,6 +16,7 @@ import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFl
 import { handlePoll } from './poll.mjs'
 import { handlePublicLink, isPublicLinkPath } from './publicLinks.mjs'
 import { handleMessagePart } from './messageParts.mjs'
+import { handleFormat } from './noteRendering.mjs'
 import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
   addUser,
@@ -281,6 +282,7 @@ async function route(sim, req, res, distDir) {
     if (req.method === 'POST' && rest.startsWith('UPLOAD/')) return handleUpload(sim.state, req, res, urlID, rest.slice(7), bytes)
     if (req.method === 'GET' && rest.startsWith('DOWNLOAD/')) return handleDownload(sim.state, req, res, urlID, rest.slice(9))
     if (req.method === 'GET' && rest.startsWith('MIME/')) return handleMessagePart(sim.state, req, res, urlID, rest.slice(5))
+    if (req.method === 'GET' && rest.startsWith('FORMAT/')) return handleFormat(sim.state, req, res, urlID, rest.slice(7))
     if (req.method === 'POST' && rest === 'CertAndKey.pfx') return handleCertificateExport(sim.state, req, res, urlID, body)
     return send(req, res, 404, 'Not found', 'text/plain')
   }
