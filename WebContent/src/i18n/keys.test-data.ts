@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1431
-export const GERMAN_KEY_COUNT = 1407
+export const ENGLISH_KEY_COUNT = 1448
+export const GERMAN_KEY_COUNT = 1424
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -906,6 +906,21 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'failedUnsubscribe',
       'deleteConfirm',
       'unsubscribeConfirm',
+      'invalidName',
+      'uploadProgress',
+      'uploadWaiting',
+      'uploadRunning',
+      'uploadDone',
+      'uploadFailed',
+      'copyLink',
+      'custom',
+      'gridView',
+      'listView',
+      'clearSearch',
+      'sharedWithMe',
+      'expand',
+      'collapse',
+      'storage',
     ],
   },
   {
@@ -1432,6 +1447,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'failedUpdateShare',
       'failedRemoveShare',
       'failedUpdatePublic',
+      'failedSubfolders',
+      'failedListSubfolders',
     ],
   },
   {

@@ -14,6 +14,7 @@ import { handleLogin, handleRecovery } from './login.mjs'
 import { describeIm, seedIm } from './instantMessaging.mjs'
 import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
+import { handlePublicLink, isPublicLinkPath } from './publicLinks.mjs'
 import { handleMessagePart } from './messageParts.mjs'
 import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
@@ -276,6 +277,7 @@ async function route(sim, req, res, distDir) {
     if (req.method === 'POST' && rest === 'CertAndKey.pfx') return handleCertificateExport(sim.state, req, res, urlID, body)
     return send(req, res, 404, 'Not found', 'text/plain')
   }
+  if (req.method === 'GET' && isPublicLinkPath(pathname)) return handlePublicLink(sim.state, req, res, pathname)
   if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname, entryHeaders(sim.editorUrl))
   return send(req, res, 405, 'Method not allowed', 'text/plain')
 }

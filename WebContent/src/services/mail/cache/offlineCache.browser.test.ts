@@ -96,9 +96,11 @@ describe('summaries in the browser cache', () => {
     expect(await offlineCache.getCachedEmailContent('INBOX', '1')).toBeNull()
   })
 
-  it('clears a folder with its contents and attachments, sparing sub-folders and other users', async () => {
+  it('clears a folder with its contents, attachments and sync point, sparing sub-folders and other users', async () => {
     await offlineCache.cacheEmails('INBOX', [summary('1')])
     await offlineCache.cacheEmails('INBOX/Sub', [summary('1')])
+    await offlineCache.setFolderMeta('INBOX', { uidValidity: 7, messageCount: 1, lastSync: 1000, syncID: 's9', clientID: 'web-x' })
+    await offlineCache.setFolderMeta('INBOX/Sub', { uidValidity: 7, messageCount: 1, lastSync: 1000, syncID: 's3', clientID: 'web-x' })
     await offlineCache.cacheEmailContent('INBOX', '1', { textBody: 'old message' })
     await offlineCache.cacheEmailContent('INBOX', '2', { textBody: 'content without summary' })
     await cacheAttachment('INBOX', '1', '2', 'a.txt', 'text/plain', new Blob(['old']))
@@ -112,6 +114,8 @@ describe('summaries in the browser cache', () => {
     expect(await offlineCache.getCachedEmailContent('INBOX', '2')).toBeNull()
     expect(await getCachedAttachment('INBOX', '1', '2')).toBeNull()
     expect(await offlineCache.getAllCachedEmails('INBOX/Sub')).toHaveLength(1)
+    expect(await offlineCache.getFolderMeta('INBOX')).toBeNull()
+    expect((await offlineCache.getFolderMeta('INBOX/Sub'))?.syncID).toBe('s3')
     setCacheUsername('bert')
     expect(await offlineCache.getAllCachedEmails('INBOX')).toHaveLength(1)
   })

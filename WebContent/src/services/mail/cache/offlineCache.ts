@@ -211,8 +211,11 @@ export async function clearFolderCache(folder: string): Promise<void> {
   if (user === null) return
   const db = await openCacheDb()
   const stores = [STORE.emails, STORE.emailContent, STORE.attachments]
-  const transaction = db.transaction(stores, 'readwrite')
+  const transaction = db.transaction([...stores, STORE.folderMeta], 'readwrite')
   for (const name of stores) transaction.objectStore(name).delete(keyPrefix(user, folder))
+  // The sync point goes with the messages: kept, it would make the emptied folder count as
+  // cached, and the next pass would ask only for changes since then, never for the cleared ones.
+  transaction.objectStore(STORE.folderMeta).delete([user, folder])
   await transactionDone(transaction)
   if (!desktop) await clearFolderIndex(folder).catch(() => undefined)
 }
