@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // Desktop file-opening test: in the real window, signed in to the simulated groupware server, a
-// person chooses "Mozilla Firefox" as the program for files under "Desktop App" and downloads a
-// message's attachment. The program fetches the file through the native download_and_open command
+// person chooses "Mozilla Firefox" as the program for files under "Desktop App" and opens a file
+// of the files view. The program fetches the file through the native download_and_open command
 // and starts "firefox" with it: a stand-in of that name on PATH keeps a copy of the file it got,
-// which must hold the attachment's bytes. The page cannot be read from outside: the stand-in's
+// which must hold the stored bytes. The page cannot be read from outside: the stand-in's
 // copy, the simulator's log, the program's log and screenshots show what happened.
 // Needs an X server and the session bus of a Secret Service (run.sh provides them).
 // Usage: node run.mjs BUILD_DIR WORK_DIR
@@ -99,17 +99,8 @@ async function untilReady(what, count) {
 const simBin = path.join(here, '../../groupware-sim/bin.mjs');
 const SIM_USER = 'anna@example.test';
 const SIM_PASSWORD = 'Kestrel-42-pass';
-const ATTACHMENT = 'budget.ods';
-const ATTACHMENT_BYTES = 'budget figures 2026: 42, 17, 99\n';
-const MESSAGE = {
-  from: 'Max Ray <max@example.test>',
-  to: [SIM_USER],
-  subject: 'Budget for review',
-  date: '20260105T090000',
-  mime: '<MIME type="multipart" subtype="mixed"><MIME type="text" subtype="plain" partID="1">The budget is attached.</MIME>'
-    + `<MIME type="application" subtype="vnd.oasis.opendocument.spreadsheet" partID="2" disposition="attachment" Disposition-filename="${ATTACHMENT}" estimatedSize="40"></MIME></MIME>`,
-  partContents: { 2: ATTACHMENT_BYTES },
-};
+const STORED_FILE = 'budget.txt';
+const STORED_BYTES = 'budget figures 2026: 42, 17, 99\n';
 
 async function startSimulator() {
   const child = spawn(process.execPath, [simBin, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -176,9 +167,20 @@ async function signIn(geometry, sim) {
   return until(async () => (await sim.control('GET', '/__sim/sessions')).some((s) => s.userName === SIM_USER));
 }
 
-async function explore() {
+// Places in the 1400 x 900 window: "Settings" at the foot of the sidebar, "Desktop App" in the
+// settings list, the section's program list and save button, "Files" in the sidebar, and the
+// first item of the files view's grid.
+const SETTINGS_LINK = { x: 80, y: 830 };
+const DESKTOP_APP = { x: 320, y: 830 };
+const PROGRAM_LIST = { x: 727, y: 174 };
+const SAVE_SETTINGS = { x: 568, y: 230 };
+const FILES_LINK = { x: 67, y: 286 };
+const FIRST_FILE = { x: 524, y: 104 };
+
+async function openWithChosenProgram() {
   const sim = await startSimulator();
-  await sim.control('POST', '/__sim/users', { userName: SIM_USER, password: SIM_PASSWORD, realName: 'Anna Berg', mailboxes: { INBOX: [MESSAGE] } });
+  await sim.control('POST', '/__sim/users', { userName: SIM_USER, password: SIM_PASSWORD, realName: 'Anna Berg' });
+  await sim.control('POST', '/__sim/files', { user: SIM_USER, path: STORED_FILE, base64: Buffer.from(STORED_BYTES).toString('base64') });
   const program = spawn(programBinary, [], { env: programEnv, stdio: ['ignore', 'ignore', 'ignore'] });
   try {
     const geometry = await until(() => {
@@ -188,20 +190,42 @@ async function explore() {
         return null;
       }
     });
-    console.log(JSON.stringify(geometry));
-    await signIn(geometry, sim);
-    await sleep(10000);
-    screenshot('explore-mail');
-    clickAt(geometry, 80, 830);
-    await sleep(6000);
-    clickAt(geometry, 320, 830);
-    await sleep(3000);
-    screenshot('explore-desktop-app');
-    clickAt(geometry, 66, 126);
-    await sleep(5000);
-    clickAt(geometry, 723, 154);
-    await sleep(5000);
-    screenshot('explore-message');
+    if (!record('window-opens', Boolean(geometry), readLog().slice(-800))) return;
+    if (!record('window-signs-in-to-the-groupware-server', Boolean(await signIn(geometry, sim)))) {
+      screenshot('sign-in-failed');
+      return;
+    }
+    // Each view mounts the signed-in layout anew: the second is the settings view's.
+    await untilReady('Signed-in layout', 1);
+    clickAt(geometry, SETTINGS_LINK.x, SETTINGS_LINK.y);
+    await untilReady('Signed-in layout', 2);
+    clickAt(geometry, DESKTOP_APP.x, DESKTOP_APP.y);
+    await untilReady('Desktop app settings', 1);
+    // The program list opens as a menu at its current entry, "System Default"; three down is
+    // "Mozilla Firefox".
+    clickAt(geometry, PROGRAM_LIST.x, PROGRAM_LIST.y);
+    await sleep(1000);
+    keys('Down', 'Down', 'Down', 'Return');
+    await sleep(500);
+    screenshot('desktop-app-chosen');
+    clickAt(geometry, SAVE_SETTINGS.x, SAVE_SETTINGS.y);
+
+    clickAt(geometry, FILES_LINK.x, FILES_LINK.y);
+    await untilReady('Signed-in layout', 3);
+    await sleep(4000);
+    screenshot('files-shown');
+    xdotool('mousemove', geometry.x + FIRST_FILE.x, geometry.y + FIRST_FILE.y);
+    xdotool('click', '--repeat', 2, '--delay', 80, 1);
+    const opened = await until(() => openedFiles().includes(STORED_FILE), 60_000);
+    screenshot('file-opened');
+    if (!record('chosen-program-gets-the-file', Boolean(opened), `opened: ${openedFiles().join(', ')}; ${readLog().slice(-600)}`)) return;
+    const bytes = fs.readFileSync(path.join(openedDir, STORED_FILE), 'utf8');
+    record('the-opened-file-holds-the-stored-bytes', bytes === STORED_BYTES, JSON.stringify(bytes));
+    const [argument] = openedArguments();
+    const fileFetched = () => sim.control('GET', '/__sim/log').then((log) => log.some((entry) => entry.path.endsWith(`/DOWNLOAD/${STORED_FILE}`)));
+    // The program keeps files it opens in its own folder for viewed files.
+    record('the-file-was-saved-among-the-viewed-files', Boolean(argument?.startsWith(programHome + path.sep) && argument.includes(`${path.sep}ViewFiles${path.sep}`)), argument);
+    record('the-program-fetched-the-file-from-the-server', await fileFetched());
   } finally {
     program.kill('SIGTERM');
     await new Promise((resolve) => (program.exitCode !== null ? resolve() : program.once('exit', resolve)));
@@ -211,7 +235,7 @@ async function explore() {
 
 const started = Date.now();
 try {
-  await explore();
+  await openWithChosenProgram();
 } catch (error) {
   record('desktop-files-driver', false, error.stack ?? String(error));
 }
