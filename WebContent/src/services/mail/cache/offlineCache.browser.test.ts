@@ -48,6 +48,25 @@ describe('summaries in the browser cache', () => {
     expect(await offlineCache.getCachedEmailCount('INBOX')).toBe(60)
   })
 
+  it('reads the start of a folder in the same order without the rest, and says whether that was all', async () => {
+    const uids = Array.from({ length: 12 }, (_, i) => String(100 + i))
+    await offlineCache.cacheEmails(
+      'INBOX',
+      uids.map((uid) => summary(uid)),
+    )
+    const whole = (await offlineCache.getAllCachedEmails('INBOX')).map((s) => s.uid)
+    const start = await offlineCache.getFirstCachedEmails('INBOX', 5)
+    expect(start.complete).toBe(false)
+    expect(start.summaries.map((s) => s.uid)).toEqual(whole.slice(0, 5))
+    expect(start.summaries[0].date).toBeInstanceOf(Date)
+    for (const count of [12, 20]) {
+      const all = await offlineCache.getFirstCachedEmails('INBOX', count)
+      expect(all.complete).toBe(true)
+      expect(all.summaries.map((s) => s.uid)).toEqual(whole)
+    }
+    expect(await offlineCache.getFirstCachedEmails('Empty', 5)).toEqual({ summaries: [], complete: true })
+  })
+
   it('leaves out records that do not decode, and reads one of them as null', async () => {
     await offlineCache.cacheEmails('INBOX', [summary('1'), summary('3')])
     await putRaw(STORE.emails, { username: 'anna', folder: 'INBOX', uid: '2', encryptedData: '***', cachedAt: 1 })
