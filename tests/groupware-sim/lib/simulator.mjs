@@ -28,6 +28,7 @@ import {
   queueUserEvent,
   resetState,
 } from './state.mjs'
+import { entryHeaders } from './entryPage.mjs'
 import { serveStatic } from './static.mjs'
 import { handleSync } from './sync.mjs'
 import { totpCode } from './totp.mjs'
@@ -287,6 +288,6 @@ async function route(sim, req, res, distDir) {
     return send(req, res, 404, 'Not found', 'text/plain')
   }
   if (req.method === 'GET' && isPublicLinkPath(pathname)) return handlePublicLink(sim.state, req, res, pathname)
-  if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)
+  if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname, entryHeaders(sim.editorUrl))
   return send(req, res, 405, 'Method not allowed', 'text/plain')
 }
