@@ -575,6 +575,8 @@ const deMessages = {
     deleteNotebook: 'Notizbuch löschen',
     deleteNotebookConfirm: 'Möchten Sie dieses Notizbuch wirklich löschen?',
     subscribeShared: 'Freigegebene Notizbücher abonnieren',
+    saveFailed: 'Die Notiz wurde nicht gespeichert: ^0',
+    actionFailed: 'Die Notiz konnte nicht geändert werden: ^0',
   },
   tasks: {
     title: 'Aufgaben',
@@ -634,6 +636,12 @@ const deMessages = {
     taskAccepted: 'Aufgabe angenommen',
     taskTentative: 'Aufgabe vorläufig angenommen',
     taskDeclined: 'Aufgabe abgelehnt',
+    fileUploadNotAllowed: 'Hochladen von Dateien vom Organisator nicht erlaubt',
+    invalidParticipant: 'Geben Sie eine E-Mail-Adresse mit "@" und ohne Zeilenumbruch ein',
+    complete: 'Erledigt',
+    saveFailed: 'Die Aufgabe wurde nicht gespeichert: ^0',
+    actionFailed: 'Die Aufgabe konnte nicht geändert werden: ^0',
+    taskFiles: 'Aufgabendateien',
   },
   calendar: {
     myCalendar: 'Mein Kalender',
@@ -1338,6 +1346,8 @@ const deMessages = {
     preview: 'Vorschau',
     download: 'Herunterladen',
     remove: 'Entfernen',
+    expand: 'Aufklappen',
+    collapse: 'Zuklappen',
   },
   dialog: {
     buddyRequest: 'Buddy-Anfrage',

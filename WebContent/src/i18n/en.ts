@@ -587,6 +587,8 @@ const enMessages = {
     deleteNotebook: 'Delete Notebook',
     deleteNotebookConfirm: 'Are you sure you want to delete this notebook?',
     subscribeShared: 'Subscribe to shared notebooks',
+    saveFailed: 'The note was not saved: ^0',
+    actionFailed: 'The note could not be changed: ^0',
   },
   tasks: {
     title: 'Tasks',
@@ -646,6 +648,12 @@ const enMessages = {
     taskAccepted: 'Task accepted',
     taskTentative: 'Task tentatively accepted',
     taskDeclined: 'Task declined',
+    fileUploadNotAllowed: 'File upload not allowed by organizer',
+    invalidParticipant: 'Enter one e-mail address with "@" and no line breaks',
+    complete: 'Complete',
+    saveFailed: 'The task was not saved: ^0',
+    actionFailed: 'The task could not be changed: ^0',
+    taskFiles: 'Task files',
   },
   calendar: {
     myCalendar: 'My Calendar',
@@ -1361,6 +1369,8 @@ const enMessages = {
     preview: 'Preview',
     download: 'Download',
     remove: 'Remove',
+    expand: 'Expand',
+    collapse: 'Collapse',
   },
   dialog: {
     buddyRequest: 'Buddy Request',

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1448
-export const GERMAN_KEY_COUNT = 1424
+export const ENGLISH_KEY_COUNT = 1458
+export const GERMAN_KEY_COUNT = 1434
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -622,6 +622,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'deleteNotebook',
       'deleteNotebookConfirm',
       'subscribeShared',
+      'saveFailed',
+      'actionFailed',
     ],
   },
   {
@@ -684,6 +686,12 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'taskAccepted',
       'taskTentative',
       'taskDeclined',
+      'fileUploadNotAllowed',
+      'invalidParticipant',
+      'complete',
+      'saveFailed',
+      'actionFailed',
+      'taskFiles',
     ],
   },
   {
@@ -1414,6 +1422,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'preview',
       'download',
       'remove',
+      'expand',
+      'collapse',
     ],
   },
   {

@@ -100,18 +100,26 @@ describe('the calendar view', () => {
     await gridEvent(page, 'Standup').waitFor({ timeout: WAIT_MS })
   })
 
-  it('keeps its layout in a 1024 pixel window and opens an event on a click', async () => {
-    const page = await openCalendar(ANNA, {
-      viewport: { width: 1024, height: 768 },
-      events: { Calendar: [{ uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' }] },
+  for (const width of [1024, 1280, 1920]) {
+    it(`shows an opened event beside a month grid that stays whole in a ${width} pixel window`, async () => {
+      const page = await openCalendar(ANNA, {
+        viewport: { width, height: 768 },
+        events: { Calendar: [{ uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' }] },
+      })
+      await gridEvent(page, 'Lunch with Lea').click()
+      const details = page.locator('[data-component=EventDetails]')
+      await details.locator('[data-field=location]', { hasText: 'Cafe' }).waitFor({ timeout: WAIT_MS })
+      const grid = await page.locator('[data-component=CalendarGrid]').boundingBox()
+      const panel = await details.boundingBox()
+      assert.ok(grid.x + grid.width <= panel.x + 1, `the panel covers no part of the grid (grid ends at ${grid.x + grid.width}, panel starts at ${panel.x})`)
+      // Every day column, Sunday included, is wide enough to read an event's time.
+      const sunday = await page.locator('.fc-col-header-cell.fc-day-sun').boundingBox()
+      assert.ok(sunday.x + sunday.width <= panel.x + 1 && sunday.width >= 50, `Sunday's column is whole and readable (${sunday.width} px)`)
+      await screenshot(page, `calendar-details-${width}`)
+      await details.getByRole('button', { name: 'Close' }).click()
+      await page.locator('[data-component=CalendarSidebar]').waitFor({ timeout: WAIT_MS })
     })
-    await gridEvent(page, 'Lunch with Lea').click()
-    const details = page.locator('[data-component=EventDetails]')
-    await details.locator('[data-field=location]', { hasText: 'Cafe' }).waitFor({ timeout: WAIT_MS })
-    const grid = await page.locator('[data-component=CalendarGrid]').boundingBox()
-    assert.ok(grid.width > 300, `the grid keeps room beside the panels (${grid.width} px)`)
-    await screenshot(page, 'calendar-details-1024')
-  })
+  }
 
   it('creates an event in the editor, and an edited title keeps what the listing does not show', async () => {
     const weekday = ['SU', 'MO', 'TU', 'WE', 'TH', 'FR', 'SA'][base.getDay()]

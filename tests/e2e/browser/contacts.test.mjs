@@ -241,7 +241,20 @@ describe('the contacts view', () => {
       await expand(`$shared:${ANNA}$`)
       await folderButton(bob, `~${ANNA}/Contacts`).click()
       await card(bob, 'Alma Ames').waitFor()
+      // Shared read-only: nothing offers to add to the book or change its cards.
+      for (const name of ['Add Contact', 'Add Group', 'Import CSV']) assert.equal(await bob.getByRole('button', { name }).count(), 0, name)
+      await card(bob, 'Carla').click()
+      await bob.locator('[data-contact-detail]').getByText('carla@work.example').waitFor()
+      assert.equal(await bob.locator('[data-contact-detail]').getByRole('button', { name: 'Edit' }).count(), 0)
       await screenshot(bob, 'contacts-shared-1280')
+      // Once the owner grants writing, the book offers it after a reload.
+      await sim.control('POST', '/__sim/acl', { user: ANNA, path: 'Contacts', pattern: BOB, rights: 'lrswid' })
+      await bob.reload()
+      await bob.locator('[data-view=ContactsView]').waitFor()
+      await expand('$shared$')
+      await expand(`$shared:${ANNA}$`)
+      await folderButton(bob, `~${ANNA}/Contacts`).click()
+      await bob.getByRole('button', { name: 'Add Contact' }).waitFor()
       assert.deepEqual(bobBrowser.problems, [])
     } finally {
       await bobBrowser.close()

@@ -1,6 +1,6 @@
 // The files view in a browser against the simulated server: browsing, creating, renaming, moving
-// by drag and deleting; uploading three files with progress (one refused by the server) and
-// finding them through the files index; sharing a folder with a second user who subscribes from
+// by drag and deleting; uploading three files with progress (one refused by the server), a file
+// dropped from the desktop, and finding them through the files index; sharing a folder with a second user who subscribes from
 // the notification in another browser; and a public link fetched without a session, then revoked.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
@@ -96,7 +96,10 @@ describe('the files view', () => {
     assert.ok((await storage()).dirs.includes('Plans'))
     await page.locator('[data-file-tree] [data-tree-folder="/Plans"]').waitFor()
 
-    await itemAction(page, '/readme.txt', 'rename')
+    // The keyboard's menu key opens the same menu at the focused item.
+    await item(page, '/readme.txt').focus()
+    await page.keyboard.press('Shift+F10')
+    await page.locator('[data-menu=file] [data-action=rename]').click()
     const renameDialog = page.getByRole('dialog', { name: 'Rename' })
     await renameDialog.getByRole('textbox').fill('notes.txt')
     await renameDialog.getByRole('button', { name: 'Rename' }).click()
@@ -151,6 +154,18 @@ describe('the files view', () => {
     await eventually(() => browser.alerts.length > 0, 'the alert of the refused file')
     assert.deepEqual(browser.alerts, ['Failed to upload second.txt'])
     assert.deepEqual(Object.keys((await storage()).files).sort(), ['Inbox/first.txt', 'Inbox/second.txt', 'Inbox/third.txt', 'root.txt'])
+
+    // A file dragged in from the desktop is uploaded into the open folder.
+    const dataTransfer = await page.evaluateHandle(() => {
+      const transfer = new DataTransfer()
+      transfer.items.add(new File(['from the desktop'], 'dropped.txt', { type: 'text/plain' }))
+      return transfer
+    })
+    await page.locator('[data-file-items]').dispatchEvent('dragover', { dataTransfer })
+    await page.locator('[data-file-items]').dispatchEvent('drop', { dataTransfer })
+    await progress.locator('[data-upload-file="dropped.txt"][data-upload-status=done]').waitFor()
+    await item(page, '/dropped.txt').waitFor()
+    assert.equal((await storage()).files['dropped.txt'], 'from the desktop')
 
     await page.getByRole('searchbox', { name: 'Search files...' }).fill('quarterly')
     const results = page.locator('[data-search-results]')

@@ -1,10 +1,11 @@
 // Calendar sessions: a calendar or task mailbox is opened under a session name
-// that the client chooses, and later calendar requests name that session. The
-// simulator keeps no tasks, so a task search on an open session answers an
-// empty list; events are areas/calendarEvents.mjs.
+// that the client chooses, and later calendar requests name that session.
+// Events are areas/calendarEvents.mjs, tasks areas/taskItems.mjs: the requests
+// both answer (read, publish, cancel, accept, decline, update) go to the task
+// area when the session's mailbox is a task list.
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
-import { attr, el } from '../xml.mjs'
+import { attr } from '../xml.mjs'
 
 /** Session name → mailbox path, per login session. */
 function calendarsOf(session) {
@@ -41,7 +42,18 @@ registerRequest('calendarClose', ({ session }, request) => {
   calendarsOf(session).delete(requiredAttr(request, 'calendar'))
 })
 
-registerRequest('findTasks', (ctx, request) => {
-  openCalendarOf(ctx, request)
-  return [el('tasks', { calendar: attr(request, 'calendar') })]
-})
+const taskAnswers = new Map()
+
+/** The task area's own answer to a calendar request on a task list's session. */
+export function answerOnTaskLists(name, handler) {
+  taskAnswers.set(name, handler)
+}
+
+/** Registers a calendar request that a task list's session answers through the task area. */
+export function registerCalendarRequest(name, eventHandler) {
+  registerRequest(name, (ctx, request) => {
+    const taskHandler = taskAnswers.get(name)
+    if (taskHandler && openCalendarOf(ctx, request).mailbox.mailboxClass === 'IPF.Task') return taskHandler(ctx, request)
+    return eventHandler(ctx, request)
+  })
+}

@@ -9,6 +9,7 @@ import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el, serialize, withAttr } from '../xml.mjs'
 import { openFolderOf } from './folders.mjs'
+import { nowText } from './calendarEvents.mjs'
 import { withUploadedParts } from '../uploadedParts.mjs'
 
 const textOf = (email, name) => email.children.find((child) => child.name === name)?.text.trim() ?? ''
@@ -36,6 +37,8 @@ registerRequest('messageAppend', (ctx, request) => {
     cc: addresses(email, 'Cc'),
     bcc: addresses(email, 'Bcc'),
     subject: textOf(email, 'Subject'),
+    // The server stamps a stored message with the time it arrived.
+    date: nowText(),
     flags: (attr(request, 'flags') ?? '').split(',').map((flag) => flag.trim()).filter(Boolean),
     contentType: mime ? `${attr(mime, 'type')}/${attr(mime, 'subtype')}` : 'text/plain',
     mime: stored ? serialize(stored.mime) : undefined,
