@@ -2,6 +2,7 @@
 // window, else in the browser. As in the reading pane, a type that could run script or
 // navigate is shown as plain text, never as a document of this page's origin.
 import { isDesktopHost } from '../../../platform/host'
+import { isOfficeDocument, openAttachmentInCollabora } from '../../../services/files/documentEditing'
 import { browserViewType, openUrlNatively } from '../../../services/files/openWithProgram'
 import { fetchPart, linkDownload, openObjectUrl } from '../viewer/attachmentActions'
 import { partUrl } from '../viewer/messageView'
@@ -18,7 +19,19 @@ export async function downloadTile(tile: AttachmentTile): Promise<void> {
   linkDownload(url, tile.filename)
 }
 
+/** What the tile's open button does: edit an office document, else show the file. */
+export const isEditableTile = (tile: AttachmentTile) => isOfficeDocument(tile.filename)
+export const canOpenTile = (tile: AttachmentTile) => isEditableTile(tile) || isViewableTile(tile)
+
 export async function openTile(tile: AttachmentTile): Promise<void> {
+  if (isEditableTile(tile)) {
+    try {
+      await openAttachmentInCollabora(tile.mailbox, Number(tile.uid), tile.partId, tile.filename)
+      return
+    } catch {
+      // shown or downloaded below instead
+    }
+  }
   const url = tileUrl(tile)
   const type = tileType(tile)
   if (isDesktopHost() && (await openUrlNatively(url, tile.filename, type))) return

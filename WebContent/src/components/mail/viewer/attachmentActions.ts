@@ -55,12 +55,53 @@ export async function fetchPart(url: string): Promise<Blob> {
   return response.blob()
 }
 
+/**
+ * How a viewer opens attachments. The reading pane types a part by its own type and keeps
+ * copies in the offline attachment cache; the full-screen viewer types it by its file name
+ * alone, neither reads nor fills the cache, and saves through the browser what no desktop
+ * program took.
+ */
+export interface AttachmentOpening {
+  typeOf(attachment: Pick<ShownAttachment, 'filename' | 'type'>): string
+  offlineCopies: boolean
+}
+
+/** The types the full-screen viewer opens parts with, by extension. */
+const FULL_SCREEN_TYPES: Readonly<Record<string, string>> = {
+  pdf: 'application/pdf',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  png: 'image/png',
+  gif: 'image/gif',
+  webp: 'image/webp',
+  svg: 'image/svg+xml',
+  txt: 'text/plain',
+  html: 'text/html',
+  htm: 'text/html',
+}
+
+export const READING_PANE_OPENING: AttachmentOpening = { typeOf: attachmentType, offlineCopies: true }
+
+export const FULL_SCREEN_OPENING: AttachmentOpening = {
+  typeOf: (attachment) => {
+    const dot = attachment.filename.lastIndexOf('.')
+    return FULL_SCREEN_TYPES[dot < 0 ? '' : attachment.filename.slice(dot + 1).toLowerCase()] ?? 'application/octet-stream'
+  },
+  offlineCopies: false,
+}
+
 /** Opens the cached copy, else the server's part, with a desktop program; false when neither opened. */
-async function openInDesktop(message: ShownMessage, attachment: ShownAttachment, type: string): Promise<boolean | 'offline'> {
+async function openInDesktop(
+  message: ShownMessage,
+  attachment: ShownAttachment,
+  type: string,
+  opening: AttachmentOpening,
+): Promise<boolean | 'offline'> {
+  const url = partUrl(message, attachment)
+  if (!opening.offlineCopies) return openUrlNatively(url, attachment.filename, type)
   const cached = await getCachedAttachment(message.folder, message.uid, attachment.partId)
   if (cached) return openBytesNatively(new Uint8Array(await cached.data.arrayBuffer()), attachment.filename, type)
   if (isOffline.value) return 'offline'
-  const url = partUrl(message, attachment)
   if (!(await openUrlNatively(url, attachment.filename, type))) return false
   // Kept for reading offline later; a failed fetch only means no copy.
   void fetchPart(url)
@@ -69,8 +110,8 @@ async function openInDesktop(message: ShownMessage, attachment: ShownAttachment,
   return true
 }
 
-export async function downloadAttachment(message: ShownMessage, attachment: ShownAttachment): Promise<void> {
-  const type = attachmentType(attachment)
+export async function downloadAttachment(message: ShownMessage, attachment: ShownAttachment, opening = READING_PANE_OPENING): Promise<void> {
+  const type = opening.typeOf(attachment)
   try {
     if (nativeMailboxOf(message.folder)) {
       const bytes = await nativePartBytes(message, attachment)
@@ -82,7 +123,9 @@ export async function downloadAttachment(message: ShownMessage, attachment: Show
       return
     }
     if (isDesktopHost()) {
-      if ((await openInDesktop(message, attachment, type)) === 'offline') window.alert($t('viewer.notAvailableOffline'))
+      const opened = await openInDesktop(message, attachment, type, opening)
+      if (opened === 'offline') window.alert($t('viewer.notAvailableOffline'))
+      else if (!opened && !opening.offlineCopies) linkDownload(partUrl(message, attachment), attachment.filename)
       return
     }
     linkDownload(partUrl(message, attachment), attachment.filename)
@@ -91,8 +134,8 @@ export async function downloadAttachment(message: ShownMessage, attachment: Show
   }
 }
 
-export async function viewAttachment(message: ShownMessage, attachment: ShownAttachment): Promise<void> {
-  const type = attachmentType(attachment)
+export async function viewAttachment(message: ShownMessage, attachment: ShownAttachment, opening = READING_PANE_OPENING): Promise<void> {
+  const type = opening.typeOf(attachment)
   const shownType = browserViewType(type)
   try {
     if (nativeMailboxOf(message.folder)) {
@@ -102,7 +145,7 @@ export async function viewAttachment(message: ShownMessage, attachment: ShownAtt
       return
     }
     if (isDesktopHost()) {
-      const opened = await openInDesktop(message, attachment, type)
+      const opened = await openInDesktop(message, attachment, type, opening)
       if (opened === 'offline') window.alert($t('viewer.notAvailableOffline'))
       // The desktop window opens no browser windows: a part no program took stays unopened.
       return

@@ -1,4 +1,6 @@
-// Which signer's certificate the viewer may offer to keep, and the names it proposes.
+// Which signer's certificate the viewer may offer to keep, the names it proposes, and
+// the address a new contact adds to the suggestions of the address fields.
+import { getAutocompleteCache } from '../../../services/contacts'
 import type { ShownMessage } from './messageView'
 
 export interface OfferedCertificate {
@@ -31,4 +33,12 @@ export function contactNameParts(name: string, email: string): { firstName: stri
   const words = name.trim().split(/\s+/).filter(Boolean)
   if (words.length === 0) return { firstName: email.split('@')[0].replace(/[._-]/g, ' '), lastName: '' }
   return { firstName: words[0], lastName: words.slice(1).join(' ') }
+}
+
+/** A saved contact's address is suggested at once, unless the suggestions hold it (in any case). */
+export function rememberContactAddress(email: string, name: string): void {
+  const cache = getAutocompleteCache()
+  const wanted = email.toLowerCase()
+  if (cache.contacts.some((entry) => entry.email.toLowerCase() === wanted)) return
+  cache.contacts.push({ email, name: name || email, source: 'contact', sourceIcon: '👤' })
 }
