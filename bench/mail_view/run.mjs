@@ -213,6 +213,9 @@ try {
   }
   await chooseAndTime(page, 'Big')
   await settledRows(page, sim)
+  // The list shows the start of a large cached mailbox first and the whole of it once read.
+  const minRowHeight = 32
+  await until(() => page.evaluate((height) => document.querySelector('[data-list-scroller]').scrollHeight >= height, BIG * minRowHeight), 'the whole list')
   const scroll = await scrollThrough(page)
 
   const big = median(times.Big)

@@ -1,10 +1,11 @@
-/* The start-up benchmark's yardstick: a plain WebKitGTK window of the program's size that shows
- * one folder's index.html, served as files are (no compression) under a custom secure scheme,
- * and nothing else.
+/* The start-up benchmark's yardstick: a plain WebKitGTK window of the program's size, with
+ * WebKit's default settings, that shows one folder's index.html, served as files are (no
+ * compression) under a custom secure scheme, and nothing else.
  *   bench_startup_bare FOLDER
  * It prints wall-clock milliseconds since the epoch when its window exists ("window <ms>") and
- * when the page reports its load event ("load <ms>"; the page posts to the message handler
- * "bench"), then runs until it is killed, so that its memory can be read after the load. */
+ * when the page reports the first frame after its load event painted ("painted <ms>"; the page
+ * posts to the message handler "bench"), then runs until it is killed, so that its memory can
+ * be read after the paint. */
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -20,7 +21,7 @@ static gboolean on_script_message(WebKitUserContentManager *manager, JSCValue *v
   (void)manager;
   (void)value;
   (void)data;
-  print_time("load");
+  print_time("painted");
   return TRUE;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// Copies the built web application into a folder of its own and makes its page report the load
-// event: through the program's bridge (js_log with the level "BENCH") in the program, or to the
-// message handler "bench" in the bare window. Both then load this same page.
+// Copies the built web application into a folder of its own for the bare window of the start-up
+// benchmark, its page made to report to the message handler "bench" once the first frame after
+// its load event is painted (the task after that frame's animation callbacks).
 // Usage: node make_bench_page.mjs --from WebContent/dist --to OUT
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,9 +14,7 @@ if (!args.from || !args.to) {
 }
 
 const reporter = `<script>addEventListener('load', () => {
-  const bridge = window.__TERVALO__;
-  if (bridge) bridge.invoke('js_log', { level: 'BENCH', msg: 'load' });
-  else window.webkit.messageHandlers.bench.postMessage('load');
+  requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.bench.postMessage('painted'), 0));
 });</script>`;
 
 fs.rmSync(args.to, { recursive: true, force: true });

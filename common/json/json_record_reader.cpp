@@ -1,5 +1,7 @@
 #include "json/json_record_reader.hpp"
 
+#include <limits>
+
 #include "json/json_describe.hpp"
 
 namespace tervalo::json {
@@ -133,6 +135,147 @@ Result<void> bool_from_value(const Value& value, bool& out) {
   if (!value.is_bool()) return std::unexpected(invalid_type(describe(value), "a boolean"));
   out = value.as_bool();
   return {};
+}
+
+std::optional<std::int32_t> int32_from_value(const Value& value) {
+  if (value.kind() != Kind::integer) return std::nullopt;
+  const std::int64_t number = value.as_int();
+  if (number < std::numeric_limits<std::int32_t>::min() ||
+      number > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+LenientRecord::LenientRecord(const Value& record) : record_(record), ok_(record.is_object()) {}
+
+const Value* LenientRecord::member(std::string_view key, bool null_counts_as_absent) const {
+  const Value* value = record_.find(key);
+  if (value == nullptr || (null_counts_as_absent && value->is_null())) return nullptr;
+  return value;
+}
+
+std::string LenientRecord::required_text(std::string_view key) {
+  const Value* value = member(key, false);
+  if (value == nullptr || !value->is_string()) {
+    ok_ = false;
+    return {};
+  }
+  return value->as_string();
+}
+
+std::string LenientRecord::text_or(std::string_view key, std::string_view fallback) {
+  const Value* value = member(key, false);
+  if (value == nullptr) return std::string(fallback);
+  if (!value->is_string()) {
+    ok_ = false;
+    return {};
+  }
+  return value->as_string();
+}
+
+std::optional<std::string> LenientRecord::optional_text(std::string_view key) {
+  const Value* value = member(key, true);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_string()) {
+    ok_ = false;
+    return std::nullopt;
+  }
+  return value->as_string();
+}
+
+std::int32_t LenientRecord::required_int32(std::string_view key) {
+  const Value* value = member(key, false);
+  const auto number = value == nullptr ? std::nullopt : int32_from_value(*value);
+  if (!number) ok_ = false;
+  return number.value_or(0);
+}
+
+std::int32_t LenientRecord::int32_or(std::string_view key, std::int32_t fallback) {
+  const Value* value = member(key, false);
+  if (value == nullptr) return fallback;
+  const auto number = int32_from_value(*value);
+  if (!number) ok_ = false;
+  return number.value_or(fallback);
+}
+
+std::optional<std::int32_t> LenientRecord::optional_int32(std::string_view key) {
+  const Value* value = member(key, true);
+  if (value == nullptr) return std::nullopt;
+  const auto number = int32_from_value(*value);
+  if (!number) ok_ = false;
+  return number;
+}
+
+bool LenientRecord::required_boolean(std::string_view key) {
+  const Value* value = member(key, false);
+  if (value == nullptr || !value->is_bool()) {
+    ok_ = false;
+    return false;
+  }
+  return value->as_bool();
+}
+
+bool LenientRecord::boolean_or(std::string_view key, bool fallback) {
+  const Value* value = member(key, false);
+  if (value == nullptr) return fallback;
+  if (!value->is_bool()) {
+    ok_ = false;
+    return fallback;
+  }
+  return value->as_bool();
+}
+
+std::optional<bool> LenientRecord::optional_boolean(std::string_view key) {
+  const Value* value = member(key, true);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_bool()) {
+    ok_ = false;
+    return std::nullopt;
+  }
+  return value->as_bool();
+}
+
+std::vector<std::string> LenientRecord::text_list_or_empty(std::string_view key) {
+  const Value* value = member(key, false);
+  if (value == nullptr) return {};
+  if (!value->is_array()) {
+    ok_ = false;
+    return {};
+  }
+  std::vector<std::string> texts;
+  for (const Value& entry : value->as_array()) {
+    if (!entry.is_string()) {
+      ok_ = false;
+      return {};
+    }
+    texts.push_back(entry.as_string());
+  }
+  return texts;
+}
+
+std::optional<std::vector<std::string>> LenientRecord::optional_text_list(std::string_view key) {
+  if (member(key, true) == nullptr) return std::nullopt;
+  return text_list_or_empty(key);
+}
+
+std::optional<std::vector<std::int32_t>> LenientRecord::optional_int32_list(std::string_view key) {
+  const Value* value = member(key, true);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_array()) {
+    ok_ = false;
+    return std::nullopt;
+  }
+  std::vector<std::int32_t> numbers;
+  for (const Value& entry : value->as_array()) {
+    const auto number = int32_from_value(entry);
+    if (!number) {
+      ok_ = false;
+      return std::nullopt;
+    }
+    numbers.push_back(*number);
+  }
+  return numbers;
 }
 
 }  // namespace tervalo::json

@@ -7,6 +7,7 @@
 // errors carrying line and column) and from parsed values.
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -139,5 +140,87 @@ Result<void> read_text_list(Reader& reader, std::vector<std::string>& out);
 Result<void> text_from_value(const Value& value, std::string& out);
 Result<void> optional_text_from_value(const Value& value, std::optional<std::string>& out);
 Result<void> bool_from_value(const Value& value, bool& out);
+
+// The integer when value is a JSON integer that fits 32 bits.
+std::optional<std::int32_t> int32_from_value(const Value& value);
+
+// Lenient reading, for the records the page hands the engine whole (events, tasks, contacts,
+// filter rules): no message and no position, only whether the record is readable. A member of
+// the wrong JSON type makes the whole record unreadable, an optional member may be absent or
+// null, a member with a fallback may be absent but not null, unknown members are ignored and
+// so is a record's form: only objects are read. The caller reads every member and then drops the
+// whole record when ok() is false, rather than act on part of it.
+class LenientRecord {
+ public:
+  // A value that is not an object is unreadable from the start.
+  explicit LenientRecord(const Value& record);
+
+  // False once any member was missing or of the wrong type.
+  bool ok() const { return ok_; }
+  // Marks the record unreadable, for a nested record or a check of the caller's that failed.
+  void fail() { ok_ = false; }
+
+  std::string required_text(std::string_view key);
+  std::string text_or(std::string_view key, std::string_view fallback);
+  std::optional<std::string> optional_text(std::string_view key);
+
+  std::int32_t required_int32(std::string_view key);
+  std::int32_t int32_or(std::string_view key, std::int32_t fallback);
+  std::optional<std::int32_t> optional_int32(std::string_view key);
+
+  bool required_boolean(std::string_view key);
+  bool boolean_or(std::string_view key, bool fallback);
+  std::optional<bool> optional_boolean(std::string_view key);
+
+  std::vector<std::string> text_list_or_empty(std::string_view key);
+  std::optional<std::vector<std::string>> optional_text_list(std::string_view key);
+  std::optional<std::vector<std::int32_t>> optional_int32_list(std::string_view key);
+
+  // A list of nested records, each read by read_entry (nullopt fails the record); absent or null
+  // leaves it out.
+  template <typename Entry, typename ReadEntry>
+  std::optional<std::vector<Entry>> optional_list(std::string_view key, ReadEntry read_entry) {
+    const Value* value = member(key, true);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_array()) {
+      ok_ = false;
+      return std::nullopt;
+    }
+    std::vector<Entry> entries;
+    for (const Value& item : value->as_array()) {
+      std::optional<Entry> entry = read_entry(item);
+      if (!entry) {
+        ok_ = false;
+        return std::nullopt;
+      }
+      entries.push_back(std::move(*entry));
+    }
+    return entries;
+  }
+
+  // The same for a list that must be there: absent or null fails the record.
+  template <typename Entry, typename ReadEntry>
+  std::vector<Entry> required_list(std::string_view key, ReadEntry read_entry) {
+    if (member(key, true) == nullptr) ok_ = false;
+    return optional_list<Entry>(key, read_entry).value_or(std::vector<Entry>{});
+  }
+
+  // A nested record read by read_record (nullopt fails the record); absent or null leaves it out.
+  template <typename Record, typename ReadRecord>
+  std::optional<Record> optional_record(std::string_view key, ReadRecord read_record) {
+    const Value* value = member(key, true);
+    if (value == nullptr) return std::nullopt;
+    std::optional<Record> record = read_record(*value);
+    if (!record) ok_ = false;
+    return record;
+  }
+
+ private:
+  // The member when present; nullptr also for null when null counts as absent.
+  const Value* member(std::string_view key, bool null_counts_as_absent) const;
+
+  const Value& record_;
+  bool ok_;
+};
 
 }  // namespace tervalo::json

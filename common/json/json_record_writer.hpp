@@ -1,6 +1,7 @@
 #pragma once
 // Writing records as JSON text, with their fields in the order they are written, which is the
 // declared order every reader of these records expects.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,19 @@ void write_record_array(std::string& out, const std::vector<Entry>& entries,
     if (&entry != &entries.front()) out += ',';
     RecordWriter writer(out);
     write_entry(writer, entry);
+  }
+  out += ']';
+}
+
+// Writes the list under key, each entry appended by write_entry(out, entry).
+template <typename Entry, typename WriteEntry>
+void write_list_member(RecordWriter& record, std::string_view key,
+                       const std::vector<Entry>& entries, WriteEntry write_entry) {
+  std::string& out = record.member(key);
+  out += '[';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out += ',';
+    write_entry(out, entries[i]);
   }
   out += ']';
 }

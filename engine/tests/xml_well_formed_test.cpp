@@ -35,8 +35,9 @@ struct WrittenXml {
 };
 
 // A value that tries every way out of a text or attribute: closing the tag, a new
-// attribute, an entity, a comment, a CDATA end and a processing instruction.
-constexpr const char* hostile = R"(x\"/><y a='1' b=\"2\">&amp;&x;<!--c-->]]><?pi?>)";
+// attribute, an entity, a comment, a CDATA end, a processing instruction, and a control
+// character (given as a JSON escape) that XML forbids even as a character reference.
+constexpr const char* hostile = R"(x\"/><y a='1' b=\"2\">&amp;&x;<!--c-->]]><?pi?>\u0001)";
 
 const WrittenXml written_xml[] = {
     {"a full vCard with hostile types and values",

@@ -3,6 +3,7 @@
 #include "embedded/asset_origin.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_key.hpp"
+#include "shell/compositing_policy.hpp"
 #include "shell/navigation_guard.hpp"
 #include "shell/page_bridge_script.hpp"
 #include "shell/page_menu.hpp"
@@ -53,6 +54,7 @@ std::expected<MainWindow*, std::string> create_main_window(GtkApplication* appli
   g_object_unref(web_context);
   g_object_unref(*session);
   g_object_unref(content);
+  choose_compositing(view);
 
   auto* main = new MainWindow(view);  // lives until the process ends
   main->bridge = std::make_unique<CommandBridge>(context, std::move(commands), main->events, view,

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1431
-export const GERMAN_KEY_COUNT = 1407
+export const ENGLISH_KEY_COUNT = 1458
+export const GERMAN_KEY_COUNT = 1434
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -622,6 +622,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'deleteNotebook',
       'deleteNotebookConfirm',
       'subscribeShared',
+      'saveFailed',
+      'actionFailed',
     ],
   },
   {
@@ -684,6 +686,12 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'taskAccepted',
       'taskTentative',
       'taskDeclined',
+      'fileUploadNotAllowed',
+      'invalidParticipant',
+      'complete',
+      'saveFailed',
+      'actionFailed',
+      'taskFiles',
     ],
   },
   {
@@ -906,6 +914,21 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'failedUnsubscribe',
       'deleteConfirm',
       'unsubscribeConfirm',
+      'invalidName',
+      'uploadProgress',
+      'uploadWaiting',
+      'uploadRunning',
+      'uploadDone',
+      'uploadFailed',
+      'copyLink',
+      'custom',
+      'gridView',
+      'listView',
+      'clearSearch',
+      'sharedWithMe',
+      'expand',
+      'collapse',
+      'storage',
     ],
   },
   {
@@ -1399,6 +1422,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'preview',
       'download',
       'remove',
+      'expand',
+      'collapse',
     ],
   },
   {
@@ -1432,6 +1457,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'failedUpdateShare',
       'failedRemoveShare',
       'failedUpdatePublic',
+      'failedSubfolders',
+      'failedListSubfolders',
     ],
   },
   {

@@ -108,7 +108,20 @@ export function getDesktopProxy(): DesktopProxy | null {
  * window from outside (keyboard tools, tests) cannot see the page.
  */
 export function announceReady(what: string): void {
-  if (isNativeShellHost()) invokeNative('js_log', { level: 'INFO', msg: what + ' ready' }).catch(() => undefined)
+  if (isNativeShellHost()) logInfo(what + ' ready')
+}
+
+/**
+ * Says in the program's log once the frame being prepared now has been painted
+ * (the task after that frame's animation callbacks): the start-up benchmark
+ * times what the user sees by it.
+ */
+export function announcePainted(what: string): void {
+  if (isNativeShellHost()) requestAnimationFrame(() => setTimeout(() => logInfo(what + ' painted'), 0))
+}
+
+function logInfo(msg: string): void {
+  invokeNative('js_log', { level: 'INFO', msg }).catch(() => undefined)
 }
 
 /**

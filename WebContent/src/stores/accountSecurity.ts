@@ -15,6 +15,7 @@ import {
   setupTotp,
   setX2AuthEnforced,
 } from '../services/settings/accountSecurity'
+import { storePrefsOnLeave } from '../services/core/prefs'
 import { registerReset } from '../services/core/resetRegistry'
 import { registerBeforeSignOut } from './auth'
 import { useSettingsStore } from './settings'
@@ -157,6 +158,15 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
   async function abandonTotpSetup(): Promise<void> {
     if (settingUp.value) await cancelTotpSetup()
   }
+
+  // The page closed or reloaded mid-setup: no component unmounts then, and only a request
+  // that outlives the page can still take the secret back.
+  function abandonTotpSetupOnLeave(): void {
+    if (!settingUp.value) return
+    dropSetup()
+    storePrefsOnLeave([['TOTP', '']])
+  }
+  window.addEventListener('pagehide', abandonTotpSetupOnLeave)
 
   /** Removes the second factor (after the page's confirmation), lifting the login rule first. */
   async function removeTotp(): Promise<void> {

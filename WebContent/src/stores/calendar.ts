@@ -231,9 +231,9 @@ export const useCalendarStore = defineStore('calendar', () => {
 
   async function deleteCalendar(path: string, withChildren = false): Promise<void> {
     await removeCalendarMailbox(path, withChildren)
+    await loadCalendars()
     colorIndexes.delete(path)
     selectedCalendars.value = selectedCalendars.value.filter((selected) => selected !== path)
-    await loadCalendars()
     await savePrefs()
     await loadFlight.execute()
   }
@@ -242,11 +242,13 @@ export const useCalendarStore = defineStore('calendar', () => {
     const slash = path.lastIndexOf('/')
     const newPath = slash >= 0 ? path.slice(0, slash + 1) + newName : newName
     await renameCalendarMailbox(path, newPath)
+    // The stored preferences still name the old path: read the list first, then carry the
+    // calendar's colour and selection over to its new path and store that.
+    await loadCalendars()
     const color = colorIndexes.get(path)
     colorIndexes.delete(path)
     if (color !== undefined) colorIndexes.set(newPath, color)
     selectedCalendars.value = selectedCalendars.value.map((selected) => (selected === path ? newPath : selected))
-    await loadCalendars()
     await savePrefs()
     await loadFlight.execute()
   }

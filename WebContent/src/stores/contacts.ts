@@ -7,7 +7,7 @@ import { defineStore } from 'pinia'
 import { computed, ref, watch } from 'vue'
 import { loadAutocompleteData, registerGroupMembers } from '../services/contacts/addressBook'
 import { readCardPrefs, writeCardPrefs } from '../services/contacts/cardPrefs'
-import { answeredUid, contactAppend, contactsBoxName, openContactsFolder } from '../services/contacts/contactAppend'
+import { answeredUid, contactAppend, contactsBoxName, withContactsFolder } from '../services/contacts/contactAppend'
 import { buildContactFolders, visibleContactFolders } from '../services/contacts/contactFolders'
 import { directoryContact, directorySearchFilter, filterContacts, groupByLetter, type ContactSortField } from '../services/contacts/contactList'
 import {
@@ -375,27 +375,21 @@ export const useContactsStore = defineStore('contacts', () => {
     scheduleContactsIndexRefresh()
   }
 
-  async function writableFolder(): Promise<OpenContactsFolder> {
-    if (openFolder) return openFolder
-    const mailbox = selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName()
-    const handle = getTARNELClient().createFolderHandle(mailbox)
-    await openContactsFolder(handle, mailbox)
-    return { handle, mailbox }
-  }
-
   async function updateGroup(uid: string | null, group: { displayName: string; members: GroupMember[]; notes?: string }): Promise<string> {
-    const folder = await writableFolder()
+    const mailbox = openFolder?.mailbox ?? (selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName())
     const existing = uid ? contacts.value.find((contact) => contact.uid === uid) : undefined
     const vcardUid = (uid && (selectedContact.value?.uid === uid ? selectedContact.value.vcardUid : existing?.vcardUid)) || newVCardUid()
     const members = group.members.filter((member) => member.email)
-    const { data } = await getTARNELClient().request('contactAppend', {
-      folder: folder.handle,
-      targetMailbox: folder.mailbox,
-      report: 'uid',
-      replacesUID: uid || undefined,
-      checkOld: 'yes',
-      body: buildGroupBody({ displayName: group.displayName, members, notes: group.notes, vcardUid }),
-    })
+    const { data } = await withContactsFolder(mailbox, openFolder?.handle, (handle) =>
+      getTARNELClient().request('contactAppend', {
+        folder: handle,
+        targetMailbox: mailbox,
+        report: 'uid',
+        replacesUID: uid || undefined,
+        checkOld: 'yes',
+        body: buildGroupBody({ displayName: group.displayName, members, notes: group.notes, vcardUid }),
+      }),
+    )
     const newUid = answeredUid(data) || uid || ''
     const entry: ContactItem = { uid: newUid, name: group.displayName, isGroup: true, members, notes: group.notes, vcardUid }
     if (uid) replaceEntry(uid, { ...entry, favorite: existing?.favorite, vCardLoaded: false })

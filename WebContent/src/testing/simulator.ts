@@ -140,6 +140,22 @@ export interface SimMailbox {
   /** "IPF.Appointment" and the like for groupware mailboxes, "" for mail. */
   mailboxClass: string
   messages: { uid: number; subject: string; flags: string[]; vcard?: string }[]
+  /** A task list's tasks as the server keeps them (tests/groupware-sim/lib/taskItems.mjs). */
+  tasks?: SimTaskItem[]
+}
+
+export interface SimTaskItem {
+  id: string
+  uid: string
+  summary: string
+  description: string
+  priority: string
+  percentComplete: string
+  status: string
+  due: string
+  organizer: string
+  attendees: { email: string; partstat: string; role: string }[]
+  xml: string
 }
 
 export function useSimulator(): Simulator {

@@ -1,6 +1,6 @@
 #include "calendar/calendar_event.hpp"
 
-#include "calendar/record_fields.hpp"
+#include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
 
 namespace tervalo::engine::calendar {
@@ -8,7 +8,7 @@ namespace tervalo::engine::calendar {
 namespace {
 
 std::optional<Alarm> read_alarm(const json::Value& value) {
-  FieldReader fields(value);
+  json::LenientRecord fields(value);
   Alarm alarm{fields.required_text("action"), fields.required_text("trigger"),
               fields.optional_text("description")};
   if (!fields.ok()) return std::nullopt;
@@ -25,7 +25,7 @@ void write_alarm(std::string& out, const Alarm& alarm) {
 }  // namespace
 
 std::optional<CalendarEvent> read_event(const json::Value& value) {
-  FieldReader fields(value);
+  json::LenientRecord fields(value);
   CalendarEvent event;
   event.uid = fields.required_text("uid");
   event.itemUID = fields.text_or("itemUID", "");
@@ -42,11 +42,11 @@ std::optional<CalendarEvent> read_event(const json::Value& value) {
   event.calendar = fields.text_or("calendar", "");
   event.status = fields.optional_text("status");
   event.userIsOrganizer = fields.optional_boolean("userIsOrganizer");
-  event.organizer = read_nested<EventOrganizer>(fields, "organizer", read_organizer);
-  event.attendees = read_list<EventAttendee>(fields, "attendees", read_attendee);
-  event.recurrence = read_nested<RecurrenceData>(fields, "recurrence", read_recurrence);
+  event.organizer = fields.optional_record<EventOrganizer>("organizer", read_organizer);
+  event.attendees = fields.optional_list<EventAttendee>("attendees", read_attendee);
+  event.recurrence = fields.optional_record<RecurrenceData>("recurrence", read_recurrence);
   event.recurrenceId = fields.optional_text("recurrenceId");
-  event.alarms = read_list<Alarm>(fields, "alarms", read_alarm);
+  event.alarms = fields.optional_list<Alarm>("alarms", read_alarm);
   if (!fields.ok()) return std::nullopt;
   return event;
 }
@@ -69,10 +69,11 @@ void write_event(std::string& out, const CalendarEvent& event) {
   if (event.status) record.text("status", *event.status);
   if (event.userIsOrganizer) record.boolean("userIsOrganizer", *event.userIsOrganizer);
   if (event.organizer) write_organizer(record.member("organizer"), *event.organizer);
-  if (event.attendees) write_list_member(record, "attendees", *event.attendees, write_attendee);
+  if (event.attendees)
+    json::write_list_member(record, "attendees", *event.attendees, write_attendee);
   if (event.recurrence) write_recurrence(record.member("recurrence"), *event.recurrence);
   if (event.recurrenceId) record.text("recurrenceId", *event.recurrenceId);
-  if (event.alarms) write_list_member(record, "alarms", *event.alarms, write_alarm);
+  if (event.alarms) json::write_list_member(record, "alarms", *event.alarms, write_alarm);
 }
 
 }  // namespace tervalo::engine::calendar

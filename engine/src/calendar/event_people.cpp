@@ -1,6 +1,6 @@
 #include "calendar/event_people.hpp"
 
-#include "calendar/record_fields.hpp"
+#include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
 #include "utils/xml_escape.hpp"
 
@@ -17,14 +17,14 @@ std::optional<std::string> string_attribute_copy(const MailElement& element, std
 }  // namespace
 
 std::optional<EventOrganizer> read_organizer(const json::Value& value) {
-  FieldReader fields(value);
+  json::LenientRecord fields(value);
   EventOrganizer organizer{fields.optional_text("name"), fields.required_text("contact")};
   if (!fields.ok()) return std::nullopt;
   return organizer;
 }
 
 std::optional<EventAttendee> read_attendee(const json::Value& value) {
-  FieldReader fields(value);
+  json::LenientRecord fields(value);
   EventAttendee attendee{fields.required_text("email"), fields.optional_text("name"),
                          fields.optional_text("role"), fields.optional_text("partstat"),
                          fields.optional_boolean("rsvp")};

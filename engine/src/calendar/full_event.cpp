@@ -1,6 +1,6 @@
 #include "calendar/full_event.hpp"
 
-#include "calendar/record_fields.hpp"
+#include "utils/number_text.hpp"
 #include "utils/unicode_case.hpp"
 
 namespace tervalo::engine::calendar {

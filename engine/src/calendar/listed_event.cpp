@@ -1,7 +1,7 @@
 #include "calendar/listed_event.hpp"
 
 #include "calendar/event_end_time.hpp"
-#include "calendar/record_fields.hpp"
+#include "utils/number_text.hpp"
 #include "utils/unicode_case.hpp"
 
 namespace tervalo::engine::calendar {

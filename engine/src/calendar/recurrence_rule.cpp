@@ -1,9 +1,10 @@
 #include "calendar/recurrence_rule.hpp"
 
-#include "calendar/record_fields.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
+#include "utils/number_text.hpp"
 
 namespace tervalo::engine {
 
@@ -34,8 +35,9 @@ void append_json_entry(std::string& out, std::int32_t entry) {
 template <typename Entry>
 void write_list(json::RecordWriter& record, std::string_view key,
                 const std::vector<Entry>& entries) {
-  write_list_member(record, key, entries,
-                    [](std::string& out, const Entry& entry) { append_json_entry(out, entry); });
+  json::write_list_member(record, key, entries, [](std::string& out, const Entry& entry) {
+    append_json_entry(out, entry);
+  });
 }
 
 template <typename Entry>
@@ -68,7 +70,7 @@ std::vector<std::int32_t> integer_list(std::string_view value) {
 }  // namespace
 
 std::optional<RecurrenceData> read_recurrence(const json::Value& value) {
-  FieldReader fields(value);
+  json::LenientRecord fields(value);
   RecurrenceData rule{
       fields.required_text("frequency"),     fields.optional_int32("count"),
       fields.optional_text("until"),         fields.optional_int32("interval"),

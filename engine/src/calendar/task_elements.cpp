@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "calendar/record_fields.hpp"
+#include "utils/number_text.hpp"
 #include "utils/unicode_case.hpp"
 
 namespace tervalo::engine::calendar {

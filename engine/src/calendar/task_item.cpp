@@ -1,13 +1,13 @@
 #include "calendar/task_item.hpp"
 
-#include "calendar/record_fields.hpp"
+#include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
 #include "json/json_write.hpp"
 
 namespace tervalo::engine::calendar {
 
 std::optional<TaskItem> read_task(const json::Value& value) {
-  FieldReader fields(value);
+  json::LenientRecord fields(value);
   TaskItem task;
   task.uid = fields.text_or("uid", "");
   task.itemUID = fields.text_or("itemUID", "");
@@ -21,9 +21,9 @@ std::optional<TaskItem> read_task(const json::Value& value) {
   task.categories = fields.text_list_or_empty("categories");
   task.sequence = fields.int32_or("sequence", 0);
   task.mailbox = fields.text_or("mailbox", "");
-  task.attendees = read_list<EventAttendee>(fields, "attendees", read_attendee)
+  task.attendees = fields.optional_list<EventAttendee>("attendees", read_attendee)
                        .value_or(std::vector<EventAttendee>{});
-  task.organizer = read_nested<EventOrganizer>(fields, "organizer", read_organizer);
+  task.organizer = fields.optional_record<EventOrganizer>("organizer", read_organizer);
   task.userIsOrganizer = fields.boolean_or("userIsOrganizer", false);
   task.hasAttendees = fields.boolean_or("hasAttendees", false);
   if (!fields.ok()) return std::nullopt;
@@ -41,13 +41,13 @@ void write_task(std::string& out, const TaskItem& task) {
   record.text("status", task.status);
   record.text("dtStart", task.dtStart);
   record.text("due", task.due);
-  write_list_member(record, "categories", task.categories,
-                    [](std::string& list, const std::string& category) {
-                      json::append_string_literal(list, category);
-                    });
+  json::write_list_member(record, "categories", task.categories,
+                          [](std::string& list, const std::string& category) {
+                            json::append_string_literal(list, category);
+                          });
   record.integer("sequence", task.sequence);
   record.text("mailbox", task.mailbox);
-  write_list_member(record, "attendees", task.attendees, write_attendee);
+  json::write_list_member(record, "attendees", task.attendees, write_attendee);
   if (task.organizer) write_organizer(record.member("organizer"), *task.organizer);
   record.boolean("userIsOrganizer", task.userIsOrganizer);
   record.boolean("hasAttendees", task.hasAttendees);

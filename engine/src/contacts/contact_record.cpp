@@ -5,8 +5,8 @@
 
 #include "email/mail_text.hpp"
 #include "json/json_parse.hpp"
+#include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
-#include "utils/json_record_fields.hpp"
 
 namespace tervalo::engine {
 
@@ -25,20 +25,18 @@ auto address_parts(Address& address) {
 }
 
 std::optional<TypedValue> read_typed_value(const json::Value& value) {
-  TypedValue entry;
-  if (!value.is_object() || !read_text_field(value, "type", entry.type) ||
-      !read_text_field(value, "value", entry.value)) {
-    return std::nullopt;
-  }
+  json::LenientRecord fields(value);
+  TypedValue entry{fields.required_text("type"), fields.required_text("value")};
+  if (!fields.ok()) return std::nullopt;
   return entry;
 }
 
 std::optional<PostalAddress> read_address(const json::Value& value) {
+  json::LenientRecord fields(value);
   PostalAddress address;
-  if (!value.is_object() || !read_text_field(value, "type", address.type)) return std::nullopt;
-  for (auto [key, field] : address_parts(address)) {
-    if (!read_optional_text_field(value, key, *field)) return std::nullopt;
-  }
+  address.type = fields.required_text("type");
+  for (auto [key, field] : address_parts(address)) *field = fields.optional_text(key);
+  if (!fields.ok()) return std::nullopt;
   return address;
 }
 
@@ -58,7 +56,8 @@ void write_address(json::RecordWriter& writer, const PostalAddress& address) {
 
 std::optional<Contact> read_contact(std::string_view contact_json) {
   const auto value = json::parse(contact_json);
-  if (!value || !value->is_object()) return std::nullopt;
+  if (!value) return std::nullopt;
+  json::LenientRecord fields(*value);
   Contact contact;
   for (auto [key, field] : {std::pair<std::string_view, std::optional<std::string>*>{
                                 "displayName", &contact.displayName},
@@ -70,15 +69,13 @@ std::optional<Contact> read_contact(std::string_view contact_json) {
                             {"birthday", &contact.birthday},
                             {"vcardUid", &contact.vcardUid},
                             {"uid", &contact.uid}}) {
-    if (!read_optional_text_field(*value, key, *field)) return std::nullopt;
+    *field = fields.optional_text(key);
   }
-  std::optional<std::vector<TypedValue>> emails;
-  if (!read_optional_list_field(*value, "emails", emails, read_typed_value) ||
-      !read_optional_list_field(*value, "phones", contact.phones, read_typed_value) ||
-      !read_optional_list_field(*value, "addresses", contact.addresses, read_address)) {
-    return std::nullopt;
-  }
-  contact.emails = std::move(emails).value_or(std::vector<TypedValue>{});
+  contact.emails = fields.optional_list<TypedValue>("emails", read_typed_value)
+                       .value_or(std::vector<TypedValue>{});
+  contact.phones = fields.optional_list<TypedValue>("phones", read_typed_value);
+  contact.addresses = fields.optional_list<PostalAddress>("addresses", read_address);
+  if (!fields.ok()) return std::nullopt;
   return contact;
 }
 

@@ -1,46 +1,32 @@
 #include "email/filter_rule.hpp"
 
-#include <limits>
-
 #include "json/json_parse.hpp"
+#include "json/json_record_reader.hpp"
 #include "json/json_record_writer.hpp"
-#include "utils/json_record_fields.hpp"
 
 namespace tervalo::engine {
 
 namespace {
 
 std::optional<RuleCondition> read_condition(const json::Value& value) {
+  json::LenientRecord fields(value);
   RuleCondition condition;
-  if (!value.is_object() || !read_text_field(value, "field", condition.field) ||
-      !read_text_field(value, "operator", condition.operator_name) ||
-      !read_text_field(value, "value", condition.value) ||
-      !read_optional_text_field(value, "headerName", condition.headerName)) {
-    return std::nullopt;
-  }
+  condition.field = fields.required_text("field");
+  condition.operator_name = fields.required_text("operator");
+  condition.value = fields.required_text("value");
+  condition.headerName = fields.optional_text("headerName");
+  if (!fields.ok()) return std::nullopt;
   return condition;
 }
 
 std::optional<RuleAction> read_action(const json::Value& value) {
+  json::LenientRecord fields(value);
   RuleAction action;
-  if (!value.is_object() || !read_text_field(value, "type", action.type) ||
-      !read_optional_text_field(value, "value", action.value) ||
-      !read_optional_text_field(value, "flag", action.flag)) {
-    return std::nullopt;
-  }
+  action.type = fields.required_text("type");
+  action.value = fields.optional_text("value");
+  action.flag = fields.optional_text("flag");
+  if (!fields.ok()) return std::nullopt;
   return action;
-}
-
-bool read_priority(const json::Value& object, std::int32_t& priority) {
-  const json::Value* member = object.find("priority");
-  if (member == nullptr || member->kind() != json::Kind::integer) return false;
-  const std::int64_t value = member->as_int();
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max()) {
-    return false;
-  }
-  priority = static_cast<std::int32_t>(value);
-  return true;
 }
 
 void write_condition(json::RecordWriter& writer, const RuleCondition& condition) {
@@ -60,17 +46,16 @@ void write_action(json::RecordWriter& writer, const RuleAction& action) {
 
 std::optional<Rule> read_rule(std::string_view rule_json) {
   const auto value = json::parse(rule_json);
-  if (!value || !value->is_object()) return std::nullopt;
+  if (!value) return std::nullopt;
+  json::LenientRecord fields(*value);
   Rule rule;
-  const json::Value* enabled = value->find("enabled");
-  if (!read_text_field(*value, "name", rule.name) || !read_priority(*value, rule.priority) ||
-      enabled == nullptr || !enabled->is_bool() ||
-      !read_list_field(*value, "conditions", rule.conditions, read_condition) ||
-      !read_text_field(*value, "conditionMatch", rule.conditionMatch) ||
-      !read_list_field(*value, "actions", rule.actions, read_action)) {
-    return std::nullopt;
-  }
-  rule.enabled = enabled->as_bool();
+  rule.name = fields.required_text("name");
+  rule.priority = fields.required_int32("priority");
+  rule.enabled = fields.required_boolean("enabled");
+  rule.conditions = fields.required_list<RuleCondition>("conditions", read_condition);
+  rule.conditionMatch = fields.required_text("conditionMatch");
+  rule.actions = fields.required_list<RuleAction>("actions", read_action);
+  if (!fields.ok()) return std::nullopt;
   return rule;
 }
 

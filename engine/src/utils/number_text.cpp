@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace tervalo::engine {
@@ -55,6 +56,15 @@ std::optional<double> parse_decimal_double(std::string_view text) {
   // and the engine never changes the C locale, so "." is the decimal point.
   const std::string terminated(text);
   return std::strtod(terminated.c_str(), nullptr);
+}
+
+std::optional<std::int32_t> parse_int32(std::string_view text) {
+  const auto number = parse_int64(text);
+  if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
+      *number > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(*number);
 }
 
 }  // namespace tervalo::engine

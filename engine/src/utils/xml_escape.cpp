@@ -4,9 +4,7 @@ namespace tervalo::engine {
 
 namespace {
 
-// XML 1.0 allows no control characters but tab, line feed and carriage return, not even
-// as character references: a written text holding one is no longer well-formed, so they
-// are dropped.
+// XML 1.0 allows no control characters but tab, line feed and carriage return.
 bool is_forbidden_control(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
@@ -16,7 +14,7 @@ bool is_forbidden_control(char c) {
 
 void append_xml_escaped(std::string& out, std::string_view s, XmlEscapes escapes) {
   for (char c : s) {
-    if (escapes.drop_forbidden_controls && is_forbidden_control(c)) continue;
+    if (is_forbidden_control(c)) continue;
     switch (c) {
       case '&':
         out += "&amp;";

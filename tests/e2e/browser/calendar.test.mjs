@@ -100,18 +100,26 @@ describe('the calendar view', () => {
     await gridEvent(page, 'Standup').waitFor({ timeout: WAIT_MS })
   })
 
-  it('keeps its layout in a 1024 pixel window and opens an event on a click', async () => {
-    const page = await openCalendar(ANNA, {
-      viewport: { width: 1024, height: 768 },
-      events: { Calendar: [{ uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' }] },
+  for (const width of [1024, 1280, 1920]) {
+    it(`shows an opened event beside a month grid that stays whole in a ${width} pixel window`, async () => {
+      const page = await openCalendar(ANNA, {
+        viewport: { width, height: 768 },
+        events: { Calendar: [{ uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' }] },
+      })
+      await gridEvent(page, 'Lunch with Lea').click()
+      const details = page.locator('[data-component=EventDetails]')
+      await details.locator('[data-field=location]', { hasText: 'Cafe' }).waitFor({ timeout: WAIT_MS })
+      const grid = await page.locator('[data-component=CalendarGrid]').boundingBox()
+      const panel = await details.boundingBox()
+      assert.ok(grid.x + grid.width <= panel.x + 1, `the panel covers no part of the grid (grid ends at ${grid.x + grid.width}, panel starts at ${panel.x})`)
+      // Every day column, Sunday included, is wide enough to read an event's time.
+      const sunday = await page.locator('.fc-col-header-cell.fc-day-sun').boundingBox()
+      assert.ok(sunday.x + sunday.width <= panel.x + 1 && sunday.width >= 50, `Sunday's column is whole and readable (${sunday.width} px)`)
+      await screenshot(page, `calendar-details-${width}`)
+      await details.getByRole('button', { name: 'Close' }).click()
+      await page.locator('[data-component=CalendarSidebar]').waitFor({ timeout: WAIT_MS })
     })
-    await gridEvent(page, 'Lunch with Lea').click()
-    const details = page.locator('[data-component=EventDetails]')
-    await details.locator('[data-field=location]', { hasText: 'Cafe' }).waitFor({ timeout: WAIT_MS })
-    const grid = await page.locator('[data-component=CalendarGrid]').boundingBox()
-    assert.ok(grid.width > 300, `the grid keeps room beside the panels (${grid.width} px)`)
-    await screenshot(page, 'calendar-details-1024')
-  })
+  }
 
   it('creates an event in the editor, and an edited title keeps what the listing does not show', async () => {
     const weekday = ['SU', 'MO', 'TU', 'WE', 'TH', 'FR', 'SA'][base.getDay()]
@@ -267,5 +275,150 @@ describe('invitations', () => {
     await page.locator('[data-message-row]', { hasText: 'Offsite' }).waitFor({ state: 'detached', timeout: WAIT_MS })
     assert.ok((await storedEvents(BOB)).some((event) => event.uid === 'offsite@x' && event.attendees[0].partstat === 'ACCEPTED'))
     assert.equal((await sim.control('GET', `/__sim/mailbox?user=${BOB}&path=INBOX`)).messages.length, 0)
+  })
+})
+
+const dayCell = (page, date) => page.locator(`.fc-daygrid-day[data-date="${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}"]`)
+const pickDay = (page, date) => page.locator('[data-component=CalendarSidebar] button', { hasText: new RegExp(`^${date.getDate()}$`) }).first().click()
+
+/** Presses the mouse on `from`, moves it in steps to `to` and lets go, as a user drags. */
+async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y)
+  await page.mouse.down()
+  await page.mouse.move(from.x + 5, from.y + 5, { steps: 3 })
+  await page.mouse.move(to.x, to.y, { steps: 10 })
+  await page.mouse.up()
+}
+const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 })
+
+describe('calendars and their events', () => {
+  it('moves an event to another day by dragging it and lengthens it by its lower edge', async () => {
+    const page = await openCalendar(ANNA, { events: { Calendar: [{ uid: 'standup@x', summary: 'Standup', dtStart: at(base, 9), dtEnd: at(base, 9, 30) }] } })
+    const target = addDays(base, 2)
+    const from = centre(await gridEvent(page, 'Standup').boundingBox())
+    const to = centre(await dayCell(page, target).boundingBox())
+    await drag(page, from, to)
+    await eventually(async () => (await storedEvents(ANNA)).find((event) => event.uid === 'standup@x')?.dtStart === at(target, 9), 'the moved event on the server')
+    assert.equal((await storedEvents(ANNA)).find((event) => event.uid === 'standup@x').dtEnd, at(target, 9, 30), 'a move keeps the length')
+
+    await page.getByRole('button', { name: 'Day', exact: true }).click()
+    await pickDay(page, target)
+    const event = page.locator('.fc-timegrid-event', { hasText: 'Standup' })
+    await event.waitFor({ timeout: WAIT_MS })
+    await event.hover()
+    const edge = centre(await event.locator('.fc-event-resizer-end').boundingBox())
+    // Two slots of half an hour further down.
+    const slot = await page.locator('.fc-timegrid-slot-lane').first().boundingBox()
+    await drag(page, edge, { x: edge.x, y: edge.y + 2 * slot.height })
+    await eventually(async () => (await storedEvents(ANNA)).find((event) => event.uid === 'standup@x')?.dtEnd === at(target, 10, 30), 'the longer event on the server')
+    await screenshot(page, 'calendar-resized-1920')
+  })
+
+  it("changes a calendar's colour, renames it and removes it with its events", async () => {
+    const page = await openCalendar(ANNA, { events: { Work: [{ uid: 'review@x', summary: 'Review', dtStart: at(base, 14), dtEnd: at(base, 15) }] } })
+    page.on('dialog', (dialog) => dialog.accept())
+    const entry = (name) => page.locator('[data-list=calendars] label', { hasText: name })
+    const menu = page.locator('[data-menu=calendar]')
+    await gridEvent(page, 'Review').waitFor({ timeout: WAIT_MS })
+
+    await entry('Calendar').click({ button: 'right' })
+    assert.equal(await menu.getByRole('menuitem', { name: 'Rename Calendar' }).count(), 0, 'the default calendar keeps its name')
+    assert.equal(await menu.getByRole('menuitem', { name: 'Delete Calendar' }).count(), 0)
+    await page.locator('[data-field=view-title]').click()
+    await menu.waitFor({ state: 'detached', timeout: WAIT_MS })
+
+    await entry('Work').click({ button: 'right' })
+    await menu.getByRole('menuitem', { name: 'Change Color' }).click()
+    const choice = page.getByRole('dialog').getByRole('button', { name: /^#/ }).nth(4)
+    const chosen = await choice.evaluate((element) => getComputedStyle(element).backgroundColor)
+    await choice.click()
+    await eventually(async () => (await gridEvent(page, 'Review').evaluate((element) => getComputedStyle(element).borderColor)) === chosen, 'the new colour')
+
+    await entry('Work').click({ button: 'right' })
+    await menu.getByRole('menuitem', { name: 'Rename Calendar' }).click()
+    await page.getByLabel('Calendar Name').fill('Projects')
+    await page.getByRole('dialog').getByRole('button', { name: 'Save' }).click()
+    await entry('Projects').waitFor({ timeout: WAIT_MS })
+    await gridEvent(page, 'Review').waitFor({ timeout: WAIT_MS })
+    assert.equal((await storedEvents(ANNA, 'Projects')).length, 1, 'the events moved with the calendar')
+
+    await entry('Projects').click({ button: 'right' })
+    await menu.getByRole('menuitem', { name: 'Delete Calendar' }).click()
+    await entry('Projects').waitFor({ state: 'detached', timeout: WAIT_MS })
+    await gridEvent(page, 'Review').waitFor({ state: 'detached', timeout: WAIT_MS })
+    assert.deepEqual(await sim.control('GET', `/__sim/mailbox?user=${ANNA}&path=Projects`), {})
+  })
+
+  it("shows another user's shared calendar, and the server's words when an answer is refused", async () => {
+    await sim.addUser({
+      userName: BOB,
+      password: 'pw',
+      mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', acl: { [ANNA]: 'lrs' }, events: [{ uid: 'bobtrip@x', summary: 'Bob away', dtStart: day(base), dtEnd: day(base), allDay: true }] } },
+    })
+    const page = await openCalendar(ANNA, {
+      events: { Calendar: [{ uid: 'sync@x', summary: 'Sync', dtStart: at(base, 10), dtEnd: at(base, 11), organizer: BOB, attendees: [{ email: ANNA }] }] },
+    })
+    // Anna subscribes to Bob's calendar through the dialog.
+    await page.getByRole('button', { name: 'Subscribe to shared calendars' }).click()
+    const dialog = page.getByRole('dialog')
+    await dialog.getByRole('textbox').fill(BOB)
+    await dialog.getByRole('button', { name: 'Search' }).click()
+    await dialog.getByRole('button', { name: 'Subscribe' }).click()
+    await dialog.getByText('Subscribed', { exact: true }).waitFor({ timeout: WAIT_MS })
+    await dialog.getByRole('button', { name: 'Close' }).click()
+    await page.getByRole('button', { name: 'Shared Folders' }).click()
+    await page.getByRole('button', { name: 'bob' }).click()
+    const shared = page.locator('[data-component=CalendarSidebar] label', { hasText: 'Calendar' }).nth(1)
+    if (!(await shared.locator('input').isChecked())) await shared.locator('input').check()
+    await screenshot(page, 'calendar-shared-checked-1920')
+    await gridEvent(page, 'Bob away').first().waitFor({ timeout: WAIT_MS })
+    await screenshot(page, 'calendar-shared-1920')
+
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'calendarPublish', errorText: 'Mailbox Calendar is locked by another client' }] })
+    await gridEvent(page, 'Sync').click()
+    const details = page.locator('[data-component=EventDetails]')
+    await details.getByRole('button', { name: 'Accept' }).click()
+    await details.getByRole('alert').getByText('Mailbox Calendar is locked by another client').waitFor({ timeout: WAIT_MS })
+    assert.equal((await storedEvents(ANNA)).find((event) => event.uid === 'sync@x').attendees[0].partstat, 'NEEDS-ACTION')
+  })
+
+  it('adds a meeting link from the meeting service, and keeps the editor open with its reason when the service refuses', async () => {
+    const service = 'https://meet.example.test/api/zoom/create-meeting'
+    const answer = (body) => sim.control('POST', '/__sim/config', { urls: { [service]: { body: JSON.stringify(body) } } })
+    const page = await openCalendar(ANNA, {
+      prefs: { ZelqZoomEnabled: 'YES', ZelqZoomAPIUrl: 'https://meet.example.test', ZelqZoomAccountId: 'a', ZelqZoomClientId: 'c', ZelqZoomClientSecret: 's' },
+    })
+    const editor = page.locator('[data-component=EventModal]')
+
+    await answer({ success: false, error: 'Invalid client credentials' })
+    await page.getByRole('button', { name: 'New Event' }).click()
+    await editor.getByLabel('Title').fill('Call with Lea')
+    await editor.getByLabel('Zoom meeting').check()
+    await page.getByRole('button', { name: 'Save' }).click()
+    await editor.getByText('Failed to create Zoom meeting: Invalid client credentials').waitFor({ timeout: WAIT_MS })
+    assert.ok(!(await storedEvents(ANNA)).some((event) => event.summary === 'Call with Lea'), 'nothing saved')
+
+    await answer({ success: true, meeting: { id: 8123, join_url: 'https://zoom.us/j/8123', password: 'xyz', settings: { global_dial_in_numbers: [] } } })
+    await page.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(page, 'Call with Lea').waitFor({ timeout: WAIT_MS })
+    const stored = (await storedEvents(ANNA)).find((event) => event.summary === 'Call with Lea')
+    assert.match(stored.xml, /<location[^>]*>https:\/\/zoom.us\/j\/8123<\/location>/)
+    assert.match(stored.xml, /Zoom Meeting Details:\nMeeting ID: 8123\nPassword: xyz\nJoin URL: https:\/\/zoom.us\/j\/8123/)
+  })
+
+  it("keeps an event's files in a folder named after its title and links it from the description", async () => {
+    const page = await openCalendar(ANNA)
+    await page.getByRole('button', { name: 'New Event' }).click()
+    const editor = page.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Kickoff: Q1/Plan?')
+    await editor.locator('[data-section=event-files] input[type=file]').setInputFiles({ name: 'agenda.txt', mimeType: 'text/plain', buffer: Buffer.from('1. Hello') })
+    await editor.locator('[data-section=event-files] li', { hasText: 'agenda.txt' }).waitFor({ timeout: WAIT_MS })
+    const storage = await sim.control('GET', `/__sim/storage?user=${ANNA}`)
+    assert.equal(storage.files['Event Attachments/Kickoff_ Q1_Plan_/agenda.txt'], '1. Hello')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await gridEvent(page, 'Kickoff').waitFor({ timeout: WAIT_MS })
+    const stored = (await storedEvents(ANNA)).find((event) => event.summary === 'Kickoff: Q1/Plan?')
+    assert.match(stored.xml, /\[eventfiles:~anna@example\.test\/Event Attachments\/Kickoff_ Q1_Plan_\|rw\]/)
+    assert.match(stored.xml, /📎 Event files: https:\/\/127\.0\.0\.1\/filebrowser\.tvlq\?subDir=~anna%40example\.test%2FEvent%20Attachments%2FKickoff_%20Q1_Plan_\n/)
   })
 })

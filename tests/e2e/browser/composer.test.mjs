@@ -407,6 +407,70 @@ describe('S/MIME when sending', () => {
     assert.deepEqual([sent.subject, sent.signed, sent.encrypted], ['Private', false, false])
   })
 
+  it('asks for the key password for an IMAP sender too, and sends through the account either way', async () => {
+    // The account has a certificate file, so its messages start signed. The program refuses the
+    // first signed send of each message for want of the unlocked key.
+    const bridge = () => {
+      window.__nativeCalls = []
+      let attempts = 0
+      const answers = {
+        imap_list_accounts: () => [
+          { id: 'acc-1', name: 'Work', account_type: 'standard', email: 'me@work.test', username: 'me', password: '', smime_p12_path: '/home/me/me.p12' },
+        ],
+        imap_send_message: () => {
+          attempts += 1
+          return attempts % 2 === 1 ? Promise.reject('SMTP send: no active private key') : null
+        },
+      }
+      window.__TERVALO__ = {
+        invoke: async (cmd, args = {}) => {
+          window.__nativeCalls.push([cmd, JSON.parse(JSON.stringify(args))])
+          return answers[cmd] ? answers[cmd](args) : null
+        },
+        transformCallback: () => 1,
+      }
+    }
+    const page = await setUp({ bridge, smime: { storagePassword: 'store-pw' } })
+    const sends = () => page.evaluate(() => window.__nativeCalls.filter(([cmd]) => cmd === 'imap_send_message').map(([, args]) => args.msg))
+    const prompt = page.getByRole('dialog', { name: 'S/MIME Key Locked' })
+    const sendFrom = async (subject) => {
+      const composer = await openNewMessage(page)
+      await composer.getByLabel('From').selectOption({ label: 'Work <me@work.test>' })
+      await field(composer, 'to').fill('bo@example.test')
+      await composer.locator('input[id$=-subject]').fill(subject)
+      await composer.locator('[data-action=send]').click()
+      await prompt.getByRole('button', { name: 'Send signed', exact: true }).waitFor()
+      return composer
+    }
+
+    const first = await sendFrom('Signed from Work')
+    const password = prompt.getByPlaceholder('Private key password')
+    await password.fill('wrong')
+    await password.press('Enter')
+    await prompt.getByRole('alert').filter({ hasText: 'Failed to unlock S/MIME key. Check your password.' }).waitFor()
+    await password.fill('store-pw')
+    await prompt.getByRole('button', { name: 'Send signed', exact: true }).click()
+    await first.waitFor({ state: 'detached' })
+
+    const second = await sendFrom('Unsigned from Work')
+    await prompt.getByRole('button', { name: 'Send unsigned', exact: true }).click()
+    await second.waitFor({ state: 'detached' })
+
+    assert.deepEqual(
+      (await sends()).map((msg) => [msg.subject, msg.sign_message]),
+      [
+        ['Signed from Work', true],
+        ['Signed from Work', true],
+        ['Unsigned from Work', true],
+        ['Unsigned from Work', false],
+      ],
+    )
+    // Nothing went out through the server, and the password was handed to nothing but the unlock.
+    assert.deepEqual(await submitted(), [])
+    const kept = await page.evaluate(() => JSON.stringify([window.__nativeCalls, { ...localStorage }, { ...sessionStorage }]))
+    assert.ok(!kept.includes('store-pw'), 'the key password is kept nowhere')
+  })
+
   it('shows the refusal as an alert when neither switch is on', async () => {
     const page = await setUp()
     await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'messageSubmit', errorText: 'no active private key' }] })
@@ -444,6 +508,55 @@ describe('pictures and drafts', () => {
     assert.match(sent.xml, /subtype="related"/)
     assert.ok(sent.xml.includes(`cid:${contentId[1]}`), 'the HTML refers to the picture by its content id')
     assert.ok(!sent.xml.includes('data:image'), 'no data: URL goes out')
+  })
+
+  it('reopens a draft with its pasted picture, and the next save keeps the picture', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
+    const drafts = async () => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(USER)}&path=Drafts`)).messages
+    const composer = await openNewMessage(page)
+    await composer.locator('input[id$=-subject]').fill('With picture')
+    const editor = composer.locator('[data-composer-editor] .ProseMirror')
+    await editor.click()
+    await editor.evaluate((node, png) => {
+      const data = new DataTransfer()
+      data.setData('text/html', `<p>Look here</p><p><img src="data:image/png;base64,${png}"></p>`)
+      node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+    }, PNG)
+    await editor.locator('img[src^="data:"]').waitFor()
+    await composer.getByRole('button', { name: 'Save Draft' }).click()
+    await composer.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+    await composer.getByRole('button', { name: 'Discard' }).click()
+    await composer.waitFor({ state: 'detached' })
+
+    // Each reopening finds the picture as bytes in the editor: the draft it came from is
+    // replaced by the next save, so a reference to that draft's part would not last.
+    const reopen = async (uid) => {
+      await page.locator('[data-mailbox="Drafts"]').first().click()
+      await page.locator(`[data-message-row][data-uid="${uid}"]`, { hasText: 'With picture' }).click()
+      await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
+      const reopened = page.locator('[data-composer]').first()
+      const picture = reopened.locator('[data-composer-editor] .ProseMirror').getByRole('img')
+      await picture.waitFor()
+      assert.equal(await picture.getAttribute('src'), `data:image/png;base64,${PNG}`)
+      return reopened
+    }
+    const [first] = await drafts()
+    const reopened = await reopen(first.uid)
+    await screenshot(page, 'composer-reopened-draft-picture')
+    await reopened.locator('[data-composer-editor] .ProseMirror p').first().click()
+    await page.keyboard.type(' again')
+    await reopened.getByRole('button', { name: 'Save Draft' }).click()
+    await reopened.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+    const after = await drafts()
+    assert.equal(after.length, 1)
+    assert.notEqual(after[0].uid, first.uid)
+    await reopened.getByRole('button', { name: 'Discard' }).click()
+    await reopened.waitFor({ state: 'detached' })
+    // A fresh start lists the drafts mailbox as it is now.
+    await page.reload()
+    await page.locator('[data-layout=MainLayout]').waitFor()
+    await reopen(after[0].uid)
   })
 
   it('autosaves one draft, replaces it, and reopens it with its text and quote', async () => {

@@ -241,11 +241,54 @@ describe('the contacts view', () => {
       await expand(`$shared:${ANNA}$`)
       await folderButton(bob, `~${ANNA}/Contacts`).click()
       await card(bob, 'Alma Ames').waitFor()
+      // Shared read-only: nothing offers to add to the book or change its cards.
+      for (const name of ['Add Contact', 'Add Group', 'Import CSV']) assert.equal(await bob.getByRole('button', { name }).count(), 0, name)
+      await card(bob, 'Carla').click()
+      await bob.locator('[data-contact-detail]').getByText('carla@work.example').waitFor()
+      assert.equal(await bob.locator('[data-contact-detail]').getByRole('button', { name: 'Edit' }).count(), 0)
       await screenshot(bob, 'contacts-shared-1280')
+      // Once the owner grants writing, the book offers it after a reload.
+      await sim.control('POST', '/__sim/acl', { user: ANNA, path: 'Contacts', pattern: BOB, rights: 'lrswid' })
+      await bob.reload()
+      await bob.locator('[data-view=ContactsView]').waitFor()
+      await expand('$shared$')
+      await expand(`$shared:${ANNA}$`)
+      await folderButton(bob, `~${ANNA}/Contacts`).click()
+      await bob.getByRole('button', { name: 'Add Contact' }).waitFor()
       assert.deepEqual(bobBrowser.problems, [])
     } finally {
       await bobBrowser.close()
     }
+  })
+
+  it("follows another client's changes, moves a card to another book by dragging, and stores the card display options", async () => {
+    const page = await openContacts()
+    await card(page, 'Alma Ames').waitFor()
+
+    // Another client adds a card; the server tells the open folder, and the view takes it in.
+    await sim.control('POST', '/__sim/messages', {
+      user: ANNA,
+      mailbox: 'Contacts',
+      messages: [{ vcard: '<vCard><FN><VALUE>Nora Nyberg</VALUE></FN><EMAIL><WORK/><USERID>nora@example.test</USERID><VALUE>nora@example.test</VALUE></EMAIL></vCard>' }],
+    })
+    await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<folderReport folder="Contacts-MM-1" mode="notify"/>' })
+    await card(page, 'Nora Nyberg').waitFor({ timeout: WAIT_MS })
+
+    await folderButton(page, 'Contacts').locator('xpath=..').getByRole('button', { name: 'Expand' }).click()
+    await card(page, 'Alma Ames').dragTo(folderButton(page, 'Contacts/Friends'))
+    await card(page, 'Alma Ames').waitFor({ state: 'detached', timeout: WAIT_MS })
+    await eventually(async () => (await serverMailbox('Contacts/Friends')).messages?.some((message) => message.subject === 'Alma Ames'), 'the card in the other book')
+    assert.ok(!(await serverMailbox('Contacts')).messages.some((message) => message.subject === 'Alma Ames'), 'and no longer in the first')
+
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    await card(page, 'Carla').getByText('Acme & Co').waitFor({ timeout: WAIT_MS })
+    const stored = await eventually(
+      async () => (await sim.log()).find((entry) => entry.body?.includes('<prefsStore') && entry.body.includes('VadsContactsCardPrefs')),
+      'the options written to the account',
+    )
+    assert.match(stored.body, /&quot;showOrganization&quot;:true|"showOrganization":true/)
+    assert.deepEqual(browser.alerts, [])
   })
 
   it('creates, renames and deletes a sub-book', async () => {

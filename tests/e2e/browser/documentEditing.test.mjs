@@ -50,8 +50,8 @@ async function eventually(check, what) {
   }
 }
 
-/** Signs anna in with editing configured; the page learns where the editor reaches the bridge. */
-async function openInbox({ viewport = { width: 1920, height: 900 }, clock = false } = {}) {
+/** Signs anna in with editing configured at `route`; the page learns where the editor reaches the bridge. */
+async function signInEditing({ viewport = { width: 1920, height: 900 }, clock = false, route = '/' } = {}) {
   browser = await openBrowser({ viewport })
   const { page } = browser
   await page.addInitScript((source) => {
@@ -66,7 +66,13 @@ async function openInbox({ viewport = { width: 1920, height: 900 }, clock = fals
     prefs: { CollaboraUrl: editorUrl, WopiBridgeUrl: editorUrl, Tervalo: JSON.stringify({ markReadDelay: -1 }) },
   })
   await sim.control('POST', '/__sim/storage', { user: 'anna', dirs: ['private', 'Docs'] })
-  await signIn(page, sim, { userName: 'anna', password: 'pw' })
+  await sim.control('POST', '/__sim/files', { user: 'anna', path: 'Docs/report.docx', base64: Buffer.from('Report text').toString('base64') })
+  await signIn(page, sim, { userName: 'anna', password: 'pw', route })
+  return page
+}
+
+async function openInbox(options = {}) {
+  const page = await signInEditing(options)
   await page.locator('[data-message-row]', { hasText: 'Quarterly plan' }).click()
   await page.locator('[data-component=EmailViewer] [data-field=subject]', { hasText: 'Quarterly plan' }).waitFor({ timeout: WAIT_MS })
   return page
@@ -177,6 +183,43 @@ describe('editing office documents', () => {
     await page.keyboard.press('Escape')
     await window.waitFor({ state: 'detached', timeout: WAIT_MS })
     assert.equal(await storedText('Docs/plan.docx'), PLAN)
+  })
+
+  it('edits an office document of the files view in place, from a double click and from its menu', async () => {
+    const page = await signInEditing({ route: '/files' })
+    await page.locator('[data-view=FilesView]').waitFor()
+    await page.locator('[data-file-items] [data-item="/Docs"]').dblclick()
+    const report = page.locator('[data-file-items] [data-item="/Docs/report.docx"]')
+    await report.dblclick()
+    await waitForStatus(page, 'report.docx', 'Editing')
+    assert.equal(await editorText(page, 'report.docx').inputValue(), 'Report text')
+    await editorText(page, 'report.docx').fill('Report text, revised')
+    await editorWindow(page, 'report.docx').getByRole('button', { name: 'Save', exact: true }).click()
+    await waitForStatus(page, 'report.docx', 'Saved!')
+    assert.equal(await storedText('Docs/report.docx'), 'Report text, revised')
+    await screenshot(page, 'document-editor-files-1920')
+    await editorWindow(page, 'report.docx').getByRole('button', { name: 'Close' }).click()
+    await editorWindow(page, 'report.docx').waitFor({ state: 'detached' })
+
+    await report.click({ button: 'right' })
+    await page.locator('[data-menu=file] [data-action=edit]').click()
+    await waitForStatus(page, 'report.docx', 'Editing')
+    assert.equal(await editorText(page, 'report.docx').inputValue(), 'Report text, revised')
+  })
+
+  it('makes a new document from the server template through the create menu and opens it', async () => {
+    await sim.control('POST', '/__sim/skinFiles', { skin: 'tervalo', name: 'documenttemplate_text.docx', base64: Buffer.from('Template body').toString('base64') })
+    const page = await signInEditing()
+    await page.locator('[data-action=create]').click()
+    await page.getByRole('menuitem', { name: 'New Document' }).click()
+    const dialog = page.getByRole('dialog', { name: 'New Document' })
+    await dialog.getByRole('textbox').fill('Minutes')
+    assert.match(await dialog.textContent(), /\.docx will be added automatically/)
+    await dialog.getByRole('button', { name: 'Create' }).click()
+    await waitForStatus(page, 'Minutes.docx', 'Editing')
+    assert.equal(await editorText(page, 'Minutes.docx').inputValue(), 'Template body')
+    assert.equal(await storedText('Minutes.docx'), 'Template body')
+    assert.equal(await dialog.count(), 0)
   })
 
   it('saves the shown message as a PDF through the bridge', async () => {

@@ -2,6 +2,7 @@
 // through each of the groupware account's sources (the server's search program, the
 // offline cache, the downloaded mail index) ends in the list's "Search Results".
 import assert from 'node:assert/strict'
+import { readFile } from 'node:fs/promises'
 import { createRequire } from 'node:module'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
 import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
@@ -34,9 +35,9 @@ const INBOX = [
 ]
 const WORK = [{ from: 'Dora <dora@example.test>', subject: 'Invoice for the team', date: '20260310T090000', body: 'office' }]
 
-async function signInWith({ prefs, viewport, files = {} } = {}) {
+async function signInWith({ prefs, viewport, files = {}, mailboxes = { INBOX, Work: WORK, Trash: [] } } = {}) {
   browser = await openBrowser({ viewport: viewport ?? { width: 1920, height: 900 } })
-  await sim.addUser({ userName: 'anna', password: 'pw', prefs, mailboxes: { INBOX, Work: WORK, Trash: [] } })
+  await sim.addUser({ userName: 'anna', password: 'pw', prefs, mailboxes })
   for (const [path, base64] of Object.entries(files)) await sim.control('POST', '/__sim/files', { user: 'anna', path, base64 })
   await signIn(browser.page, sim, { userName: 'anna', password: 'pw' })
   await browser.page.locator('[data-message-row]').first().waitFor({ timeout: WAIT })
@@ -130,5 +131,92 @@ describe('the search form', () => {
     await searchFor(page, 'invoice')
     assert.deepEqual(await shownHits(page), EXPECTED)
     assert.equal(await serverSearches(), 0, 'the server did not search')
+  })
+})
+
+const filePart = (partId, type, subtype, name) =>
+  `<MIME type="${type}" subtype="${subtype}" partID="${partId}" disposition="attachment" Disposition-filename="${name}" estimatedSize="2048"></MIME>`
+const withFiles = (...files) =>
+  `<MIME type="multipart" subtype="mixed"><MIME type="text" subtype="plain" partID="1">see the files</MIME>${files.map((file, at) => filePart(String(at + 2), ...file)).join('')}</MIME>`
+
+const FILED = {
+  INBOX: [
+    {
+      from: 'Anna Ames <anna@example.test>',
+      subject: 'Quarterly figures',
+      date: '20260301T090000',
+      mime: withFiles(['application', 'pdf', 'report.pdf'], ['image', 'png', 'chart.png']),
+      attachments: [
+        { filename: 'report.pdf', content: 'quarter report' },
+        { filename: 'chart.png', content: 'chart' },
+      ],
+      partContents: { 2: 'the report bytes' },
+    },
+    { from: 'Bert <bert@example.test>', subject: 'No files here', date: '20260302T090000' },
+  ],
+  Sent: [
+    {
+      from: 'anna@example.test',
+      to: ['Bert Berg <bert@example.test>'],
+      subject: 'Holiday photos',
+      date: '20260303T090000',
+      mime: withFiles(['image', 'jpeg', 'beach.jpg']),
+      attachments: [{ filename: 'beach.jpg', content: 'sand' }],
+    },
+  ],
+  Trash: [],
+}
+
+describe('the attachment tiles', () => {
+  const SENDER_HINT = 'Filter by sender'
+  const tile = (page, name) => page.locator('[data-tile]', { hasText: name })
+  const tileNames = async (page) => (await page.locator('[data-tile]').evaluateAll((tiles) => tiles.map((t) => t.dataset.tile))).sort()
+
+  async function attachmentSearch(page, fileType) {
+    await page.getByRole('button', { name: 'Search', exact: true }).first().click()
+    await page.getByRole('tab', { name: 'Attachment' }).click()
+    if (fileType) await page.getByRole('button', { name: fileType, exact: true }).click()
+    // Without a type, name or content the server is asked for the messages that have attachments, from a sender.
+    else await page.getByPlaceholder(SENDER_HINT).fill('example.test')
+    await page.locator('[data-action=run-search]').click()
+    await page.locator('[data-list-title]', { hasText: 'Search Results' }).waitFor({ state: 'attached', timeout: WAIT })
+    await page.locator('[data-component=AttachmentTiles] [data-tile]').first().waitFor({ timeout: WAIT })
+  }
+
+  it('shows the found attachments, read from the messages when the hits do not list them, and the message of a chosen tile', async () => {
+    const page = await signInWith({ mailboxes: FILED })
+    await attachmentSearch(page)
+    assert.deepEqual(await tileNames(page), ['beach.jpg', 'chart.png', 'report.pdf'])
+    assert.equal((await page.locator('[data-tile-count]').textContent()).trim(), '3 files found')
+    const reads = (await sim.log()).filter((entry) => entry.body.includes('<folderRead') && entry.body.includes('totalSizeLimit="0"'))
+    assert.equal(reads.length, 2, 'each hit without its attachment list was read once for its structure')
+    assert.match(await tile(page, 'beach.jpg').locator('[data-tile-party]').textContent(), /Bert Berg/, 'a sent file names its recipient')
+    assert.match(await tile(page, 'report.pdf').locator('[data-tile-party]').textContent(), /Anna Ames/)
+    await screenshot(page, 'mail-attachment-tiles-1920')
+
+    const download = page.waitForEvent('download')
+    await tile(page, 'report.pdf').getByRole('button', { name: 'Download' }).click()
+    const file = await download
+    assert.equal(file.suggestedFilename(), 'report.pdf')
+    assert.equal((await readFile(await file.path())).toString(), 'the report bytes')
+
+    await tile(page, 'report.pdf').hover()
+    await page.locator('[data-message-row][data-uid="1"][data-folder="INBOX"].ring-amber-400').waitFor({ timeout: WAIT })
+    await tile(page, 'report.pdf').click()
+    await page.locator('[data-component=EmailViewer] [data-field=subject]', { hasText: 'Quarterly figures' }).waitFor({ timeout: WAIT })
+    assert.equal(await page.locator('[data-component=AttachmentTiles]').count(), 0)
+
+    // A new search shows its tiles again; the chosen file type keeps only its files.
+    await attachmentSearch(page, 'PDF')
+    assert.deepEqual(await tileNames(page), ['report.pdf'])
+  })
+
+  it('lays the tiles out at 1024 px', async () => {
+    const page = await signInWith({ mailboxes: FILED, viewport: { width: 1024, height: 800 } })
+    await attachmentSearch(page)
+    assert.deepEqual(await tileNames(page), ['beach.jpg', 'chart.png', 'report.pdf'])
+    const box = await tile(page, 'report.pdf').boundingBox()
+    assert.ok(box.x + box.width <= 1024, 'the tile stays in the window')
+    await screenshot(page, 'mail-attachment-tiles-1024')
   })
 })

@@ -233,7 +233,7 @@ describe('the consoles of the settings page', () => {
     await screenshot(page, 'settings-access-rights-1920')
   })
 
-  it('sets up the second factor from the page and takes an unconfirmed secret back when the section is left', async () => {
+  it('sets up the second factor from the page and takes an unconfirmed secret back when the section or the page is left', async () => {
     browser = await openBrowser()
     const { page } = browser
     await sim.control('POST', '/__sim/config', { programs: ['accessrights'] })
@@ -258,6 +258,15 @@ describe('the consoles of the settings page', () => {
     assert.ok(cleared >= 0 && cleared < bodies.findIndex((body) => body.includes('<bye')), bodies.join('\n'))
     await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/settings?section=securemail' })
 
+    // Reloading (or closing) the page mid-setup unmounts nothing: a request that outlives the
+    // page takes the secret back.
+    await page.getByRole('button', { name: 'Set up TOTP' }).click()
+    await page.locator('[data-totp-secret]').waitFor()
+    await sim.control('DELETE', '/__sim/log')
+    await page.reload()
+    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>')), true)
+    await page.locator('[data-view=SettingsView] [data-section]').first().waitFor()
+
     await page.getByRole('button', { name: 'Secure Mail' }).click()
     await page.getByRole('button', { name: 'Set up TOTP' }).click()
     const secret = (await page.locator('[data-totp-secret]').textContent()).trim()
@@ -265,5 +274,79 @@ describe('the consoles of the settings page', () => {
     await page.getByRole('button', { name: 'Verify & Activate' }).click()
     await page.getByText('TOTP has been set up successfully.').waitFor()
     await screenshot(page, 'settings-second-factor')
+  })
+})
+
+describe('the S/MIME certificate block', () => {
+  for (const width of [1024, 1920]) {
+    it(`shows the stored certificate, unlocks and locks its key, and fits the page (${width} px)`, async () => {
+      browser = await openBrowser({ viewport: { width, height: 900 } })
+      const { page } = browser
+      await sim.addUser({ userName: 'anna', password: 'pw', smime: { storagePassword: 'store-pw' } })
+      await openSettings(page, 'securemail')
+      const block = page.locator('[data-section=smime-certificate]')
+      await block.getByText('Certificate installed').waitFor()
+      await block.getByText(/^Locked — /).waitFor()
+      await block.getByLabel('Key password').fill('store-pw')
+      await block.getByRole('button', { name: 'Unlock', exact: true }).click()
+      await block.getByRole('button', { name: 'Lock', exact: true }).waitFor()
+      await block.locator('summary').click()
+      await block.scrollIntoViewIfNeeded()
+      // Nothing of the block runs out of the page sideways.
+      const overflow = await block.evaluate((node) => [...node.querySelectorAll('*')].some((child) => child.getBoundingClientRect().right > window.innerWidth))
+      assert.equal(overflow, false)
+      await screenshot(page, `settings-smime-certificate-${width}`)
+      await block.getByRole('button', { name: 'Lock', exact: true }).click()
+      await block.getByLabel('Key password').waitFor()
+    })
+  }
+})
+
+describe('the offline cache section', () => {
+  it('builds the cache of the chosen folders, clears one of them, and resets every database', async () => {
+    browser = await openBrowser({ viewport: { width: 1024, height: 768 } })
+    const { page } = browser
+    // Server dates of the given number of days ago.
+    const daysAgo = (days) => new Date(Date.now() - days * 86_400_000).toISOString().replace(/[-:]/g, '').slice(0, 15)
+    const note = (days) => ({ from: 'zoe@example.test', to: ['anna'], subject: `Note ${days}`, date: daysAgo(days) })
+    await sim.addUser({ userName: 'anna', password: 'pw', mailboxes: { INBOX: [1, 2, 3, 90].map(note), Archive: [4, 5].map(note), Projects: [note(6)] } })
+    await openSettings(page, 'cache')
+    // Only the last 30 days: the message of three months ago stays on the server.
+    await page.getByLabel('Email time frame').selectOption({ label: 'Last 30 days' })
+    const row = (path) => page.locator(`[data-cache-folder="${path}"]`)
+    const confirmations = []
+    page.on('dialog', (dialog) => {
+      confirmations.push(dialog.message())
+      void dialog.accept()
+    })
+
+    await row('INBOX').getByRole('checkbox').check()
+    await row('Archive').getByRole('checkbox').check()
+    await page.getByRole('button', { name: 'Build Cache' }).click()
+    await row('INBOX').filter({ hasText: 'Cached · 3' }).waitFor()
+    await row('Archive').filter({ hasText: 'Cached · 2' }).waitFor()
+    await page.locator('[data-panel=sync-progress]').filter({ hasText: '2 emails' }).waitFor()
+    assert.match(await row('Projects').textContent(), /Not cached/)
+    const syncs = (await sim.log()).filter((entry) => entry.body.includes('<mailboxSync'))
+    assert.deepEqual(
+      syncs.map((entry) => /folder="([^"]+)"[^>]*syncID="0"|syncID="0"[^>]*folder="([^"]+)"/.exec(entry.body)?.slice(1).find(Boolean)),
+      ['INBOX-MM-1', 'Archive-MM-1'],
+      'one first synchronisation per chosen folder, one after the other',
+    )
+    await screenshot(page, 'settings-cache-1024')
+
+    // Clearing asks first and clears only the chosen folder.
+    await row('Archive').getByRole('checkbox').uncheck()
+    await page.getByRole('button', { name: 'Clear Cache' }).click()
+    await row('INBOX').filter({ hasText: 'Not cached' }).waitFor()
+    assert.match(await row('Archive').textContent(), /Cached · 2/)
+
+    await page.getByRole('button', { name: 'Reset all databases' }).click()
+    await page.getByRole('status').filter({ hasText: 'All databases deleted. Cache will rebuild on next sync.' }).waitFor()
+    await row('Archive').filter({ hasText: 'Not cached' }).waitFor()
+    assert.deepEqual(confirmations, [
+      'Clear cache for 1 folder(s)? This cannot be undone.',
+      'This will delete ALL local databases (email cache, search index, desktop cache). You will need to rebuild the cache after this. Continue?',
+    ])
   })
 })

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Desktop settings test: in the real window, signed in to the simulated groupware server, a person
 // opens "External Accounts", adds an IMAP account of a private Dovecot by typing into the form,
-// runs its connection test, sees it in the sidebar, gives it a wrong password and removes it.
+// runs its connection test, sees it in the sidebar, renames it, gives it a wrong password and
+// removes it.
 // The page cannot be read from outside: the account store, Dovecot's logins, the program's log,
 // the Secret Service and screenshots show what the page did. The account's password must be
 // found in the Secret Service and nowhere in the program's folders.
@@ -19,6 +20,7 @@ const workDir = path.resolve(process.argv[3]);
 const resultsDir = path.join(buildDir, 'test-results');
 const WAIT_MS = 120_000;
 const ACCOUNT_NAME = 'Desk Account';
+const RENAMED = `${ACCOUNT_NAME} Renamed`;
 const WRONG_PASSWORD = 'Not-the-password-7';
 
 const results = [];
@@ -267,6 +269,24 @@ async function externalAccountsPath() {
     const holding = filesHolding(dovecot.password);
     record('password-is-in-no-file-of-the-program', holding.length === 0, holding.join(', '));
 
+    // An edit: back eleven to "Display Name", the name changed and saved with Enter while the
+    // password field stays empty. The store keeps the new name, the Secret Service the password,
+    // and the connection test after it still logs in with that password.
+    keys(...Array(11).fill('shift+Tab'));
+    keys('End');
+    type(' Renamed');
+    keys('Return');
+    const renamed = await until(() => storedAccounts().find((account) => account.name === RENAMED), 30_000);
+    record('edit-saves-the-changed-field', Boolean(renamed) && renamed.id === added.id && renamed.imap_port === Number(dovecot.port)
+      && renamed.password === '', JSON.stringify(storedAccounts()));
+    record('edit-without-a-password-keeps-the-stored-one', keyringEntries().includes(dovecot.password), 'secret-tool search');
+    const beforeRetest = dovecotLogins();
+    keys(...Array(11).fill('Tab'), 'Return');
+    record('edited-account-still-logs-in', await until(() => dovecotLogins() > beforeRetest, 30_000)
+      && !/Login refused/.test(readLog()), readLog().slice(-600));
+    await until(() => windowShowsContent(geometry, TEST_RESULT), 30_000);
+    screenshot('account-edited');
+
     // Back eight to "Password": a wrong one, saved with Enter, makes the server refuse the login.
     keys(...Array(8).fill('shift+Tab'));
     type(WRONG_PASSWORD);
@@ -279,7 +299,7 @@ async function externalAccountsPath() {
 
     // From "Password" seven on is "Remove Account".
     keys(...Array(7).fill('Tab'), 'Return');
-    const removed = await until(() => !storedAccounts().some((account) => account.name === ACCOUNT_NAME), 30_000);
+    const removed = await until(() => !storedAccounts().some((account) => account.id === added.id), 30_000);
     record('remove-takes-the-account-away', removed, JSON.stringify(storedAccounts()));
     screenshot('account-removed');
   } finally {

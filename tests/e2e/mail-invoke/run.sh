@@ -14,7 +14,9 @@ mkdir -p "$results"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tervalo-mail-invoke-XXXXXX")
 # Dovecot's unprivileged processes must reach the peer's folder inside.
 chmod 755 "$work"
+smtp_pid=
 cleanup() {
+  [[ -n $smtp_pid ]] && kill "$smtp_pid" 2>/dev/null
   bash "$root/tests/peers/dovecot/dovecot-peer.sh" stop "$work/dovecot" >/dev/null 2>&1 || true
   bash "$root/tests/peers/keyring/keyring-peer.sh" stop "$work/keyring" >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -144,6 +146,37 @@ check "imap_set_flags answers null" 'code == 0 and out == "null"' \
 check "imap_search_messages finds the flagged message" \
   'code == 0 and [m["uid"] for m in answer()] == ["7"] and answer()[0]["flags"] == ["Flagged"]' \
   imap_search_messages "{\"accountId\":\"$account\",\"q\":\"FLAGGED\",\"field\":\"raw\"}"
+
+# The composer's send through the account: the SMTP submission peer takes the account's login
+# over STARTTLS, spools what it receives and delivers it to Dovecot's "other" user.
+mkdir -p "$work/spool"
+/usr/bin/python3 "$root/tests/peers/smtp/smtp-peer.py" --spool "$work/spool" --user "${dovecot[user]}" --password "${dovecot[password]}" \
+  --cert "${dovecot[dir]}/tls/localhost.pem" --key "${dovecot[dir]}/tls/localhost.key" --lmtp "${dovecot[lmtp_socket]}" \
+  >"$work/smtp.out" 2>"$work/smtp.log" &
+smtp_pid=$!
+for _ in $(seq 100); do
+  grep -q '^port=' "$work/smtp.out" 2>/dev/null && break
+  sleep 0.2
+done
+smtp_port=$(sed -n 's/^port=//p' "$work/smtp.out")
+# A stored message with a PDF, which the reply forwards a part of and attaches whole.
+doveadm -c "${dovecot[config]}" mailbox create -u "${dovecot[user]}" Stored
+pdf=$(printf '%%PDF-1.4\n\x00\x01\xfe\xff binary\n%%%%EOF\n' | base64)
+printf 'From: Ann <ann@example.org>\r\nTo: tester@localhost\r\nSubject: Figures\r\nMessage-ID: <figures@example.org>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary="b"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nThe figures.\r\n--b\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename="figures.pdf"\r\nContent-Transfer-Encoding: base64\r\n\r\n%s\r\n--b--\r\n' "$pdf" |
+  doveadm -c "${dovecot[config]}" save -u "${dovecot[user]}" -m Stored
+send_config=$(python3 -c 'import json, sys; c = json.loads(sys.argv[1]); c.update(name="Sender", smtp_host="localhost", smtp_port=int(sys.argv[2] or 0)); print(json.dumps(c))' \
+  "$config" "$smtp_port")
+recipient_config=$(python3 -c 'import json, sys; c = json.loads(sys.argv[1]); c.update(name="Other", email="other@localhost", username="other", password="other-pw"); print(json.dumps(c))' \
+  "$config")
+send_out=$(cd "$root/WebContent" && TERVALO_INVOKE=$invoke TERVALO_IMAP_CONFIG=$send_config TERVALO_IMAP_RECIPIENT_CONFIG=$recipient_config \
+  TERVALO_SMTP_SPOOL=$work/spool TERVALO_STORED_MAILBOX=Stored TERVALO_ENGINE_DIR=$build_dir/engine-wasm \
+  npx vitest run src/services/mail/composer/imapSend.native.test.ts 2>&1)
+if [[ -n $smtp_port ]] && grep -q 'Tests .*1 passed' <<<"$send_out"; then
+  record "a reply with attachments goes out through SMTP and lands in Dovecot byte for byte" ""
+else
+  record "a reply with attachments goes out through SMTP and lands in Dovecot byte for byte" \
+    "$(cat "$work/smtp.log" 2>/dev/null | tail -5; tail -60 <<<"$send_out")"
+fi
 
 # The page's IMAP client with this invoker as its command bridge, against the same Dovecot.
 client_out=$(cd "$root/WebContent" && TERVALO_INVOKE=$invoke TERVALO_IMAP_CONFIG=$config \

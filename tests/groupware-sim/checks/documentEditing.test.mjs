@@ -152,6 +152,18 @@ describe('the document bridge and the stand-in editor', () => {
     assert.match(pdf, /\(Quarterly \\\(draft\\\)\) Tj/)
   })
 
+  it("sends the application's page with the entry's security headers, which let it frame the editor", async () => {
+    const page = await fetch(`${sim.url}/`)
+    const script = await fetch(`${sim.url}/app.js`)
+    const policy = page.headers.get('content-security-policy')
+    assert.match(policy, /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; /)
+    assert.ok(policy.includes(`frame-src https: http://localhost:9980 ${sim.editorUrl};`), policy)
+    assert.ok(policy.endsWith("object-src 'none'; base-uri 'self'; form-action 'self'"), policy)
+    assert.equal(page.headers.get('referrer-policy'), 'strict-origin-when-cross-origin')
+    assert.equal(page.headers.get('permissions-policy'), 'camera=(), microphone=(), geolocation=()')
+    assert.equal(script.headers.get('content-security-policy'), null)
+  })
+
   it('serves the stand-in editor page at the editor path on its own port', async () => {
     const page = await fetch(`${sim.editorUrl}/browser/dist/cool.html?WOPISrc=x`)
     assert.equal(page.status, 200)

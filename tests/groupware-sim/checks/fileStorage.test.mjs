@@ -80,4 +80,21 @@ describe('the file storage requests', () => {
     assert.match(text, /<response id="1"\/><skinFile fileName="t.docx" id="2"><base64>UEsDBA==<\/base64><\/skinFile>/)
     assert.deepEqual(json, { dirs: ['In'], files: { 'In/up.txt': 'up' }, attributes: {} })
   })
+
+  it('answers a public link without a session while its key is set, and 404 for a wrong key, a folder or a revoked link', async () => {
+    const urlID = await signedIn(sim)
+    sim.putFile('anna', 'Docs/a b.txt', 'public bytes')
+    sim.configureStorage('anna', { dirs: ['Docs'], accessPwd: { 'Docs/a b.txt': 'Key12345', Docs: 'Dir12345' } })
+    const fetchLink = async (path) => {
+      const response = await fetch(sim.url + path)
+      return [response.status, await response.text()]
+    }
+
+    assert.deepEqual(await fetchLink('/~anna/protected/pwd/Key12345/a%20b.txt'), [200, 'public bytes'])
+    for (const path of ['/~anna/protected/pwd/Wrong123/a%20b.txt', '/~anna/protected/pwd/Dir12345/Docs', '/~zed/protected/pwd/Key12345/a%20b.txt']) {
+      assert.equal((await fetchLink(path))[0], 404, path)
+    }
+    await ask(sim, urlID, '<fileAttrWrite fileName="/Docs/a b.txt" id="1"><accessPwd/></fileAttrWrite>')
+    assert.equal((await fetchLink('/~anna/protected/pwd/Key12345/a%20b.txt'))[0], 404)
+  })
 })

@@ -73,7 +73,7 @@ describe('subscriptions', () => {
     addAccounts(sim)
     const send = await signedIn(sim, 'anna')
     await send('<mailboxSubUpdate id="r"><mailboxSubscription mailbox="~bob/Projects/2024" mode="add"/><mailboxSubscription mailbox="Local" mode="add"/></mailboxSubUpdate>')
-    assert.match(await send('<mailboxSubList filter="~*/%" id="r"/>'), /^[^]*<mailboxSubscription mailbox="~bob\/Projects\/2024" id="r"\/><response id="r"\/>/)
+    assert.match(await send('<mailboxSubList filter="~*/%" id="r"/>'), /^[^]*<mailboxSubscription mailbox="~bob\/Projects\/2024" rights="lrs" id="r"\/><response id="r"\/>/)
     await send('<mailboxSubUpdate id="r"><mailboxSubscription mailbox="Local" mode="remove"/></mailboxSubUpdate>')
     await send('<fileSubUpdate id="r"><fileSubscription fileName="~bob/Docs" mode="add"/></fileSubUpdate>')
     await send('<fileSubUpdate fileName="~bob/Old" subscription="no" id="r"/>')

@@ -17,6 +17,7 @@
 //   GET    /__sim/mailbox?user=U&path=P   a mailbox's state ({} when missing)
 //   GET    /__sim/redirects?user=U        the redirects the user asked for
 //   GET    /__sim/acl?user=U&path=P       a mailbox's access-control list {pattern: rights}
+//   POST   /__sim/acl            {user, path, pattern, rights}  sets one entry as the owner would ("" removes it)
 //   GET    /__sim/subscriptions?user=U    {mailboxes, files} the user subscribed to
 //   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml, attachments, targetMailbox}]
 //   GET    /__sim/im?user=U               the user's roster, pending requests, presence and sent messages
@@ -87,6 +88,10 @@ export async function handleControl(sim, req, res, pathname, query) {
       return sendJson(req, res, 200, sim.mailbox(query.get('user') ?? '', query.get('path') ?? '') ?? {})
     }
     if (route === 'GET /__sim/redirects') return sendJson(req, res, 200, sim.redirects(query.get('user') ?? ''))
+    if (route === 'POST /__sim/acl') {
+      const { user, path, pattern, rights } = await json()
+      return sendJson(req, res, 200, { ok: sim.setMailboxAcl(user, path, pattern, rights) })
+    }
     if (route === 'GET /__sim/acl') return sendJson(req, res, 200, sim.mailboxAcl(query.get('user') ?? '', query.get('path') ?? '') ?? {})
     if (route === 'GET /__sim/subscriptions') return sendJson(req, res, 200, sim.subscriptions(query.get('user') ?? ''))
     if (route === 'POST /__sim/storage') {

@@ -12,6 +12,7 @@
 // Base64 form only when the read asks for it. `body` (text) and `attachments`
 // ([{filename, content}]) are what the server's mail index holds of the message.
 import { describeEvents } from './calendarItems.mjs'
+import { describeTasks } from './taskItems.mjs'
 // A contact is a message with `vcard`, the XML text of its card (contactCards.mjs).
 import { cardFields, readCard } from './contactCards.mjs'
 import { el, parseXml, serialize } from './xml.mjs'
@@ -52,6 +53,8 @@ function newMessage(uid, spec) {
     // The MIME tree of an encrypted message (whose `mime` is the pkcs7-mime part) as
     // the server reads it for a session that holds the unlocked key.
     decrypted: spec.decrypted ?? null,
+    // The page the server's FORMAT rendering answers for the message, when a test sets one (noteRendering.mjs).
+    rendering: spec.rendering ?? null,
   }
 }
 
@@ -64,9 +67,9 @@ function newMessage(uid, spec) {
  * a message keeps the numbers of its arrival and of its last flag change, a removed
  * message leaves a tombstone with the number of its removal.
  */
-export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [], events = [] } = {}) {
-  // `events` seed a calendar mailbox (calendarItems.mjs).
-  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [], eventSpecs: events }
+export function createMailbox(path, { uidValidity = 1, syncID, mailboxClass = '', acl = {}, messages = [], events = [], tasks = [] } = {}) {
+  // `events` seed a calendar mailbox (calendarItems.mjs), `tasks` a task list (taskItems.mjs).
+  const mailbox = { path, uidValidity, syncID, mailboxClass, acl: new Map(Object.entries(acl)), nextUid: 1, messages: new Map(), changeSeq: 0, removed: [], eventSpecs: events, taskSpecs: tasks }
   for (const spec of messages) addMessage(mailbox, spec)
   return mailbox
 }
@@ -118,6 +121,7 @@ export function describeMailbox(mailbox) {
       ...(message.vcard ? { vcard: serialize(message.vcard) } : {}),
     })),
     events: mailbox.mailboxClass === 'IPF.Appointment' ? describeEvents(mailbox) : undefined,
+    tasks: mailbox.mailboxClass === 'IPF.Task' ? describeTasks(mailbox) : undefined,
   }
 }
 

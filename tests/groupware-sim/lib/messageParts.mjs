@@ -1,6 +1,7 @@
 // Stored message parts as the server serves them to a session:
 //   GET /Session/<id>/MIME/<mailbox>-MM-1/<uid>-<partID>-B/<name>  one part's bytes with its own type
 //   GET /Session/<id>/MIME/<mailbox>/<uid>-P.txt                    the message's source as text
+//   GET /Session/<id>/MIME/<mailbox>/<uid>/                         the whole message, to attach it
 // The mailbox is URI-encoded as one segment. A part's bytes are the test's `partContents`
 // entry for its part ID, else the text of its MIME element.
 import { send } from './http.mjs'
@@ -30,7 +31,8 @@ export function handleMessagePart(state, req, res, urlID, rest) {
   if (!session || session.ended) return send(req, res, session?.ended ?? 404, 'Session not found', 'text/plain')
   const part = /^([^/]+)-MM-1\/(\d+)-([0-9.]+)-B\/[^/]+$/.exec(rest)
   const source = /^([^/]+)\/(\d+)-P\.txt$/.exec(rest)
-  const match = part ?? source
+  const whole = /^([^/]+)\/(\d+)\/$/.exec(rest)
+  const match = part ?? source ?? whole
   if (!match) return send(req, res, 404, 'Not found', 'text/plain')
   let path
   try {
@@ -43,6 +45,7 @@ export function handleMessagePart(state, req, res, urlID, rest) {
   const message = resolved.mailbox.messages.get(Number(match[2]))
   if (!message) return send(req, res, 404, 'Message not found', 'text/plain')
   if (source) return send(req, res, 200, messageSource(message), 'text/plain; charset=utf-8')
+  if (whole) return send(req, res, 200, messageSource(message), 'message/rfc822')
   const partId = match[3]
   const element = findPart(parseXml(message.mime), partId)
   if (!element) return send(req, res, 404, 'Part not found', 'text/plain')

@@ -14,7 +14,9 @@ import { handleLogin, handleRecovery } from './login.mjs'
 import { describeIm, seedIm } from './instantMessaging.mjs'
 import { addMessage, createMailbox, describeMailbox, removeMessage, setMessageFlags } from './mailboxes.mjs'
 import { handlePoll } from './poll.mjs'
+import { handlePublicLink, isPublicLinkPath } from './publicLinks.mjs'
 import { handleMessagePart } from './messageParts.mjs'
+import { handleFormat } from './noteRendering.mjs'
 import { handleSessionAdmin } from './sessionAdmin.mjs'
 import {
   addUser,
@@ -26,6 +28,7 @@ import {
   queueUserEvent,
   resetState,
 } from './state.mjs'
+import { entryHeaders } from './entryPage.mjs'
 import { serveStatic } from './static.mjs'
 import { handleSync } from './sync.mjs'
 import { totpCode } from './totp.mjs'
@@ -173,6 +176,14 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
       const mailbox = state.users.get(userName)?.mailboxes.get(path)
       return mailbox ? Object.fromEntries(mailbox.acl) : null
     },
+    /** Sets (or with empty rights removes) one access-control entry; false when there is no such mailbox. */
+    setMailboxAcl(userName, path, pattern, rights) {
+      const mailbox = state.users.get(userName)?.mailboxes.get(path)
+      if (!mailbox) return false
+      if (rights) mailbox.acl.set(pattern, rights)
+      else mailbox.acl.delete(pattern)
+      return true
+    },
     /** The paths a user subscribed to: {mailboxes, files}. */
     subscriptions(userName) {
       const user = state.users.get(userName)
@@ -272,9 +283,11 @@ async function route(sim, req, res, distDir) {
     if (req.method === 'POST' && rest.startsWith('UPLOAD/')) return handleUpload(sim.state, req, res, urlID, rest.slice(7), bytes)
     if (req.method === 'GET' && rest.startsWith('DOWNLOAD/')) return handleDownload(sim.state, req, res, urlID, rest.slice(9))
     if (req.method === 'GET' && rest.startsWith('MIME/')) return handleMessagePart(sim.state, req, res, urlID, rest.slice(5))
+    if (req.method === 'GET' && rest.startsWith('FORMAT/')) return handleFormat(sim.state, req, res, urlID, rest.slice(7))
     if (req.method === 'POST' && rest === 'CertAndKey.pfx') return handleCertificateExport(sim.state, req, res, urlID, body)
     return send(req, res, 404, 'Not found', 'text/plain')
   }
-  if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname)
+  if (req.method === 'GET' && isPublicLinkPath(pathname)) return handlePublicLink(sim.state, req, res, pathname)
+  if (req.method === 'GET' || req.method === 'HEAD') return serveStatic(distDir, req, res, pathname, entryHeaders(sim.editorUrl))
   return send(req, res, 405, 'Method not allowed', 'text/plain')
 }

@@ -14,7 +14,8 @@ const TYPES = {
   '.ts': 'text/plain; charset=utf-8',
 }
 
-export async function serveStatic(distDir, req, res, pathname) {
+/** `pageHeaders`: added to the application's page (index.html) only. */
+export async function serveStatic(distDir, req, res, pathname, pageHeaders = {}) {
   let relative
   try {
     relative = decodeURIComponent(pathname)
@@ -28,7 +29,7 @@ export async function serveStatic(distDir, req, res, pathname) {
   try {
     if (!(await stat(file)).isFile()) throw new Error('not a file')
     const body = await readFile(file)
-    send(req, res, 200, body, TYPES[extname(file)] ?? 'application/octet-stream')
+    send(req, res, 200, body, TYPES[extname(file)] ?? 'application/octet-stream', relative === '/index.html' ? pageHeaders : {})
   } catch {
     send(req, res, 404, 'Not found', 'text/plain')
   }

@@ -14,14 +14,36 @@ export interface ContactAppendOptions {
 
 export const contactsBoxName = () => prefText('ContactsBox') || 'Contacts'
 
-/** Opens a contacts mailbox under its handle; a refused open is tried once more as a reopen. */
-export async function openContactsFolder(handle: string, mailbox: string): Promise<void> {
+/**
+ * Opens a contacts mailbox under its handle; a refused open is tried once more as a reopen.
+ * Answers true when this call opened the handle, false when it was open already (a reopen).
+ */
+export async function openContactsFolder(handle: string, mailbox: string): Promise<boolean> {
   const client = getTARNELClient()
   const args = { folder: handle, mailbox, mailboxClass: 'IPF.Contact', sortField: 'Subject' }
   try {
     await client.request('folderOpen', args)
+    return true
   } catch {
     await client.request('folderReopen', args)
+    return false
+  }
+}
+
+/**
+ * Runs `write` with a handle on the contacts mailbox: the given one, else a handle opened for
+ * this write and closed after it. A handle that was open already (the contacts view holds the
+ * mailbox's usual handle) belongs to its opener and stays open.
+ */
+export async function withContactsFolder<T>(mailbox: string, handle: string | undefined, write: (handle: string) => Promise<T>): Promise<T> {
+  if (handle) return write(handle)
+  const client = getTARNELClient()
+  const own = client.createFolderHandle(mailbox)
+  const opened = await openContactsFolder(own, mailbox)
+  try {
+    return await write(own)
+  } finally {
+    if (opened) await client.request('folderClose', { folder: own }).catch(() => undefined)
   }
 }
 
@@ -36,22 +58,18 @@ export function answeredUid(data: readonly TARNELElement[]): string {
 
 /** Stores the form's card; answers the UID of the stored message. */
 export async function contactAppend(form: ContactForm, options: ContactAppendOptions = {}): Promise<string> {
-  const client = getTARNELClient()
   const mailbox = options.mailbox || contactsBoxName()
-  let handle = options.folderHandle
-  if (!handle) {
-    handle = client.createFolderHandle(mailbox)
-    await openContactsFolder(handle, mailbox)
-  }
   const body = form.rawVCard ? serializeVCardToXML(patchRawVCard(form.rawVCard, form)) : buildVCardBody(form)
   const replaces = options.uid || form.uid
-  const { data } = await client.request('contactAppend', {
-    folder: handle,
-    targetMailbox: mailbox,
-    report: 'uid',
-    replacesUID: replaces || undefined,
-    checkOld: replaces ? 'yes' : undefined,
-    body,
-  })
+  const { data } = await withContactsFolder(mailbox, options.folderHandle, (handle) =>
+    getTARNELClient().request('contactAppend', {
+      folder: handle,
+      targetMailbox: mailbox,
+      report: 'uid',
+      replacesUID: replaces || undefined,
+      checkOld: replaces ? 'yes' : undefined,
+      body,
+    }),
+  )
   return answeredUid(data) || replaces || ''
 }

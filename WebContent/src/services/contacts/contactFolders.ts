@@ -103,9 +103,14 @@ function directoryBooks(): ContactFolder[] {
 
 async function sharedBooks(known: ReadonlySet<string>, expanded: ReadonlySet<string>): Promise<ContactFolder | null> {
   const client = getTARNELClient()
-  let subscriptions: string[] = []
+  const subscriptions: string[] = []
+  const rightsOf = new Map<string, string>()
   try {
-    subscriptions = (await listSharedSubscriptions()).map((entry) => entry.mailbox).filter((path) => path.startsWith('~'))
+    for (const entry of await listSharedSubscriptions()) {
+      if (!entry.mailbox.startsWith('~')) continue
+      subscriptions.push(entry.mailbox)
+      if (entry.rights !== undefined) rightsOf.set(entry.mailbox, entry.rights)
+    }
   } catch {
     return null
   }
@@ -129,7 +134,17 @@ async function sharedBooks(known: ReadonlySet<string>, expanded: ReadonlySet<str
           hasChildren: true,
         }
         if (entry.children!.some((book) => book.path === mailbox.path)) continue
-        entry.children!.push({ path: mailbox.path, name: lastSegment(mailbox.path), type: 'contacts', count: mailbox.messages, depth: 2, owner })
+        const book: ContactFolder = {
+          path: mailbox.path,
+          name: lastSegment(mailbox.path),
+          type: 'contacts',
+          count: mailbox.messages,
+          depth: 2,
+          owner,
+        }
+        const rights = rightsOf.get(mailbox.path) ?? rightsOf.get(subscription)
+        if (rights !== undefined) book.rights = rights
+        entry.children!.push(book)
         entry.count += mailbox.messages
         owners.set(ownerPath, entry)
       }

@@ -79,11 +79,23 @@ export interface ContactFolder {
   baseDN?: string
   owner?: string
   children?: ContactFolder[]
+  /** A shared book's rights letters for the user, when the server named them. */
+  rights?: string
 }
 
 export const SHARED_ROOT_PATH = '$shared$'
 export const RECENT_PATH = '$recent$'
 export const DEFAULT_DIRECTORY_PATH = '$directory:$domain$$'
+
+/**
+ * Whether the user may do what the rights letter stands for in a book: in an own book
+ * everything, in a shared one what the owner granted ("i" add, "d" delete); a shared book whose
+ * rights the server did not name is left to the server to refuse.
+ */
+export function bookAllows(folder: ContactFolder | null | undefined, letter: 'i' | 'd'): boolean {
+  if (folder?.type !== 'contacts') return false
+  return folder.rights === undefined || folder.rights.includes(letter)
+}
 
 export const sharedOwnerPath = (owner: string) => '$shared:' + owner + '$'
 export const directoryPath = (baseDN: string) => '$directory:' + baseDN + '$'

@@ -95,6 +95,12 @@ export async function storePrefs(entries: readonly (readonly [string, PrefValue 
   await getTARNELClient().request('prefsStore', { body })
 }
 
+/** `storePrefs` while the page is being left: sent to outlive the page, its answer unread. */
+export function storePrefsOnLeave(entries: readonly (readonly [string, PrefValue | undefined])[]): void {
+  if (entries.length === 0 || !entries.every(([name]) => isPrefName(name))) return
+  getTARNELClient().requestOnLeave('prefsStore', { body: entries.map(([name, value]) => prefElementXml(name, value)).join('') })
+}
+
 export function getPrefs(): Prefs {
   return cached ?? { ...PREF_DEFAULTS }
 }

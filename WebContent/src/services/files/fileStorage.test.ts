@@ -63,6 +63,14 @@ describe('listing a folder', () => {
     expect(requests()).toEqual(['<fileList/>', '<fileList/>'])
   })
 
+  it('builds the paths of a folder given with a trailing "/" with one separator', async () => {
+    await signIn()
+    sim.putFile(USER, 'Docs/a.txt', 'a')
+
+    expect((await listFiles('/Docs/')).map((entry) => entry.path)).toEqual(['/Docs/a.txt'])
+    expect((await listFiles('/')).map((entry) => entry.path)).toEqual(['/Docs'])
+  })
+
   it("passes another user's folder unchanged and reads it with the rights that user gave", async () => {
     sim.addUser({ userName: BOB, password: 'x' })
     sim.putFile(BOB, 'Shared/plan.txt', 'plan')

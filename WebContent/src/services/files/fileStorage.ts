@@ -150,7 +150,9 @@ export async function skinFileRead(fileName: string, skinName: string): Promise<
 
 /** The folder's items, folders first, then by name. */
 export async function listFiles(directory = '/'): Promise<ListingEntry[]> {
-  const folder = directory === '' ? '/' : storagePath(directory)
+  // "/Docs/" names the folder "/Docs": its items are "/Docs/name", never "/Docs//name".
+  const trimmed = directory.replace(/\/+$/, '')
+  const folder = trimmed === '' ? '/' : storagePath(trimmed)
   const data = await send('fileList', { directory: folder === '/' ? undefined : folder })
   const parent = folder === '/' ? '' : folder
   const entries = processListFiles<Omit<ListingEntry, 'path'>>(data)

@@ -15,6 +15,7 @@ export {
   createTaskFolder,
   emptyMailbox,
   ensureDefaultMailboxes,
+  listNoteFolders,
   listTaskFolders,
   MAILBOX_CLASSES,
   removeMailbox,

@@ -77,7 +77,13 @@ describe('task folders', () => {
   it('lists every task mailbox with its last name segment and message count', async () => {
     await signIn({
       mailboxes: {
-        Tasks: { mailboxClass: 'IPF.Task', messages: [{}, {}] },
+        Tasks: {
+          mailboxClass: 'IPF.Task',
+          tasks: [
+            { uid: 'a@x', summary: 'A' },
+            { uid: 'b@x', summary: 'B' },
+          ],
+        },
         'Tasks/Home': { mailboxClass: 'IPF.Task' },
         Calendar: { mailboxClass: 'IPF.Appointment', messages: [{}] },
       },

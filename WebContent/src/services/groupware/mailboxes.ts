@@ -63,13 +63,9 @@ function messageCount(element: TARNELElement): number {
   return Number.isNaN(count) ? 0 : count
 }
 
-/** The account's task lists; the one TasksBox names when the server has none. */
-export async function listTaskFolders(): Promise<TaskFolder[]> {
-  const { data } = await getTARNELClient().request('mailboxList', {
-    filter: '*',
-    pureFolder: 'no',
-    mailboxClass: MAILBOX_CLASSES.tasks,
-  })
+/** The account's mailboxes of one class; the one the preference names when the server has none. */
+async function listClassFolders(mailboxClass: string, pref: string): Promise<TaskFolder[]> {
+  const { data } = await getTARNELClient().request('mailboxList', { filter: '*', pureFolder: 'no', mailboxClass })
   const folders = data
     .filter((element) => element._tagName === 'mailbox' && typeof element.mailbox === 'string' && element.mailbox !== '')
     .map((element) => {
@@ -77,8 +73,18 @@ export async function listTaskFolders(): Promise<TaskFolder[]> {
       return { path, name: path.slice(path.lastIndexOf('/') + 1), messages: messageCount(element) }
     })
   if (folders.length) return folders
-  const fallback = prefMailbox('TasksBox')
+  const fallback = prefMailbox(pref)
   return [{ path: fallback, name: fallback, messages: 0 }]
+}
+
+/** The account's task lists; the one TasksBox names when the server has none. */
+export function listTaskFolders(): Promise<TaskFolder[]> {
+  return listClassFolders(MAILBOX_CLASSES.tasks, 'TasksBox')
+}
+
+/** The account's notebooks; the one NotesBox names when the server has none. */
+export function listNoteFolders(): Promise<TaskFolder[]> {
+  return listClassFolders(MAILBOX_CLASSES.notes, 'NotesBox')
 }
 
 export async function createTaskFolder(path: string): Promise<void> {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { AccountConfig } from '../mail/imap/client'
-import { addRequest, editForm, emptyAccountForm, mailboxMark, updateRequest } from './externalAccounts'
+import { addRequest, editForm, emptyAccountForm, updateRequest } from './externalAccounts'
 
 const LISTED: AccountConfig = {
   id: 'a1',
@@ -40,16 +40,5 @@ describe('the external account forms', () => {
     [1143, 1143],
   ])('turns an IMAP port field of %s into %s', (typed, sent) => {
     expect(addRequest({ ...emptyAccountForm(), imap_port: typed }).imap_port).toBe(sent)
-  })
-
-  it.each([
-    ['inbox', '📥'],
-    ['sent', '📤'],
-    ['trash', '🗑'],
-    ['drafts', '📝'],
-    ['junk', '⚠'],
-    ['folder', '📁'],
-  ])('marks a mailbox of type %s with %s', (type, mark) => {
-    expect(mailboxMark(type)).toBe(mark)
   })
 })

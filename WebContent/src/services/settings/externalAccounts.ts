@@ -89,12 +89,6 @@ export function updateRequest(form: AccountForm): AccountSettings {
   return request
 }
 
-const MAILBOX_MARKS: Readonly<Record<string, string>> = { inbox: '📥', sent: '📤', trash: '🗑', drafts: '📝', junk: '⚠' }
-
-export function mailboxMark(type: string): string {
-  return MAILBOX_MARKS[type] ?? '📁'
-}
-
 /** The text of a failed native call: its error text as the command answered it. */
 export function failureMessage(failure: unknown): string {
   if (typeof failure === 'string') return failure

@@ -78,8 +78,9 @@ export function folderList(state: MailState) {
   async function loadFolder(folder: string | undefined, force: boolean): Promise<void> {
     const target = folder ?? currentFolder.value
     if (nativeMailboxOf(target)) return
-    // A fresh open: the server's handle may hold the state of an earlier session.
-    if (force || (folder !== undefined && folder !== currentFolder.value)) await closeFolder(target).catch(() => undefined)
+    // A fresh open: the server's handle may hold the state of an earlier session. The
+    // cached list is shown while the handle closes.
+    const closing = force || (folder !== undefined && folder !== currentFolder.value) ? closeFolder(target).catch(() => undefined) : undefined
     currentFolder.value = target
     loading.value = true
     error.value = null
@@ -87,7 +88,7 @@ export function folderList(state: MailState) {
     selectedIds.value = new Set()
     notifier.setTemporary(true)
     try {
-      const listing = await listMailbox(target, force, listingDisplay)
+      const listing = await listMailbox(target, force, listingDisplay, closing)
       // A cached list is already shown and was kept in step in place.
       if (!listing.fromCache) ownEmails.value = listing.list
       totalEmailCount.value = listing.total

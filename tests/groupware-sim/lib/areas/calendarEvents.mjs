@@ -22,7 +22,7 @@ import { addMessage } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError, queueUserEvent } from '../state.mjs'
 import { attr, el, escapeXml, serialize } from '../xml.mjs'
-import { openCalendarOf } from './calendars.mjs'
+import { openCalendarOf, registerCalendarRequest } from './calendars.mjs'
 
 const PARTSTATS = ['ACCEPTED', 'TENTATIVE', 'DECLINED']
 
@@ -48,12 +48,12 @@ function checkDates(vevent) {
   if (toMs(end) < toMs(start)) throw new SimError('Invalid iCalendar data: the event ends before it starts', 512)
 }
 
-function withoutAttendeesBut(vevent, address) {
+export function withoutAttendeesBut(vevent, address) {
   return { ...vevent, children: vevent.children.filter((child) => child.name !== 'attendee' || mailAddress(child.text).toLowerCase() === address.toLowerCase()) }
 }
 
 /** Puts a calendar message into the INBOX of a local account and tells its sessions. */
-function deliver(state, fromAddress, toAddress, method, component) {
+export function deliver(state, fromAddress, toAddress, method, component) {
   const recipient = state.users.get(toAddress) ?? [...state.users.values()].find((user) => user.userName.toLowerCase() === toAddress.toLowerCase())
   if (!recipient) return
   const inbox = recipient.mailboxes.get('INBOX')
@@ -67,7 +67,7 @@ function deliver(state, fromAddress, toAddress, method, component) {
   queueUserEvent(state, recipient.userName, el('mailboxModified', { mailbox: 'INBOX', Messages: inbox.messages.size }))
 }
 
-function nowText() {
+export function nowText() {
   const now = new Date()
   const pad = (n) => String(n).padStart(2, '0')
   return `${now.getFullYear()}${pad(now.getMonth() + 1)}${pad(now.getDate())}T${pad(now.getHours())}${pad(now.getMinutes())}${pad(now.getSeconds())}`
@@ -89,7 +89,7 @@ registerRequest('findEvents', (ctx, request) => {
   return [el('events', { calendar: attr(request, 'calendar') }, found.slice(0, limit))]
 })
 
-registerRequest('calendarRead', (ctx, request) => {
+registerCalendarRequest('calendarRead', (ctx, request) => {
   const { mailbox } = openCalendarOf(ctx, request)
   const item = itemById(mailbox, requiredAttr(request, 'UID'))
   if (!item) throw new SimError(`Event ${attr(request, 'UID')} not found`, 543)
@@ -97,7 +97,7 @@ registerRequest('calendarRead', (ctx, request) => {
   return [el('calendarItem', { UID: item.id }, [el('EMail', {}, [el('MIME', { type: 'multipart', subtype: 'mixed' }, [part])])])]
 })
 
-registerRequest('calendarPublish', (ctx, request) => {
+registerCalendarRequest('calendarPublish', (ctx, request) => {
   const { mailbox } = openCalendarOf(ctx, request)
   const { component: vevent } = carriedComponent(request)
   if (vevent.name !== 'vevent') throw new SimError('Invalid iCalendar data', 512)
@@ -123,7 +123,7 @@ registerRequest('calendarPublish', (ctx, request) => {
   return [el('calendarPublished', { UID: item.id, uid: item.uid })]
 })
 
-registerRequest('calendarCancel', (ctx, request) => {
+registerCalendarRequest('calendarCancel', (ctx, request) => {
   const { mailbox } = openCalendarOf(ctx, request)
   const item = itemById(mailbox, requiredAttr(request, 'UID'))
   if (!item) throw new SimError(`Event ${attr(request, 'UID')} not found`, 543)
@@ -155,10 +155,10 @@ function answerInvitation(ctx, request, declining) {
   if (attr(request, 'sendReply') === 'yes' && organizer) deliver(ctx.state, address, organizer, 'REPLY', withoutAttendeesBut(component, address))
 }
 
-registerRequest('calendarAccept', (ctx, request) => answerInvitation(ctx, request, false))
-registerRequest('calendarDecline', (ctx, request) => answerInvitation(ctx, request, true))
+registerCalendarRequest('calendarAccept', (ctx, request) => answerInvitation(ctx, request, false))
+registerCalendarRequest('calendarDecline', (ctx, request) => answerInvitation(ctx, request, true))
 
-registerRequest('calendarUpdate', (ctx, request) => {
+registerCalendarRequest('calendarUpdate', (ctx, request) => {
   const { mailbox } = openCalendarOf(ctx, request)
   const { method, component } = carriedComponent(request)
   if (method !== 'REPLY') throw new SimError('Only replies can be filed', 512)

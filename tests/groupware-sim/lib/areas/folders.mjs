@@ -28,13 +28,17 @@ export function openFolderOf(ctx, request) {
   return { handle, open, mailbox }
 }
 
-registerRequest('folderOpen', (ctx, request) => {
+// folderOpen refuses a handle that is open; folderReopen opens the handle afresh either way.
+registerRequest('folderOpen', (ctx, request) => openFolder(ctx, request, { reopen: false }))
+registerRequest('folderReopen', (ctx, request) => openFolder(ctx, request, { reopen: true }))
+
+function openFolder(ctx, request, { reopen }) {
   const { session } = ctx
   const handle = attr(request, 'folder')
   const path = attr(request, 'mailbox')
   if (!handle) throw new SimError('Parameter folder is missing', 512)
   if (!path) throw new SimError('Parameter mailbox is missing', 512)
-  if (session.openFolders.has(handle)) throw new SimError(`Folder ${handle} has already been opened`, 542)
+  if (!reopen && session.openFolders.has(handle)) throw new SimError(`Folder ${handle} has already been opened`, 542)
   const mailbox = reachableMailbox(ctx, path)
   const fields = request.children.filter((child) => child.name === 'field').map((child) => child.text.trim())
   session.openFolders.set(handle, {
@@ -54,7 +58,7 @@ registerRequest('folderOpen', (ctx, request) => {
       syncID: mailbox.syncID,
     }),
   ]
-})
+}
 
 registerRequest('folderBrowse', (ctx, request) => {
   const { handle, open, mailbox } = openFolderOf(ctx, request)

@@ -6,6 +6,7 @@
 import { filterMatcher, sharedMailboxes } from '../mailboxAccess.mjs'
 import { createMailbox, removeMessage } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
+import { taskItemsOf } from '../taskItems.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
 
@@ -56,7 +57,8 @@ registerRequest('mailboxList', ({ state, user }, request) => {
       el('mailbox', {
         mailbox: path,
         Class: mailbox.mailboxClass || undefined,
-        Messages: mailbox.messages.size,
+        // A task list counts its tasks (taskItems.mjs).
+        Messages: mailbox.mailboxClass === 'IPF.Task' ? taskItemsOf(mailbox).size : mailbox.messages.size,
         Unseen: unseenCount(mailbox),
       }),
     )

@@ -2,12 +2,15 @@
 // (the composer's drafts). `flags` are the stored message's flags; `replacesUID`
 // removes that message of the same mailbox once the new one is stored; `report`
 // "uid" answers the new message's UID as messageAdded. The stored copy numbers its
-// MIME parts as the server does when it reads a message back.
+// MIME parts as the server does when it reads a message back, and keeps the bytes of
+// the uploads it refers to (its pictures and files).
 import { addMessage, removeMessage } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el, serialize, withAttr } from '../xml.mjs'
 import { openFolderOf } from './folders.mjs'
+import { nowText } from './calendarEvents.mjs'
+import { withUploadedParts } from '../uploadedParts.mjs'
 
 const textOf = (email, name) => email.children.find((child) => child.name === name)?.text.trim() ?? ''
 const addresses = (email, name) => email.children.filter((child) => child.name === name).map((child) => child.text.trim())
@@ -27,15 +30,19 @@ registerRequest('messageAppend', (ctx, request) => {
   const replaces = attr(request, 'replacesUID')
   if (replaces !== null && !/^\d+$/.test(replaces)) throw new SimError(`Invalid UID ${replaces}`, 512)
   const mime = email.children.find((child) => child.name === 'MIME')
+  const stored = mime ? withUploadedParts(ctx.user, numbered(mime)) : null
   const message = addMessage(mailbox, {
     from: textOf(email, 'From') || ctx.user.userName,
     to: addresses(email, 'To'),
     cc: addresses(email, 'Cc'),
     bcc: addresses(email, 'Bcc'),
     subject: textOf(email, 'Subject'),
+    // The server stamps a stored message with the time it arrived.
+    date: nowText(),
     flags: (attr(request, 'flags') ?? '').split(',').map((flag) => flag.trim()).filter(Boolean),
     contentType: mime ? `${attr(mime, 'type')}/${attr(mime, 'subtype')}` : 'text/plain',
-    mime: mime ? serialize(numbered(mime)) : undefined,
+    mime: stored ? serialize(stored.mime) : undefined,
+    partContents: stored?.partContents,
   })
   if (replaces !== null && Number(replaces) !== message.uid) removeMessage(mailbox, Number(replaces))
   if (attr(request, 'report') === 'uid') return [el('messageAdded', { folder: handle, UID: message.uid })]

@@ -2,7 +2,7 @@
 // holding the administer right "a"), and the subscriptions to other accounts'
 // mailboxes and file folders. Rights are kept exactly as written; letters the
 // server does not know are refused.
-import { RIGHTS_LETTERS, filterMatcher, holdsRight, resolveMailbox } from '../mailboxAccess.mjs'
+import { RIGHTS_LETTERS, filterMatcher, holdsRight, resolveMailbox, rightsOf } from '../mailboxAccess.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
@@ -37,9 +37,15 @@ registerRequest('mailboxACLUpdate', (ctx, request) => {
   }
 })
 
-registerRequest('mailboxSubList', ({ user }, request) => {
+// Each subscription of another account's mailbox carries the rights the user holds on it.
+registerRequest('mailboxSubList', ({ state, user }, request) => {
   const matches = filterMatcher(attr(request, 'filter') ?? '*')
-  return [...user.mailboxSubscriptions].filter((path) => matches.test(path)).map((path) => el('mailboxSubscription', { mailbox: path }))
+  return [...user.mailboxSubscriptions]
+    .filter((path) => matches.test(path))
+    .map((path) => {
+      const resolved = path.startsWith('~') ? resolveMailbox(state, user, path) : null
+      return el('mailboxSubscription', { mailbox: path, rights: resolved ? rightsOf(resolved.mailbox, user.userName) : undefined })
+    })
 })
 
 /** Adds or removes the subscription each content element names with `nameAttr` and `mode`. */

@@ -29,7 +29,8 @@ async function nativePartBytes(message: ShownMessage, attachment: ShownAttachmen
   return base64ToBytes(answer.data_base64)
 }
 
-function openObjectUrl(bytes: Blob): void {
+/** Shows the bytes in a new browser window; the URL is given up a minute later, also when the window was blocked. */
+export function openObjectUrl(bytes: Blob): void {
   const url = URL.createObjectURL(bytes)
   try {
     window.open(url, '_blank')
@@ -38,7 +39,7 @@ function openObjectUrl(bytes: Blob): void {
   }
 }
 
-function linkDownload(href: string, filename: string): void {
+export function linkDownload(href: string, filename: string): void {
   const link = document.createElement('a')
   link.href = href
   link.download = filename
@@ -48,7 +49,7 @@ function linkDownload(href: string, filename: string): void {
   link.remove()
 }
 
-async function fetchPart(url: string): Promise<Blob> {
+export async function fetchPart(url: string): Promise<Blob> {
   const response = await fetch(url)
   if (!response.ok) throw new Error('HTTP ' + response.status + ': ' + response.statusText)
   return response.blob()

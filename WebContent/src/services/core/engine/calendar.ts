@@ -92,3 +92,49 @@ export function parseServerDate(text: string): DateParts {
 export function formatServerDate(parts: DateParts): string {
   return getEngine().formatTARNELDate(parts.year, parts.month, parts.day, parts.hour, parts.min, parts.sec)
 }
+
+/** A task (to-do) as the engine reads and writes it; dates are server date texts. */
+export interface TaskItem {
+  uid: string
+  itemUID: string
+  summary: string
+  description: string
+  priority: number
+  percentComplete: number
+  status: string
+  dtStart: string
+  due: string
+  categories: string[]
+  sequence: number
+  mailbox: string
+  attendees: EventAttendee[]
+  organizer?: EventOrganizer
+  userIsOrganizer: boolean
+  hasAttendees: boolean
+}
+
+/** The tasks of the task elements of a search answer. */
+export function parseTasks(elements: TARNELElement[], mailbox: string): TaskItem[] {
+  return JSON.parse(getEngine().parseTasks(JSON.stringify(elements), mailbox)) as TaskItem[]
+}
+
+/** The task of a stored item's vtodo element. */
+export function parseVtodo(vtodo: TARNELElement, mailbox: string, itemUID: string): TaskItem | null {
+  const task = JSON.parse(getEngine().parseVtodo(JSON.stringify(vtodo), mailbox, itemUID)) as Partial<TaskItem>
+  return typeof task.uid === 'string' ? (task as TaskItem) : null
+}
+
+/** The xCal text a new task is published as. */
+export function buildVTodoXml(task: TaskItem): string {
+  return getEngine().buildVTodoXml(JSON.stringify(task))
+}
+
+/** The stored task's iCalendar tree with the changed fields written into it, everything else kept. */
+export function applyTaskChanges(iCalendar: TARNELElement, changes: Partial<TaskItem>): TARNELElement {
+  return JSON.parse(getEngine().applyTaskChanges(JSON.stringify(iCalendar), JSON.stringify(changes))) as TARNELElement
+}
+
+/** "COMPLETED", "IN-PROCESS" or "NEEDS-ACTION" for a completion percentage. */
+export function deriveTaskStatus(percentComplete: number): string {
+  return getEngine().deriveTaskStatus(Math.trunc(percentComplete))
+}

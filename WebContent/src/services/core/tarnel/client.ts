@@ -156,6 +156,19 @@ export class TARNELClient {
     return this.readAnswer(text, id, onElement)
   }
 
+  /**
+   * Sends a request while the page is being left (closed, reloaded, navigated away): the
+   * browser completes it after the page is gone, and nobody reads the answer. Through
+   * another program's bridge nothing outlives the page, so nothing is sent there.
+   */
+  requestOnLeave(name: string, args: RequestArgs = {}): void {
+    if (!this.session || isDesktopBridgeReady()) return
+    const xml = buildRequest(name, { ...args, id: 'req_' + this.nextRequestNumber() })
+    getTransport()
+      .request({ method: 'POST', path: this.sessionPath(this.session.urlID), body: xml, contentType: 'text/xml', keepalive: true })
+      .catch(() => undefined)
+  }
+
   private async postThroughBridge(xml: string): Promise<string> {
     const text = await getTransport().postXML(xml)
     const json = parseJsonObject(text)

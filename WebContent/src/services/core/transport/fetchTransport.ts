@@ -10,7 +10,7 @@ import {
 
 /** Makes one request with the page's fetch, setting nothing but the body's Content-Type. */
 export async function fetchRequest(url: string, req: TransportRequest): Promise<TransportResponse> {
-  const init: RequestInit = { method: req.method, signal: req.signal }
+  const init: RequestInit = { method: req.method, signal: req.signal, keepalive: req.keepalive }
   if (req.body) {
     init.body = req.body
     init.headers = { 'Content-Type': req.contentType || 'text/xml' }

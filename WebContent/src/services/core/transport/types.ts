@@ -14,6 +14,8 @@ export interface TransportRequest {
   body?: string
   contentType?: string
   signal?: AbortSignal
+  /** Let the request finish after the page is gone (sent while the page is being left). */
+  keepalive?: boolean
 }
 
 export interface TransportResponse {

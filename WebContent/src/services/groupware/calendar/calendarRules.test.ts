@@ -8,6 +8,7 @@ import { colorIndexFor } from './colors'
 import { datesFromGrid, gridTimes, parseEventDate, searchRange, viewRange } from './dates'
 import { descriptionWithoutMarkers, eventFolderName, readFilesMarker, withFilesMarker } from './eventFiles'
 import { replyComesFromAttendee } from './invitations'
+import { withLocalTimes, zonedTimeToLocal } from './zonedTimes'
 import { formFromRecurrence, recurrenceFromForm, emptyRecurrenceForm } from './recurrence'
 
 beforeAll(installRealEngine)
@@ -17,6 +18,42 @@ describe('event dates', () => {
     expect(parseEventDate('20260118T201547')).toEqual(new Date(2026, 0, 18, 20, 15, 47))
     expect(parseEventDate('20260118T201547Z')).toEqual(new Date(Date.UTC(2026, 0, 18, 20, 15, 47)))
     expect(parseEventDate('20260118')).toEqual(new Date(2026, 0, 18))
+  })
+
+  it.each([
+    ['New York in winter', '20261215T100000', 'America/New_York', Date.UTC(2026, 11, 15, 15)],
+    ['New York in summer', '20260710T100000', 'America/New_York', Date.UTC(2026, 6, 10, 14)],
+    ['a half-hour zone across midnight', '20261215T013000', 'Asia/Kolkata', Date.UTC(2026, 11, 14, 20)],
+    ['UTC by name', '20261215T100000', 'UTC', Date.UTC(2026, 11, 15, 10)],
+  ])('turns a time of %s into the local time of the same instant', (_, text, zone, instant) => {
+    const local = zonedTimeToLocal(text, zone)
+    expect(local).toMatch(/^\d{8}T\d{6}$/)
+    expect(parseEventDate(local).getTime()).toBe(instant)
+  })
+
+  it.each([
+    ['an unknown zone name', '20261215T100000', 'W. Europe Standard Time'],
+    ['no zone', '20261215T100000', ''],
+    ['an all-day date', '20261215', 'America/New_York'],
+    ['a UTC time', '20261215T100000Z', 'America/New_York'],
+  ])('leaves the text as it is for %s', (_, text, zone) => {
+    expect(zonedTimeToLocal(text, zone)).toBe(text)
+  })
+
+  it("takes the zones from the vevent's start and end, the end falling back to the start's", () => {
+    const vevent = {
+      _tagName: 'vevent',
+      _children: [
+        { _tagName: 'dtstart', TZID: 'America/New_York', _text: '20261215T100000' },
+        { _tagName: 'dtend', _text: '20261215T110000' },
+      ],
+    }
+    const local = withLocalTimes({ dtStart: '20261215T100000', dtEnd: '20261215T110000', summary: 'Call' }, vevent)
+    expect(parseEventDate(local.dtStart).getTime()).toBe(Date.UTC(2026, 11, 15, 15))
+    expect(parseEventDate(local.dtEnd).getTime()).toBe(Date.UTC(2026, 11, 15, 16))
+    expect(local.summary).toBe('Call')
+    const floating = { dtStart: '20261215T100000', dtEnd: '20261215T110000' }
+    expect(withLocalTimes(floating, { _tagName: 'vevent', _children: [{ _tagName: 'dtstart', _text: '20261215T100000' }] })).toEqual(floating)
   })
 
   it('gives an all-day event the grid end after its last day and takes a grid move back', () => {
@@ -73,6 +110,12 @@ describe('the event files folder', () => {
     expect(description.match(/\[eventfiles:/g)).toHaveLength(1)
     expect(readFilesMarker(description)).toEqual({ folder: '~anna/Event Attachments/Plan', writable: false })
     expect(descriptionWithoutMarkers(description)).toBe('Agenda\nmore')
+  })
+
+  it("links the folder on the file browser of the server's host, always over https", () => {
+    expect(withFilesMarker('', '~anna/Event Attachments/Plan', true, 'http://mail.example:8080')).toBe(
+      '📎 Event files: https://mail.example/filebrowser.tvlq?subDir=~anna%2FEvent%20Attachments%2FPlan\n[eventfiles:~anna/Event Attachments/Plan|rw]',
+    )
   })
 })
 

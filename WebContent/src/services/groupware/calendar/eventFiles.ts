@@ -66,11 +66,21 @@ export function descriptionWithoutMarkers(description: string | undefined): stri
     .replace(/\s+$/, '')
 }
 
+/** The host name of the server's address; the file browser is always reached over https there. */
+function serverHostName(serverOrigin: string): string {
+  try {
+    return new URL(serverOrigin).hostname
+  } catch {
+    return ''
+  }
+}
+
 /** The link line and the marker of the event's files folder, appended to the description. */
 export function withFilesMarker(description: string, folder: string, writable: boolean, serverOrigin: string): string {
-  const link = serverOrigin ? FILES_LINK_PREFIX + serverOrigin + '/filebrowser.tvlq?subDir=' + encodeURIComponent(folder) : ''
+  const host = serverHostName(serverOrigin)
+  const link = host ? FILES_LINK_PREFIX + 'https://' + host + '/filebrowser.tvlq?subDir=' + encodeURIComponent(folder) : ''
   const lines = [descriptionWithoutMarkers(description)].filter((text) => text !== '')
-  if (link) lines.push('', link)
+  if (link) lines.push(...(lines.length ? ['', link] : [link]))
   lines.push(`[eventfiles:${folder}|${writable ? 'rw' : 'r'}]`)
   return lines.join('\n')
 }

@@ -1,6 +1,7 @@
 // Event operations over the protocol: search, read, publish and cancel, each on
 // the calendar's session.
 import { buildICalXml, parseFullEvent, parseListedEvent, type CalendarEvent } from '../../core/engine/calendar'
+import { withLocalTimes } from './zonedTimes'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession } from '../calendarSessions'
 
@@ -112,7 +113,7 @@ export function readCalendarEvent(mailbox: string, itemUID: string): Promise<Sto
       if (!vevent) continue
       const event = parseFullEvent(vevent, calendar)
       if (!event) return null
-      return { ...event, itemUID, attachments: collectEventAttachments(element) }
+      return { ...withLocalTimes(event, vevent), itemUID, attachments: collectEventAttachments(element) }
     }
     return null
   })

@@ -6,6 +6,8 @@ import { extractCalendarRequest, getFolderHandle, uidListBody, type ICalendarReq
 import { serializeXmlNode } from '../../core/engine/protocol'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession, withTaskSession } from '../calendarSessions'
+import { findVevent } from './events'
+import { withLocalTimes } from './zonedTimes'
 
 /** How many of the newest INBOX messages a scan reads. */
 export const SCAN_DEPTH = 15
@@ -57,8 +59,9 @@ export async function scanInbox(handle: string, type: 'vevent' | 'vtodo', known:
       } catch {
         continue
       }
-      const request = extractCalendarRequest(answer)
-      if (!request || request.type !== type || !request.uid || known.has(request.uid)) continue
+      const read = extractCalendarRequest(answer)
+      if (!read || read.type !== type || !read.uid || known.has(read.uid)) continue
+      const request = withLocalTimes(read, answer.map(findVevent).find((vevent) => vevent !== null) ?? null)
       const entry: Carriers = found.get(request.uid) ?? { uids: [], byUid: new Map() }
       entry.uids.push(uid)
       entry.byUid.set(uid, { request, sender: fromAddress(answer) })

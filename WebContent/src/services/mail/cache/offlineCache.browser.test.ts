@@ -48,6 +48,25 @@ describe('summaries in the browser cache', () => {
     expect(await offlineCache.getCachedEmailCount('INBOX')).toBe(60)
   })
 
+  it('reads the start of a folder in the same order without the rest, and says whether that was all', async () => {
+    const uids = Array.from({ length: 12 }, (_, i) => String(100 + i))
+    await offlineCache.cacheEmails(
+      'INBOX',
+      uids.map((uid) => summary(uid)),
+    )
+    const whole = (await offlineCache.getAllCachedEmails('INBOX')).map((s) => s.uid)
+    const start = await offlineCache.getFirstCachedEmails('INBOX', 5)
+    expect(start.complete).toBe(false)
+    expect(start.summaries.map((s) => s.uid)).toEqual(whole.slice(0, 5))
+    expect(start.summaries[0].date).toBeInstanceOf(Date)
+    for (const count of [12, 20]) {
+      const all = await offlineCache.getFirstCachedEmails('INBOX', count)
+      expect(all.complete).toBe(true)
+      expect(all.summaries.map((s) => s.uid)).toEqual(whole)
+    }
+    expect(await offlineCache.getFirstCachedEmails('Empty', 5)).toEqual({ summaries: [], complete: true })
+  })
+
   it('leaves out records that do not decode, and reads one of them as null', async () => {
     await offlineCache.cacheEmails('INBOX', [summary('1'), summary('3')])
     await putRaw(STORE.emails, { username: 'anna', folder: 'INBOX', uid: '2', encryptedData: '***', cachedAt: 1 })
@@ -96,9 +115,11 @@ describe('summaries in the browser cache', () => {
     expect(await offlineCache.getCachedEmailContent('INBOX', '1')).toBeNull()
   })
 
-  it('clears a folder with its contents and attachments, sparing sub-folders and other users', async () => {
+  it('clears a folder with its contents, attachments and sync point, sparing sub-folders and other users', async () => {
     await offlineCache.cacheEmails('INBOX', [summary('1')])
     await offlineCache.cacheEmails('INBOX/Sub', [summary('1')])
+    await offlineCache.setFolderMeta('INBOX', { uidValidity: 7, messageCount: 1, lastSync: 1000, syncID: 's9', clientID: 'web-x' })
+    await offlineCache.setFolderMeta('INBOX/Sub', { uidValidity: 7, messageCount: 1, lastSync: 1000, syncID: 's3', clientID: 'web-x' })
     await offlineCache.cacheEmailContent('INBOX', '1', { textBody: 'old message' })
     await offlineCache.cacheEmailContent('INBOX', '2', { textBody: 'content without summary' })
     await cacheAttachment('INBOX', '1', '2', 'a.txt', 'text/plain', new Blob(['old']))
@@ -112,6 +133,8 @@ describe('summaries in the browser cache', () => {
     expect(await offlineCache.getCachedEmailContent('INBOX', '2')).toBeNull()
     expect(await getCachedAttachment('INBOX', '1', '2')).toBeNull()
     expect(await offlineCache.getAllCachedEmails('INBOX/Sub')).toHaveLength(1)
+    expect(await offlineCache.getFolderMeta('INBOX')).toBeNull()
+    expect((await offlineCache.getFolderMeta('INBOX/Sub'))?.syncID).toBe('s3')
     setCacheUsername('bert')
     expect(await offlineCache.getAllCachedEmails('INBOX')).toHaveLength(1)
   })

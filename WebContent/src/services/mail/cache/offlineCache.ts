@@ -121,15 +121,13 @@ export async function cacheEmails(folder: string, summaries: readonly SummaryToC
   await transactionDone(transaction)
 }
 
+/** Records decoded between two looks at the page: a large folder's decoding leaves it free to draw and scroll. */
+const DECODE_SLICE = 500
+
+const nextTask = () => new Promise<void>((done) => setTimeout(done, 0))
+
 export async function getCachedEmails(folder: string, offset = 0): Promise<CachedSummary[]> {
-  if (isDesktopCacheActive()) {
-    return cacheGetEmails<CachedSummary & { cc?: string }>(folder)
-      .slice(offset)
-      .map((entry) => {
-        if (entry.cc === '') delete entry.cc
-        return reviveDate(entry)
-      })
-  }
+  if (isDesktopCacheActive()) return desktopSummaries(folder).slice(offset)
   const user = browserUser()
   if (user === null) return []
   const db = await openCacheDb()
@@ -139,11 +137,54 @@ export async function getCachedEmails(folder: string, offset = 0): Promise<Cache
   const records = (await requestResult(index.getAll(IDBKeyRange.only([user, folder])))) as StoredRecord[]
   const summaries: CachedSummary[] = []
   // Descending key order, as the listing has always answered.
-  for (let position = records.length - 1 - Math.max(0, offset); position >= 0; position -= 1) {
+  for (let position = records.length - 1 - Math.max(0, offset), slice = 0; position >= 0; position -= 1, slice += 1) {
+    if (slice === DECODE_SLICE) {
+      slice = 0
+      await nextTask()
+    }
     const summary = decodeSummary(records[position])
     if (summary) summaries.push(summary)
   }
   return summaries
+}
+
+function desktopSummaries(folder: string): CachedSummary[] {
+  return cacheGetEmails<CachedSummary & { cc?: string }>(folder).map((entry) => {
+    if (entry.cc === '') delete entry.cc
+    return reviveDate(entry)
+  })
+}
+
+/** The start of a folder's cached list, and whether it is the whole list. */
+export interface CachedListStart {
+  summaries: CachedSummary[]
+  complete: boolean
+}
+
+/**
+ * The first `count` summaries of the folder in the listing's order, read without the rest:
+ * what the list shows of a large folder while the whole of it is still being read. The
+ * desktop cache file's copy is in memory and answers the whole folder at once.
+ */
+export async function getFirstCachedEmails(folder: string, count: number): Promise<CachedListStart> {
+  if (isDesktopCacheActive()) return { summaries: desktopSummaries(folder), complete: true }
+  const user = browserUser()
+  if (user === null) return { summaries: [], complete: true }
+  const db = await openCacheDb()
+  const index = db.transaction(STORE.emails).objectStore(STORE.emails).index('by_folder')
+  const { records, complete } = await new Promise<{ records: StoredRecord[]; complete: boolean }>((done, fail) => {
+    const found: StoredRecord[] = []
+    const request = index.openCursor(IDBKeyRange.only([user, folder]), 'prev')
+    request.onsuccess = () => {
+      const cursor = request.result
+      if (!cursor) return done({ records: found, complete: true })
+      if (found.length === count) return done({ records: found, complete: false })
+      found.push(cursor.value as StoredRecord)
+      cursor.continue()
+    }
+    request.onerror = () => fail(request.error ?? new Error('Request failed'))
+  })
+  return { summaries: records.map(decodeSummary).filter((summary): summary is CachedSummary => summary !== null), complete }
 }
 
 export function getAllCachedEmails(folder: string): Promise<CachedSummary[]> {
@@ -211,8 +252,11 @@ export async function clearFolderCache(folder: string): Promise<void> {
   if (user === null) return
   const db = await openCacheDb()
   const stores = [STORE.emails, STORE.emailContent, STORE.attachments]
-  const transaction = db.transaction(stores, 'readwrite')
+  const transaction = db.transaction([...stores, STORE.folderMeta], 'readwrite')
   for (const name of stores) transaction.objectStore(name).delete(keyPrefix(user, folder))
+  // The sync point goes with the messages: kept, it would make the emptied folder count as
+  // cached, and the next pass would ask only for changes since then, never for the cleared ones.
+  transaction.objectStore(STORE.folderMeta).delete([user, folder])
   await transactionDone(transaction)
   if (!desktop) await clearFolderIndex(folder).catch(() => undefined)
 }

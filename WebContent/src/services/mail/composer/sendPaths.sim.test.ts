@@ -198,12 +198,13 @@ describe('a send through an IMAP account', () => {
     const account = { id: 'acc-1', name: '', account_type: 'standard' as const, email: 'me@work.test', username: 'me', password: '' }
     const invoke = installNativeBridge({
       imap_send_message: () => null,
-      imap_get_attachments_batch: ({ partIds }) =>
-        (partIds as string[]).map((partId) => ({ filename: '', content_type: '', data_base64: btoa('part ' + partId) })),
+      imap_get_attachments_batch: ({ partIds }) => ({
+        attachments: (partIds as string[]).map((partId) => ({ part_id: partId, data_base64: btoa('part ' + partId), size: 6 })),
+      }),
       // The desktop program downloads session URLs itself; here it fetches from the simulated server.
       download_file_base64: async ({ url }) => Buffer.from(await (await fetch(String(url))).arrayBuffer()).toString('base64'),
     })
-    await session.signIn()
+    await session.signIn({ mailboxes: { 'Old/2025': [{ from: 'zoe@example.test', subject: 'Old plan' }] } })
     session.sim.putFile(USER, 'Docs/Plan Q1.odt', 'plan')
     useImapStore().accounts = [account]
     const imapPart = (partId: string, name: string) => ({ name, size: 4, type: 'text/plain', mailbox: '__imap__/acc-1/INBOX/Sub', uid: 7, partId })
@@ -211,6 +212,7 @@ describe('a send through an IMAP account', () => {
       form({
         sender: 'imap:acc-1',
         attachments: [
+          { name: 'Old plan.eml', size: 9, type: 'message/rfc822', mailbox: 'Old/2025', uid: 1, isCompleteMessage: true },
           { name: 'Plan Q1.odt', size: 4, serverPath: '/Docs/Plan Q1.odt' },
           imapPart('2', 'a.txt'),
           { name: 'local.txt', size: 2, file: new File(['hi'], 'local.txt') },
@@ -224,8 +226,12 @@ describe('a send through an IMAP account', () => {
       { filename: 'local.txt', content_type: 'application/octet-stream', data_base64: 'aGk=' },
       { filename: 'a.txt', content_type: 'text/plain', data_base64: btoa('part 2') },
       { filename: 'b.txt', content_type: 'text/plain', data_base64: btoa('part 3') },
+      { filename: 'Old plan.eml', content_type: 'message/rfc822', data_base64: expect.any(String) },
       { filename: 'Plan Q1.odt', content_type: 'application/octet-stream', data_base64: btoa('plan') },
     ])
+    // The whole server message comes from its session URL, as the server stores it.
+    const whole = Buffer.from((msg.attachments as { data_base64: string }[])[3]!.data_base64, 'base64').toString()
+    expect(whole).toMatch(/^From: zoe@example\.test\r\n(.*\r\n)*Subject: Old plan\r\n/)
     expect(invoke.mock.calls.filter(([command]) => command === 'imap_get_attachments_batch').map(([, args]) => args)).toEqual([
       { accountId: 'acc-1', mailbox: 'INBOX/Sub', uid: '7', partIds: ['2', '3'] },
     ])

@@ -176,9 +176,11 @@ describe('over the command bridge', () => {
       imap_get_message: () => {
         throw 'account not found'
       },
+      imap_get_attachments_batch: () => ({ attachments: [{ part_id: '3', data_base64: 'YQ==', size: 1 }] }),
     })
     const client = createImapClient()
     expect(await client.addAccount({ name: 'n' })).toBe(ID)
+    expect(await client.getAttachmentsBatch(ID, 'INBOX', '1', ['3'])).toEqual([{ part_id: '3', data_base64: 'YQ==', size: 1 }])
     expect(await client.getMessages(ID, 'INBOX')).toEqual(summaries)
     expect(await client.setFlags(ID, 'INBOX', '1', [])).toBeNull()
     await expect(client.getMessage(ID, 'INBOX', '1')).rejects.toBe('account not found')

@@ -12,6 +12,7 @@ import type {
   AccountConfig,
   AccountSettings,
   AttachmentData,
+  AttachmentPart,
   MailboxInfo,
   MessageDetail,
   MessageSummary,
@@ -157,8 +158,12 @@ export function createImapClient(apiBase: string = LOOPBACK_API_BASE) {
       return api.call('GET', `${messagePath(id, mailbox, uid)}/attachment/${segment(partId)}`)
     },
 
-    getAttachmentsBatch(id: string, mailbox: string, uid: string, partIds: string[]): Promise<AttachmentData[]> {
-      if (native()) return invokeNative('imap_get_attachments_batch', { accountId: id, mailbox, uid, partIds })
+    async getAttachmentsBatch(id: string, mailbox: string, uid: string, partIds: string[]): Promise<AttachmentPart[]> {
+      if (native()) {
+        // The program answers {"attachments": [...]}, one entry per part id in their order.
+        const answer = await invokeNative<{ attachments?: AttachmentPart[] }>('imap_get_attachments_batch', { accountId: id, mailbox, uid, partIds })
+        return answer?.attachments ?? []
+      }
       return api.call('POST', `${messagePath(id, mailbox, uid)}/attachments`, { part_ids: partIds })
     },
 

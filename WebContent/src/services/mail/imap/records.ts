@@ -93,6 +93,13 @@ export interface MessageDetail {
   headers: [string, string][]
 }
 
+/** One part of the program's batch answer, in the order the part ids were asked for. */
+export interface AttachmentPart {
+  part_id: string
+  data_base64: string
+  size: number
+}
+
 export interface AttachmentData {
   filename: string
   content_type: string

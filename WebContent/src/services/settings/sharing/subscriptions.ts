@@ -8,6 +8,8 @@ export interface SharedSubscription {
   mailbox: string
   owner: string
   folderName: string
+  /** The rights letters the user holds on the mailbox, when the server names them. */
+  rights?: string
 }
 
 export interface SharedMailbox {
@@ -26,7 +28,9 @@ export async function listSharedSubscriptions(): Promise<SharedSubscription[]> {
     const mailbox = element.mailbox
     if (typeof mailbox !== 'string') continue
     const owner = getOwnerFromPath(mailbox)
-    if (owner !== null) entries.push({ mailbox, owner, folderName: sharedFolderName(mailbox) })
+    if (owner === null) continue
+    const rights = typeof element.rights === 'string' ? element.rights : undefined
+    entries.push({ mailbox, owner, folderName: sharedFolderName(mailbox), ...(rights === undefined ? {} : { rights }) })
   }
   return entries
 }

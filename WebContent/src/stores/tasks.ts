@@ -1,0 +1,421 @@
+// The store "tasks": the task lists, the tasks of the selected one with the
+// filter and search, the selected task, and the task requests found in the
+// INBOX. Every change that the server refuses raises with the server's text,
+// so the view can say why and keep what the user is editing.
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import {
+  createTaskFolder,
+  forgetTaskSessions,
+  listTaskFolders,
+  openTaskCalendar,
+  removeMailbox,
+  renameMailbox,
+  type TaskFolder,
+} from '../services/groupware'
+import { removeInboxMessages, replyComesFromAttendee, respondToTaskRequest, scanInbox, type Partstat } from '../services/groupware/calendar'
+import {
+  cancelTask,
+  filterTasks,
+  loadTaskList,
+  NEW_TASK_PRIORITY,
+  publishTask,
+  readTaskDetails,
+  reportTaskProgress,
+  taskStats as countTasks,
+  withStatusFromProgress,
+  type TaskFilter,
+  type TaskItem,
+} from '../services/groupware/tasks'
+import { getFolderHandle, type ICalendarRequest } from '../services/mail/list'
+import { onMailboxModified } from '../services/mail/mailboxes/folderSync'
+import { PREF_DEFAULTS, prefText } from '../services/core/prefs'
+import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient } from '../services/core/tarnel'
+
+export interface ListedTask extends TaskItem {
+  /** The whole stored task was read (description, participants, organizer). */
+  detailsLoaded: boolean
+}
+
+export interface TaskNotification {
+  emailUid: string
+  allEmailUids: string[]
+  iCalUid: string
+  iCalendarXml: string
+  summary: string
+  method: string
+  organizer?: ICalendarRequest['organizer']
+  attendees?: ICalendarRequest['attendees']
+  due?: string
+  dtStart?: string
+  priority?: number
+  percentComplete?: number
+  status?: string
+  timestamp: number
+  /** The address the message came from. */
+  sender: string
+  /** A participant's status whose sender is not that participant: shown, never filed. */
+  forged: boolean
+}
+
+/** Delay between an INBOX change and the scan it causes. */
+export const TASK_SCAN_DELAY_MS = 500
+
+const tasksBox = () => prefText('TasksBox') || PREF_DEFAULTS.TasksBox!
+
+export const useTasksStore = defineStore('tasks', () => {
+  const tasks = ref<ListedTask[]>([])
+  const folders = ref<TaskFolder[]>([])
+  const selectedFolder = ref<string | null>(null)
+  const selectedTask = ref<ListedTask | null>(null)
+  const searchQuery = ref('')
+  const filter = ref<TaskFilter>('all')
+  const loading = ref(false)
+  const taskNotifications = ref<TaskNotification[]>([])
+  const dismissedNotificationUids = ref<Set<string>>(new Set())
+  // The clock the overdue count reads; moved on by the view so the count follows the day.
+  const now = ref(new Date())
+
+  const foundUids = new Set<string>()
+  let subscriptions: (() => void)[] = []
+  let inboxUnsubscribe: (() => void) | null = null
+  let scanTimer: ReturnType<typeof setTimeout> | null = null
+  let scanCounter = 0
+
+  const filteredTasks = computed(() => filterTasks(tasks.value, filter.value, searchQuery.value))
+  const taskStats = computed(() => countTasks(tasks.value, now.value))
+
+  function replaceListed(task: ListedTask): void {
+    tasks.value = tasks.value.map((entry) => (entry.itemUID === task.itemUID ? task : entry))
+    if (selectedTask.value?.itemUID === task.itemUID) selectedTask.value = task
+  }
+
+  async function loadFolders(): Promise<void> {
+    try {
+      folders.value = await listTaskFolders()
+      if (selectedFolder.value === null && folders.value.length) await selectFolder(folders.value[0]!.path)
+    } catch {
+      // the lists stay as they were; the next mount tries again
+    }
+    initInboxWatch()
+  }
+
+  function subscribeOnce(): void {
+    if (subscriptions.length) return
+    subscriptions = [
+      onMailboxModified((mailbox) => {
+        if (mailbox === selectedFolder.value) void loadTasks()
+      }),
+      getTARNELClient().onAsync('calendarReport', () => {
+        if (selectedFolder.value) void loadTasks()
+      }),
+    ]
+  }
+
+  async function loadTasks(folder?: string): Promise<void> {
+    const list = folder ?? selectedFolder.value
+    if (!list) return
+    subscribeOnce()
+    loading.value = true
+    try {
+      const loaded = await loadTaskList(list)
+      if (list !== selectedFolder.value) return
+      tasks.value = loaded.map((task) => ({ ...task, detailsLoaded: false }))
+      const selected = selectedTask.value
+      if (selected) {
+        const again = tasks.value.find((task) => task.itemUID === selected.itemUID)
+        if (again) await selectTask(again)
+        else selectedTask.value = null
+      }
+    } catch {
+      // the list keeps what it showed
+    } finally {
+      loading.value = false
+    }
+  }
+
+  async function selectFolder(path: string): Promise<void> {
+    selectedFolder.value = path
+    selectedTask.value = null
+    tasks.value = []
+    await loadTasks(path)
+  }
+
+  async function selectTask(task: ListedTask | null): Promise<void> {
+    if (!task) {
+      selectedTask.value = null
+      return
+    }
+    let shown = task
+    if (!task.detailsLoaded && task.itemUID) {
+      try {
+        const full = await readTaskDetails(task.mailbox || selectedFolder.value || tasksBox(), task.itemUID)
+        if (full) {
+          shown = {
+            ...task,
+            ...full,
+            itemUID: task.itemUID,
+            mailbox: task.mailbox,
+            userIsOrganizer: task.userIsOrganizer,
+            hasAttendees: full.attendees.length ? true : task.hasAttendees,
+            detailsLoaded: true,
+          }
+          replaceListed(shown)
+        }
+      } catch {
+        // the listing's fields are shown
+      }
+    }
+    selectedTask.value = shown
+  }
+
+  /** Publishes a new task in the selected list; raises with the server's text. */
+  async function createTask(summary: string): Promise<void> {
+    const list = selectedFolder.value
+    const title = summary.trim()
+    if (!list || !title) return
+    const task: TaskItem = {
+      uid: Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 11) + '@tervalo',
+      itemUID: '',
+      summary: title,
+      description: '',
+      priority: NEW_TASK_PRIORITY,
+      percentComplete: 0,
+      status: 'NEEDS-ACTION',
+      dtStart: '',
+      due: '',
+      categories: [],
+      sequence: 0,
+      mailbox: list,
+      attendees: [],
+      userIsOrganizer: true,
+      hasAttendees: false,
+    }
+    await publishTask(list, task)
+    await loadTasks()
+    void refreshCounts()
+  }
+
+  /** The lists' task counts after a change of the user's own. */
+  async function refreshCounts(): Promise<void> {
+    folders.value = await listTaskFolders().catch(() => folders.value)
+  }
+
+  /** Saves a changed task; raises with the server's text and then changes nothing. */
+  async function updateTask(changed: ListedTask): Promise<void> {
+    const list = changed.mailbox || selectedFolder.value
+    if (!list) return
+    let task: ListedTask = { ...withStatusFromProgress(changed), detailsLoaded: changed.detailsLoaded }
+    const hasParticipants = task.attendees.length > 0
+    if (hasParticipants && !task.organizer) {
+      const login = getTARNELClient().getUserName()
+      task = { ...task, organizer: { contact: login, name: login.split('@')[0] }, userIsOrganizer: true }
+    }
+    task.hasAttendees = hasParticipants
+    if (!task.userIsOrganizer && task.hasAttendees) await reportTaskProgress(list, task)
+    else {
+      const itemUID = await publishTask(list, task)
+      if (!task.itemUID && itemUID) task.itemUID = itemUID
+    }
+    replaceListed({ ...task })
+  }
+
+  function toggleComplete(task: ListedTask): Promise<void> {
+    return updateTask({ ...task, percentComplete: task.percentComplete >= 100 ? 0 : 100 })
+  }
+
+  async function deleteTask(itemUID: string): Promise<void> {
+    const task = tasks.value.find((entry) => entry.itemUID === itemUID)
+    const list = task?.mailbox || selectedFolder.value
+    if (!list) return
+    await cancelTask(list, itemUID)
+    tasks.value = tasks.value.filter((entry) => entry.itemUID !== itemUID)
+    if (selectedTask.value?.itemUID === itemUID) selectedTask.value = null
+    void refreshCounts()
+  }
+
+  /** The user's answer to a task someone else organizes; raises with the server's text. */
+  async function respondToTask(task: ListedTask, partstat: Partstat): Promise<void> {
+    await respondToTaskRequest(task.mailbox || selectedFolder.value || tasksBox(), partstat, { taskData: task, sendReply: true })
+    await loadTasks()
+    const again = tasks.value.find((entry) => entry.itemUID === task.itemUID)
+    if (again) await selectTask(again)
+  }
+
+  // ---- lists --------------------------------------------------------------------
+
+  async function createFolder(name: string): Promise<void> {
+    await createTaskFolder(name.trim())
+    folders.value = await listTaskFolders()
+  }
+
+  async function renameFolder(path: string, newPath: string): Promise<boolean> {
+    const done = await renameMailbox(path, newPath)
+    if (done && selectedFolder.value === path) selectedFolder.value = newPath
+    folders.value = await listTaskFolders().catch(() => folders.value)
+    return done
+  }
+
+  async function deleteFolder(path: string): Promise<boolean> {
+    const done = await removeMailbox(path)
+    if (done && selectedFolder.value === path) {
+      selectedFolder.value = null
+      selectedTask.value = null
+      tasks.value = []
+    }
+    folders.value = await listTaskFolders().catch(() => folders.value)
+    return done
+  }
+
+  function setFilter(value: TaskFilter): void {
+    filter.value = value
+  }
+
+  function setSearch(text: string): void {
+    searchQuery.value = text
+  }
+
+  function tick(date = new Date()): void {
+    now.value = date
+  }
+
+  // ---- task requests in the INBOX ---------------------------------------------
+
+  async function scanInboxForTaskRequests(): Promise<void> {
+    const found = await scanInbox('INBOX-TSCAN-' + String(scanCounter++), 'vtodo', foundUids)
+    for (const result of found) {
+      foundUids.add(result.iCalUid)
+      if (taskNotifications.value.some((entry) => entry.iCalUid === result.iCalUid)) continue
+      const request = result.request
+      taskNotifications.value = [
+        ...taskNotifications.value,
+        {
+          emailUid: result.emailUids[0]!,
+          allEmailUids: result.emailUids,
+          iCalUid: result.iCalUid,
+          iCalendarXml: request.iCalendarXml,
+          summary: request.summary,
+          method: request.method,
+          organizer: request.organizer,
+          attendees: request.attendees,
+          due: request.due,
+          dtStart: request.dtStart,
+          priority: request.priority,
+          percentComplete: request.percentComplete,
+          status: request.status,
+          timestamp: Date.now(),
+          sender: result.sender,
+          forged: request.method === 'REPLY' && !replyComesFromAttendee(request, result.sender),
+        },
+      ]
+    }
+  }
+
+  function scheduleScan(mailbox: unknown): void {
+    if (mailbox !== 'INBOX' || scanTimer) return
+    scanTimer = setTimeout(() => {
+      scanTimer = null
+      void scanInboxForTaskRequests()
+    }, TASK_SCAN_DELAY_MS)
+  }
+
+  function initInboxWatch(): void {
+    if (inboxUnsubscribe) return
+    // The server's own notice is heard too: the mail view relays changes only while it follows folders.
+    const unsubscribers = [onMailboxModified(scheduleScan), getTARNELClient().onAsync('mailboxModified', (element) => scheduleScan(element.mailbox))]
+    inboxUnsubscribe = () => unsubscribers.forEach((unsubscribe) => unsubscribe())
+    void scanInboxForTaskRequests()
+  }
+
+  /** Answers a task request or files a participant's status; raises with the server's text and keeps the request. */
+  async function handleNotificationResponse(notification: TaskNotification, partstat: Partstat): Promise<void> {
+    if (notification.forged) {
+      dismissNotification(notification.iCalUid)
+      return
+    }
+    const folder = await getFolderHandle('INBOX')
+    const [messageUid, ...copies] = notification.allEmailUids.length ? notification.allEmailUids : [notification.emailUid]
+    const list = tasksBox()
+    if (notification.method === 'REPLY') {
+      const calendar = await openTaskCalendar(list)
+      await getTARNELClient().request('calendarUpdate', { calendar, sendReply: 'yes', folder, body: notification.iCalendarXml })
+      if (messageUid) await removeInboxMessages(folder, [messageUid])
+    } else {
+      await respondToTaskRequest(list, partstat, {
+        iCalendarXml: notification.iCalendarXml,
+        inboxFolder: folder,
+        inboxMessageUID: messageUid,
+        sendReply: true,
+      })
+    }
+    await removeInboxMessages(folder, copies)
+    taskNotifications.value = taskNotifications.value.filter((entry) => entry.iCalUid !== notification.iCalUid)
+    const dismissed = new Set(dismissedNotificationUids.value)
+    dismissed.delete(notification.iCalUid)
+    dismissedNotificationUids.value = dismissed
+    foundUids.delete(notification.iCalUid)
+    if (selectedFolder.value) await loadTasks()
+  }
+
+  function dismissNotification(iCalUid: string): void {
+    taskNotifications.value = taskNotifications.value.filter((entry) => entry.iCalUid !== iCalUid)
+    dismissedNotificationUids.value = new Set([...dismissedNotificationUids.value, iCalUid])
+  }
+
+  function $reset(): void {
+    for (const unsubscribe of subscriptions) unsubscribe()
+    subscriptions = []
+    inboxUnsubscribe?.()
+    inboxUnsubscribe = null
+    if (scanTimer) clearTimeout(scanTimer)
+    scanTimer = null
+    scanCounter = 0
+    foundUids.clear()
+    forgetTaskSessions()
+    tasks.value = []
+    folders.value = []
+    selectedFolder.value = null
+    selectedTask.value = null
+    searchQuery.value = ''
+    filter.value = 'all'
+    loading.value = false
+    taskNotifications.value = []
+    dismissedNotificationUids.value = new Set()
+  }
+
+  registerReset('tasksStore', $reset)
+
+  return {
+    tasks,
+    folders,
+    selectedFolder,
+    selectedTask,
+    searchQuery,
+    filter,
+    loading,
+    taskNotifications,
+    dismissedNotificationUids,
+    now,
+    filteredTasks,
+    taskStats,
+    loadFolders,
+    loadTasks,
+    selectFolder,
+    selectTask,
+    createTask,
+    updateTask,
+    toggleComplete,
+    deleteTask,
+    respondToTask,
+    handleNotificationResponse,
+    dismissNotification,
+    createFolder,
+    renameFolder,
+    deleteFolder,
+    setFilter,
+    setSearch,
+    tick,
+    $reset,
+  }
+})
