@@ -1,6 +1,6 @@
 // The settings store against the simulated server, with the real engine reading the preferences.
 import { createPinia, setActivePinia } from 'pinia'
-import { toRaw } from 'vue'
+import { toRaw, watch } from 'vue'
 import { beforeEach, describe, expect, it } from 'vitest'
 import { getPrefs, getSignatures, readPrefs } from '../services/core/prefs'
 import { runResets } from '../services/core/resetRegistry'
@@ -116,6 +116,23 @@ describe('writing changed preferences', () => {
     expect(await store.savePrefs()).toBe(true)
     expect(requests()).toEqual([])
     expect(store.prefs?.RealName).toBe('Anna')
+  })
+
+  it('keeps a change made while the rules and the access list still load, and writes it', async () => {
+    await signIn(ACCOUNT)
+    // The page shows the preferences as soon as they are read: the user types at that moment.
+    const typing = watch(
+      () => store.prefs,
+      () => store.updatePref('RealName', 'Typed early'),
+      { flush: 'sync' },
+    )
+    await store.loadSettings()
+    typing()
+    expect(store.changedFields).toEqual(new Set(['RealName']))
+
+    sim.clearLog()
+    expect(await store.savePrefs()).toBe(true)
+    expect(requests()).toEqual(['<prefsStore><RealName>Typed early</RealName></prefsStore>'])
   })
 
   it('takes no preference name that could change the request', async () => {

@@ -106,11 +106,13 @@ export const useSettingsStore = defineStore('settings', () => {
     error.value = null
     try {
       const loaded = await readPrefs()
+      // The marks belong to the record being replaced. The page shows the new one at once, so
+      // what the user changes while the rules and the access list load must stay marked.
+      changedFields.value = new Set()
       prefs.value = loaded
       signatures.value = parseSignatureList(typeof loaded.VadsSignatures === 'string' ? loaded.VadsSignatures : '')
       await loadRules()
       await loadACL()
-      changedFields.value = new Set()
     } catch (failure) {
       error.value = failureText(failure, 'Failed to load settings')
     } finally {

@@ -20,6 +20,8 @@ export interface SimSession {
   openFolders: string[]
   seq: number
   pendingEvents: number
+  /** The instant-messaging signals the session bound ("readIM", "presence"). */
+  imSignals: string[]
   ended: number | null
   pendingCode: string | null
   /** Every task started in the session, with its JSON parameter and the events sent to it. */

@@ -3,7 +3,7 @@
 // history is read from its file step by step, one step each time the chat is opened.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
 
 let sim
 const browsers = []
@@ -44,6 +44,10 @@ describe('chatting', () => {
     await addUsers()
     const anna = await signedIn(ANNA, '/chat')
     const bob = await signedIn(BOB, '/contacts')
+    // The server hands a message only to sessions bound to hear it, which Bob's layout does on its
+    // own time after the view is shown; a message sent before that is not his pop-up's to show.
+    const bobListens = async () => (await sim.sessions()).some((s) => s.userName === BOB && s.imSignals.includes('readIM'))
+    await eventually(bobListens, 'Bob to listen for messages')
     await anna.locator(`[data-chat-buddy="${BOB}"]`).click()
     await anna.getByRole('heading', { name: 'Bob Stone' }).waitFor()
 

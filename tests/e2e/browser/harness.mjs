@@ -121,6 +121,17 @@ export async function signIn(page, sim, { userName, password, route = '/' }) {
   await page.locator('[data-layout=MainLayout]').waitFor()
 }
 
+/** Checks until `check` answers something true and answers that; fails naming `what` after WAIT_MS. */
+export async function eventually(check, what) {
+  const deadline = Date.now() + WAIT_MS
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((done) => setTimeout(done, 100))
+  }
+}
+
 /** Stops the page's running clock a moment ahead of its present time. */
 export async function pauseClock(page) {
   for (;;) {

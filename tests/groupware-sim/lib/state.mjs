@@ -201,6 +201,8 @@ export function describeSession(session) {
     openFolders: [...session.openFolders.keys()],
     seq: session.seq,
     pendingEvents: session.events.length,
+    // The instant-messaging signals the session bound ("readIM", "presence"): events of others reach only those.
+    imSignals: [...(session.imSignals ?? [])],
     ended: session.ended,
     pendingCode: session.pendingCode,
     tasks: [...session.tasks.values()].map(({ taskRef, programName, param, killed, received }) => ({ taskRef, programName, param, killed, received })),
