@@ -43,12 +43,13 @@ afterEach(async () => {
 })
 
 describe('loading a folder', () => {
-  it('shows the first page, fetches one more page for two quick loadMore calls, and drops a load made while one runs', async () => {
+  it('shows the first page, fetches one more page for two quick loadMore calls, and drops a repeated load made while one runs', async () => {
     await signIn({ mailboxes: { INBOX: messages(120), Archive: messages(3) } })
     const store = useMailStore()
     const first = store.loadEmails('INBOX')
-    const dropped = store.loadEmails('Archive')
+    const dropped = store.loadEmails('INBOX')
     await Promise.all([first, dropped])
+    expect(sent('folderBrowse')).toHaveLength(1)
     expect(store.currentFolder).toBe('INBOX')
     expect(store.emails).toHaveLength(50)
     expect(store.totalEmailCount).toBe(50)
@@ -58,6 +59,18 @@ describe('loading a folder', () => {
     expect(sent('folderBrowse').slice(1)).toEqual(['<folderBrowse folder="INBOX-MM-1"><index from="50" till="99"/></folderBrowse>'])
     expect(store.emails).toHaveLength(100)
     expect(new Set(uids(store.emails)).size).toBe(100)
+  })
+
+  it('loads the last other mailbox chosen while a load runs once that load ends', async () => {
+    await signIn({ mailboxes: { INBOX: messages(120), Archive: messages(3), Drafts: messages(2) } })
+    const store = useMailStore()
+    const first = store.loadEmails('INBOX')
+    void store.loadEmails('Drafts')
+    void store.loadEmails('Archive')
+    await first
+    await until(() => store.currentFolder === 'Archive' && !store.loading && store.emails.length === 3)
+    expect(store.currentFolder).toBe('Archive')
+    expect(sent('folderOpen').some((request) => request.includes('Drafts'))).toBe(false)
   })
 
   it.each([

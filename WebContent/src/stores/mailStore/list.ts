@@ -102,10 +102,21 @@ export function folderList(state: MailState) {
   }
 
   const folderLoads = createSingleFlight(loadFolder)
+  // A large cached folder shows its first rows long before its load ends. Another
+  // mailbox chosen meanwhile is the user's newest wish: it runs once that load ends
+  // (the last choice wins). A repeated load of the folder being loaded is dropped.
+  let chosenMeanwhile: [string, boolean] | null = null
 
-  /** Loads a folder; a call made while a load runs is dropped. */
-  function loadEmails(folder?: string, force = false): Promise<void> {
-    return folderLoads.execute(folder, force).then(() => undefined)
+  /** Loads a folder, one load at a time. */
+  async function loadEmails(folder?: string, force = false): Promise<void> {
+    if (folderLoads.isExecuting()) {
+      if (folder !== undefined && folder !== currentFolder.value) chosenMeanwhile = [folder, force]
+      return
+    }
+    await folderLoads.execute(folder, force)
+    const next = chosenMeanwhile
+    chosenMeanwhile = null
+    if (next) void loadEmails(...next)
   }
 
   function loadMore(): Promise<void> {
