@@ -5,11 +5,22 @@ export interface ReleaseNote {
   changes: string[]
 }
 
-export const PRODUCT_VERSION = 'tervalo Beta 1.9'
+export const PRODUCT_VERSION = 'tervalo Beta 2.0'
 
 // Each note says only what the program does at this version; what is not built
 // yet is said as such, so no one looks for it.
 export const RELEASE_NOTES: readonly ReleaseNote[] = [
+  {
+    version: 'Beta 2.0',
+    changes: [
+      'Files: your storage with its folder tree, quota, search, uploads with progress per file, sharing, public links and permissions, and files shared with you',
+      'Office documents open in the document editor from Files, from attachments and from the composer; Save keeps only what the editor confirmed; a message can be saved as a PDF',
+      'Tasks: task lists with filters, progress, priorities, participants and a task files folder; task invitations appear in a pop-up',
+      'Notes: notebooks with search and a plain-text editor; notebooks can be shared and subscribed to',
+      'Calendar: events written in another time zone show at your local time, and an opened event sits beside the grid',
+      'Mail: a large cached mailbox shows its first rows at once, and an attachment search shows its finds as tiles',
+    ],
+  },
   {
     version: 'Beta 1.9',
     changes: [
