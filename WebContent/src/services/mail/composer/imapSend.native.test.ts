@@ -129,6 +129,7 @@ describe.skipIf(!invoker)('a reply with attachments through an IMAP account of t
     })
     expect(delivered!.subject).toBe('Re: Figures')
     const detail = await client.getMessage(recipient, 'INBOX', delivered!.uid)
+    expect(detail.html_body).toContain('<p>The figures are attached.</p>')
     // Local files first, then whole IMAP messages, then parts of IMAP messages.
     expect(detail.attachments.map((attachment) => attachment.content_type)).toEqual(['application/octet-stream', 'message/rfc822', 'application/pdf'])
     const byName = new Map(detail.attachments.map((attachment) => [attachment.filename, attachment.id]))
