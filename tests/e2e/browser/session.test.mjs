@@ -79,9 +79,10 @@ describe('the session monitor in a browser', () => {
     await page.locator('[data-view=NotesView]').waitFor()
     assert.equal(hashRoute(page), '/notes')
     assert.equal(await loginCount(), 1, 'no second login')
-    // The standard mailboxes are opened and closed once at sign-in; other handles (the calendar's
-    // invitation scan of the INBOX) open and close on their own schedule.
-    const closed = (await sim.sessions())[0].closedFolders.filter((handle) => handle.endsWith('-MM-1'))
-    assert.deepEqual(closed, ['INBOX', 'Drafts', 'Sent Items', 'Trash', 'Junk'].map((name) => `${name}-MM-1`))
+    // The standard mailboxes are opened and closed once at sign-in; other handles (the notes view's
+    // notebook, the calendar's invitation scan of the INBOX) open and close on their own schedule.
+    const standard = ['INBOX', 'Drafts', 'Sent Items', 'Trash', 'Junk'].map((name) => `${name}-MM-1`)
+    const closed = (await sim.sessions())[0].closedFolders.filter((handle) => standard.includes(handle))
+    assert.deepEqual(closed, standard)
   })
 })
