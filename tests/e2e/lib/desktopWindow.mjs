@@ -286,7 +286,7 @@ function findWindow(suite) {
     },
     // As a person closes it: the window manager's close request, not a signal to the process.
     close() {
-      xdotool('windowclose', id);
+      execFileSync('python3', [path.join(here, 'close-window.py'), id]);
     },
   });
   return window;
