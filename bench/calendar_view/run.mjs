@@ -25,17 +25,19 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const pad = (n) => String(n).padStart(2, '0')
 const at = (date, hour, minute) => `${date.getFullYear()}${pad(date.getMonth() + 1)}${pad(date.getDate())}T${pad(hour)}${pad(minute)}00`
 
-// The month picker starts its rows on the Sunday on or before the 1st; its second and fifth
-// rows are the two weeks.
+// The month picker starts its rows on the Sunday on or before the 1st (every month has at
+// least four rows), while the grid's weeks run from Monday to Sunday. So each measured week
+// is the grid week of the Monday in a picker row: the second and fourth rows' Mondays.
 const today = new Date()
 const first = new Date(today.getFullYear(), today.getMonth(), 1)
 const pickerStart = new Date(first.getFullYear(), first.getMonth(), 1 - first.getDay())
-const weekStart = (row) => new Date(pickerStart.getFullYear(), pickerStart.getMonth(), pickerStart.getDate() + 7 * row)
-const WEEKS = { quiet: { row: 1, count: QUIET }, crowded: { row: 4, count: CROWDED } }
+const MONDAY_COLUMN = 1
+const gridWeekStart = (row) => new Date(pickerStart.getFullYear(), pickerStart.getMonth(), pickerStart.getDate() + 7 * row + MONDAY_COLUMN)
+const WEEKS = { quiet: { row: 1, count: QUIET }, crowded: { row: 3, count: CROWDED } }
 
-/** Events spread over the week's days and working hours, half an hour each. */
+/** Events spread over the grid week's days and working hours, half an hour each. */
 function events(name, row, count) {
-  const start = weekStart(row)
+  const start = gridWeekStart(row)
   return Array.from({ length: count }, (_, index) => {
     const day = new Date(start.getFullYear(), start.getMonth(), start.getDate() + (index % 7))
     const hour = 7 + (Math.floor(index / 7) % 12)
@@ -53,29 +55,39 @@ async function until(check, what) {
   }
 }
 
-/** Clicks the week's Sunday in the month picker and answers the milliseconds until a frame shows all its events. */
+/**
+ * Clicks the week's Monday in the month picker and answers the milliseconds until a frame
+ * shows all its events. A week that never fills fails with what the grid showed instead of
+ * waiting for ever.
+ */
 function chooseAndTime(page, { name, row, count }) {
   return page.evaluate(
-    async ({ name, row, count }) => {
-      const button = document.querySelectorAll('[data-component=CalendarSidebar] table tbody tr')[row]?.querySelector('button')
+    async ({ name, row, count, column, wait }) => {
+      const button = document.querySelectorAll('[data-component=CalendarSidebar] table tbody tr')[row]?.querySelectorAll('button')[column]
       if (!button) throw new Error('no month picker row ' + row)
-      const shown = () => document.querySelectorAll('[data-component=CalendarGrid] .fc-event').length >= count && document.body.textContent.includes(`${name} ${count - 1}`)
+      const eventsShown = () => document.querySelectorAll('[data-component=CalendarGrid] .fc-event').length
+      const shown = () => eventsShown() >= count && document.body.textContent.includes(`${name} ${count - 1}`)
       const start = performance.now()
       button.click()
-      await new Promise((done) => {
+      await new Promise((done, fail) => {
         if (shown()) return done()
         const observer = new MutationObserver(() => {
           if (!shown()) return
           observer.disconnect()
+          clearTimeout(timer)
           done()
         })
+        const timer = setTimeout(() => {
+          observer.disconnect()
+          fail(new Error(`the ${name} week showed ${eventsShown()} of ${count} events after ${wait} ms`))
+        }, wait)
         observer.observe(document.body, { childList: true, subtree: true })
       })
       // The frame that paints the events: the next animation frame, and its paint after it.
       await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))
       return performance.now() - start
     },
-    { name, row, count },
+    { name, row, count, column: MONDAY_COLUMN, wait: WAIT },
   )
 }
 
