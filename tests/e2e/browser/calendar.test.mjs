@@ -422,3 +422,55 @@ describe('calendars and their events', () => {
     assert.match(stored.xml, /📎 Event files: https:\/\/127\.0\.0\.1\/filebrowser\.tvlq\?subDir=~anna%40example\.test%2FEvent%20Attachments%2FKickoff_%20Q1_Plan_\n/)
   })
 })
+
+describe("an event's files in its panel", () => {
+  it('links the files stored with the event, lists its folder and lets an attendee upload only where the organizer allows it', async () => {
+    const folder = (name) => `Event Attachments/${name}`
+    await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars() })
+    await sim.control('POST', '/__sim/storage', {
+      user: ANNA,
+      dirs: [folder('Plan'), folder('Review')],
+      acl: { [folder('Plan')]: [[BOB, 'lrw']], [folder('Review')]: [[BOB, 'lr']] },
+    })
+    const invited = (uid, summary, hour, marker, extra = {}) => ({
+      uid,
+      summary,
+      dtStart: at(base, hour),
+      dtEnd: at(base, hour + 1),
+      organizer: ANNA,
+      attendees: [{ email: BOB, partstat: 'ACCEPTED' }],
+      description: `Bring notes\n[eventfiles:~${ANNA}/${marker}]`,
+      ...extra,
+    })
+    const page = await openCalendar(BOB, {
+      viewport: { width: 1024, height: 768 },
+      events: {
+        Calendar: [
+          invited('plan@x', 'Planning', 9, `${folder('Plan')}|rw`, { files: [{ name: 'agenda v2.pdf', type: 'application', subtype: 'pdf', content: '%PDF-agenda' }] }),
+          invited('review@x', 'Review', 13, `${folder('Review')}|r`),
+        ],
+      },
+    })
+    const details = page.locator('[data-component=EventDetails]')
+
+    await gridEvent(page, 'Planning').click()
+    const link = details.locator('[data-section=attachments] a', { hasText: 'agenda v2.pdf' })
+    await link.waitFor({ timeout: WAIT_MS })
+    assert.match(await details.locator('[data-section=attachments]').innerText(), /agenda v2\.pdf\s+11 B/)
+    const href = await link.getAttribute('href')
+    assert.equal(await page.evaluate((url) => fetch(url).then((response) => response.text()), href), '%PDF-agenda', 'the link serves the stored part')
+    assert.equal(await details.locator('[data-field=description]').innerText(), 'Bring notes', 'the marker line is not shown')
+
+    const files = details.locator('[data-section=event-files]')
+    await files.locator('input[type=file]').setInputFiles({ name: 'slides.txt', mimeType: 'text/plain', buffer: Buffer.from('slide 1') })
+    await files.locator('[data-file="slides.txt"]').waitFor({ timeout: WAIT_MS })
+    const storage = await sim.control('GET', `/__sim/storage?user=${encodeURIComponent(ANNA)}`)
+    assert.equal(storage.files[`${folder('Plan')}/slides.txt`], 'slide 1', "the file went into the organizer's folder")
+    await screenshot(page, 'calendar-event-files-1024')
+
+    await gridEvent(page, 'Review').click()
+    await details.getByText('File upload not allowed by organizer').waitFor({ timeout: WAIT_MS })
+    assert.equal(await details.locator('[data-section=event-files] input[type=file]').count(), 0)
+    assert.equal(await details.locator('[data-section=attachments]').count(), 0)
+  })
+})

@@ -3,7 +3,7 @@
 import { buildICalXml, parseFullEvent, parseListedEvent, type CalendarEvent } from '../../core/engine/calendar'
 import { withLocalTimes } from './zonedTimes'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
-import { withCalendarSession } from '../calendarSessions'
+import { openCalendar, withCalendarSession } from '../calendarSessions'
 
 const READ_SIZE_LIMIT = '10000000'
 
@@ -117,6 +117,29 @@ export function readCalendarEvent(mailbox: string, itemUID: string): Promise<Sto
     }
     return null
   })
+}
+
+/**
+ * The session URL of a file stored with an event: it names the calendar's
+ * session, so the session is opened (or the open one taken) first. The session
+ * name holds the calendar's path, which may have "/" or spaces: it is encoded
+ * as one segment like the mailbox of a message part.
+ */
+export async function eventAttachmentUrl(mailbox: string, itemUID: string, attachment: EventAttachmentRef): Promise<string> {
+  const calendar = await openCalendar(mailbox)
+  const client = getTARNELClient()
+  const base = client.getBaseUrl().replace(/\/$/, '') + '/Session/' + client.getSessionId()
+  return (
+    base +
+    '/MIME/' +
+    encodeURIComponent(calendar) +
+    '/' +
+    encodeURIComponent(itemUID) +
+    '-' +
+    attachment.partId +
+    '-B/' +
+    encodeURIComponent(attachment.name)
+  )
 }
 
 /** Stores the event (new or changed) and answers its UID; attendees get requests when asked. */
