@@ -278,6 +278,49 @@ describe('invitations', () => {
   })
 })
 
+describe('invitation times written in a named zone', () => {
+  // 10:00 in Berlin on 15 December 2026 is 09:00 UTC: 01:00 in Los Angeles, 18:00 in Tokyo.
+  const instant = Date.UTC(2026, 11, 15, 9)
+  const zonedInvitation = {
+    from: ANNA,
+    subject: 'Berlin sync',
+    mime:
+      '<MIME type="text" subtype="calendar" partID="1"><iCalendar><vCalendar method="REQUEST"><vevent>' +
+      `<organizer>MAILTO:${ANNA}</organizer><summary>Berlin sync</summary>` +
+      '<dtstart TZID="Europe/Berlin">20261215T100000</dtstart><dtend TZID="Europe/Berlin">20261215T110000</dtend>' +
+      `<attendee PARTSTAT="NEEDS-ACTION" CN="${BOB}">MAILTO:${BOB}</attendee><uid>berlin@x</uid>` +
+      '</vevent></vCalendar></iCalendar></MIME>',
+  }
+
+  for (const timezoneId of ['America/Los_Angeles', 'Asia/Tokyo']) {
+    it(`are shown at the local time of the same instant in ${timezoneId}, in the pop-up and the message`, async () => {
+      const browser = await openBrowser({ viewport: { width: 1280, height: 800 }, timezoneId })
+      browsers.push(browser)
+      const page = browser.page
+      await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [zonedInvitation] } })
+      await signIn(page, sim, { userName: BOB, password: 'pw' })
+      // The texts the page writes for that instant in the formats of the pop-up and of the message.
+      const expected = await page.evaluate((ms) => {
+        const date = new Date(ms)
+        return {
+          popup: date.toLocaleString('en', { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: false }),
+          message: date.toLocaleString(undefined, { month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' }),
+          hour: date.getHours(),
+        }
+      }, instant)
+      assert.equal(expected.hour, timezoneId === 'Asia/Tokyo' ? 18 : 1, 'the page runs in the chosen zone')
+
+      const popup = page.locator('[data-component=CalendarNotificationPopup]')
+      await popup.getByText('Berlin sync').waitFor({ timeout: WAIT_MS })
+      assert.ok((await popup.innerText()).includes(expected.popup), `the pop-up shows ${expected.popup}`)
+      await popup.getByRole('button', { name: 'Close' }).click()
+      await page.locator('[data-message-row]', { hasText: 'Berlin sync' }).click()
+      await page.locator('[data-offer=invitation]').waitFor({ timeout: WAIT_MS })
+      await page.frameLocator('[data-component=EmailViewer] iframe').getByText(expected.message).waitFor({ timeout: WAIT_MS })
+    })
+  }
+})
+
 const dayCell = (page, date) => page.locator(`.fc-daygrid-day[data-date="${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}"]`)
 const pickDay = (page, date) => page.locator('[data-component=CalendarSidebar] button', { hasText: new RegExp(`^${date.getDate()}$`) }).first().click()
 

@@ -51,23 +51,28 @@ export function findCalendarEvents(mailbox: string, search: EventSearch = {}): P
   })
 }
 
-const VEVENT_HOLDERS = ['EMail', 'MIME', 'iCalendar', 'vCalendar', 'vevent']
+const COMPONENT_HOLDERS = ['EMail', 'MIME', 'iCalendar', 'vCalendar', 'vevent']
 
-/** The vevent of an answer element: itself, one of its children (depth first), or one held under an attribute. */
-export function findVevent(element: TARNELElement): TARNELElement | null {
-  if (element._tagName === 'vevent') return element
+/** The first component of the given kind in an answer element: itself, one of its children (depth first), or one held under an attribute. */
+function findComponent(element: TARNELElement, kinds: readonly string[]): TARNELElement | null {
+  if (kinds.includes(element._tagName)) return element
   for (const child of element._children ?? []) {
-    const found = findVevent(child)
+    const found = findComponent(child, kinds)
     if (found) return found
   }
-  for (const key of VEVENT_HOLDERS) {
+  for (const key of COMPONENT_HOLDERS) {
     const held = element[key]
     if (held && typeof held === 'object' && !Array.isArray(held)) {
-      const found = findVevent(held as TARNELElement)
+      const found = findComponent(held as TARNELElement, kinds)
       if (found) return found
     }
   }
   return null
+}
+
+/** The vevent of an answer element. */
+export function findVevent(element: TARNELElement): TARNELElement | null {
+  return findComponent(element, ['vevent'])
 }
 
 function lowerCaseAttribute(element: TARNELElement, name: string): string | undefined {
@@ -75,6 +80,19 @@ function lowerCaseAttribute(element: TARNELElement, name: string): string | unde
     if (key.toLowerCase() === name && typeof value === 'string') return value
   }
   return undefined
+}
+
+/**
+ * An invitation or task request read from a message, its times in local time: a
+ * time the sender wrote in a named zone is shown as the local time of the same
+ * instant, as the calendar shows the event once it is filed.
+ */
+export function requestInLocalTime<T extends { dtStart?: string; dtEnd?: string; due?: string }>(request: T, answer: readonly TARNELElement[]): T {
+  for (const element of answer) {
+    const component = findComponent(element, ['vevent', 'vtodo'])
+    if (component) return withLocalTimes(request, component)
+  }
+  return request
 }
 
 /** The files stored with an event: every leaf part but its calendar text and the server's own data. */
