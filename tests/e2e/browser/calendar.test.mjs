@@ -517,3 +517,51 @@ describe("an event's files in its panel", () => {
     assert.equal(await details.locator('[data-section=attachments]').count(), 0)
   })
 })
+
+describe("another user's calendar shared for reading", () => {
+  it("keeps the editor open with the server's refusal and what was typed, and leaves the event where it was", async () => {
+    // In Kolkata (no daylight saving) 10:00 is 04:30 UTC: the grid shows the local time of that instant.
+    const zoned = { uid: 'standup@x', summary: 'Kolkata standup', dtStart: at(base, 10), dtEnd: at(base, 11), timeZone: 'Asia/Kolkata' }
+    await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', acl: { [ANNA]: 'lrs' }, events: [zoned] } } })
+    const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
+    browsers.push(browser)
+    const page = browser.page
+    await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars(), mailboxSubscriptions: [`~${BOB}/Calendar`] })
+    await signIn(page, sim, { userName: ANNA, password: 'pw', route: '/calendar' })
+    await page.getByRole('button', { name: 'Shared Folders' }).click()
+    await page.getByRole('button', { name: 'bob' }).click()
+    const shared = page.locator('[data-component=CalendarSidebar] label', { hasText: 'Calendar' }).nth(1)
+    if (!(await shared.locator('input').isChecked())) await shared.locator('input').check()
+    const expectedTime = await page.evaluate(
+      ([y, m, d]) => new Date(Date.UTC(y, m, d, 4, 30)).toLocaleTimeString('en', { hour: '2-digit', minute: '2-digit', hour12: false }),
+      [base.getFullYear(), base.getMonth(), base.getDate()],
+    )
+    await gridEvent(page, 'Kolkata standup').filter({ hasText: expectedTime }).waitFor({ timeout: WAIT_MS })
+
+    await gridEvent(page, 'Kolkata standup').click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Edit' }).click()
+    const editor = page.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Moved standup')
+    await editor.getByLabel('Description').fill('Notes the user typed')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await editor.getByRole('alert').getByText(`Permission denied on ~${BOB}/Calendar`).waitFor({ timeout: WAIT_MS })
+    assert.equal(await editor.getByLabel('Title').inputValue(), 'Moved standup', 'the typed title stays')
+    assert.equal(await editor.getByLabel('Description').inputValue(), 'Notes the user typed')
+    await screenshot(page, 'calendar-shared-refused-1920')
+
+    const messages = []
+    page.on('dialog', (dialog) => {
+      messages.push(dialog.message())
+      void dialog.accept()
+    })
+    await page.getByRole('button', { name: 'Cancel' }).click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Delete' }).click()
+    await eventually(() => messages.some((message) => message.includes(`Permission denied on ~${BOB}/Calendar`)), "the server's refusal of the removal")
+    await gridEvent(page, 'Kolkata standup').waitFor({ timeout: WAIT_MS })
+    const stored = await storedEvents(BOB)
+    assert.deepEqual(
+      stored.map((event) => event.summary),
+      ['Kolkata standup'],
+    )
+  })
+})
