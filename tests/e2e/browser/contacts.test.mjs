@@ -3,7 +3,7 @@
 // that cannot be imported, and a book shared with another user who subscribes to it.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { openBrowser, pauseClock, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
 
 let sim
 let browser
@@ -48,8 +48,9 @@ const contactsMailbox = (extra = []) => ({
   ],
 })
 
-async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes, users = [] } = {}) {
+async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes, users = [], clock = false } = {}) {
   browser = await openBrowser({ viewport })
+  if (clock) await browser.page.clock.install()
   await sim.addUser({
     userName: ANNA,
     password: 'pw',
@@ -262,7 +263,7 @@ describe('the contacts view', () => {
   })
 
   it("follows another client's changes, moves a card to another book by dragging, and stores the card display options", async () => {
-    const page = await openContacts()
+    const page = await openContacts({ clock: true })
     await card(page, 'Alma Ames').waitFor()
 
     // Another client adds a card; the server tells the open folder, and the view takes it in.
@@ -274,15 +275,25 @@ describe('the contacts view', () => {
     await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<folderReport folder="Contacts-MM-1" mode="notify"/>' })
     await card(page, 'Nora Nyberg').waitFor({ timeout: WAIT_MS })
 
+    // The page's clock is held from the choice of an option until the books have been
+    // reloaded after the move, so the reload always falls between the choice and its write.
+    await pauseClock(page)
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    await card(page, 'Carla').getByText('Acme & Co').waitFor({ timeout: WAIT_MS })
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+
     await folderButton(page, 'Contacts').locator('xpath=..').getByRole('button', { name: 'Expand' }).click()
     await card(page, 'Alma Ames').dragTo(folderButton(page, 'Contacts/Friends'))
     await card(page, 'Alma Ames').waitFor({ state: 'detached', timeout: WAIT_MS })
     await eventually(async () => (await serverMailbox('Contacts/Friends')).messages?.some((message) => message.subject === 'Alma Ames'), 'the card in the other book')
     assert.ok(!(await serverMailbox('Contacts')).messages.some((message) => message.subject === 'Alma Ames'), 'and no longer in the first')
-
-    await page.getByRole('button', { name: 'Card Display Settings' }).click()
-    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    // The moved card is counted in its new book once the books have been reloaded.
+    await folderButton(page, 'Contacts/Friends').getByText('1', { exact: true }).waitFor({ timeout: WAIT_MS })
     await card(page, 'Carla').getByText('Acme & Co').waitFor({ timeout: WAIT_MS })
+
+    assert.ok(!(await sim.log()).some((entry) => entry.body?.includes('<prefsStore')), 'nothing written while the clock is held')
+    await page.clock.resume()
     const stored = await eventually(
       async () => (await sim.log()).find((entry) => entry.body?.includes('<prefsStore') && entry.body.includes('VadsContactsCardPrefs')),
       'the options written to the account',
