@@ -2,23 +2,11 @@
 // card, creating, editing and deleting a contact and a group, a favourite, a CSV import with rows
 // that cannot be imported, and a book shared with another user who subscribes to it.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
 
 const ANNA = 'anna@example.test'
 const BOB = 'bob@example.test'
@@ -76,16 +64,6 @@ const appendRequests = async () =>
   (await sim.log())
     .filter((entry) => entry.method === 'POST' && entry.path.endsWith('/sync'))
     .flatMap((entry) => entry.body.match(/<contactAppend[\s\S]*?<\/contactAppend>/g) ?? [])
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 describe('the contacts view', () => {
   it('lists the books, shows the cards of the own book and the full card of a selected contact', async () => {

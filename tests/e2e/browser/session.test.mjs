@@ -1,23 +1,14 @@
 // The session after login in a browser: losing it, signing out, and resuming it after a reload.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { advanceClockUntil, hashRoute, openBrowser, pauseClock, signIn, startSimulator } from './harness.mjs'
+import { beforeEach, describe, it } from 'node:test'
+import { advanceClockUntil, hashRoute, openBrowser, pauseClock, signIn, useSimulator } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
 beforeEach(async () => {
-  await sim.reset()
   await sim.addUser({ userName: 'anna', password: 'pw', realName: 'Anna Berg' })
   browser = await openBrowser()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
 })
 
 const activeSession = async () => (await sim.sessions()).find((s) => s.options.reportMailboxChanges === 'yes' && !s.ended)
