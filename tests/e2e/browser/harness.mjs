@@ -106,11 +106,16 @@ export async function openBrowser({ colorScheme = 'light', viewport = { width: 1
 
 /**
  * For a test file: every browser a test opens is closed when the test ends, and the test fails
- * when one of their pages raised an error. A test may close a browser itself before that.
+ * when one of their pages raised an error. A test may close a browser itself before that. A
+ * failed test leaves a screenshot of each page it had open, named after the test.
  */
 export function useBrowsers() {
-  afterEach(async () => {
+  afterEach(async (test) => {
     const browsers = [...openBrowsers]
+    if (!test.passed) {
+      const name = 'failed-' + test.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80)
+      await Promise.all(browsers.map((browser, index) => screenshot(browser.page, `${name}-${index + 1}`).catch(() => undefined)))
+    }
     const problems = browsers.flatMap((browser) => browser.problems)
     await Promise.all(browsers.map((browser) => browser.close()))
     assert.deepEqual(problems, [], 'the page raised no error')
