@@ -267,7 +267,6 @@ describe('invitation times written in a named zone', () => {
   for (const timezoneId of ['America/Los_Angeles', 'Asia/Tokyo']) {
     it(`are shown at the local time of the same instant in ${timezoneId}, in the pop-up and the message`, async () => {
       const browser = await openBrowser({ viewport: { width: 1280, height: 800 }, timezoneId })
-      browsers.push(browser)
       const page = browser.page
       await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [zonedInvitation] } })
       await signIn(page, sim, { userName: BOB, password: 'pw' })
