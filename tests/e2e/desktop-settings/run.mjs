@@ -207,5 +207,5 @@ await runSuite('desktop-settings', async (suite) => {
   dovecot.doveadm(['mailbox', 'create', '-u', dovecot.user, 'Projects']);
   const profile = programProfile(suite, { SSL_CERT_FILE: dovecot.trust });
   await externalAccountsPath(suite, dovecot, profile);
-  await secondFactorSetupLeftByClosingTheWindow(suite, profile);
+  await secondFactorSetupLeftByClosingTheWindow(suite, programProfile(suite, {}, 'second-program'));
 });
