@@ -3,26 +3,10 @@
 // occurrence and the whole series), all-day events, deleting, and invitations
 // answered by a second user in another browser.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-let browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  browsers = []
-})
-afterEach(async () => {
-  for (const browser of browsers) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const pad = (n) => String(n).padStart(2, '0')
 const day = (date) => `${date.getFullYear()}${pad(date.getMonth() + 1)}${pad(date.getDate())}`
@@ -45,7 +29,6 @@ function calendars(events = {}) {
 
 async function openCalendar(userName, { events, viewport = { width: 1920, height: 1000 }, prefs } = {}) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   await sim.addUser({ userName, password: 'pw', realName: userName.split('@')[0], mailboxes: calendars(events), prefs })
   await signIn(browser.page, sim, { userName, password: 'pw', route: '/calendar' })
   await browser.page.locator('[data-component=CalendarGrid] .fc').waitFor({ timeout: WAIT_MS })
@@ -54,16 +37,6 @@ async function openCalendar(userName, { events, viewport = { width: 1920, height
 
 const gridEvent = (page, title) => page.locator('[data-component=CalendarGrid] .fc-event', { hasText: title })
 const storedEvents = async (userName, path = 'Calendar') => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(userName)}&path=${path}`)).events
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 describe('the calendar view', () => {
   it('shows the events of two calendars in their colours in the month, week and day views', async () => {
@@ -260,7 +233,6 @@ describe('invitations', () => {
 
   it('are answered from the message viewer', async () => {
     const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
-    browsers.push(browser)
     const page = browser.page
     await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [invitationMail({ from: ANNA, method: 'REQUEST', summary: 'Offsite', uid: 'offsite@x', attendee: BOB })] } })
     await signIn(page, sim, { userName: BOB, password: 'pw' })
@@ -276,6 +248,48 @@ describe('invitations', () => {
     assert.ok((await storedEvents(BOB)).some((event) => event.uid === 'offsite@x' && event.attendees[0].partstat === 'ACCEPTED'))
     assert.equal((await sim.control('GET', `/__sim/mailbox?user=${BOB}&path=INBOX`)).messages.length, 0)
   })
+})
+
+describe('invitation times written in a named zone', () => {
+  // 10:00 in Berlin on 15 December 2026 is 09:00 UTC: 01:00 in Los Angeles, 18:00 in Tokyo.
+  const instant = Date.UTC(2026, 11, 15, 9)
+  const zonedInvitation = {
+    from: ANNA,
+    subject: 'Berlin sync',
+    mime:
+      '<MIME type="text" subtype="calendar" partID="1"><iCalendar><vCalendar method="REQUEST"><vevent>' +
+      `<organizer>MAILTO:${ANNA}</organizer><summary>Berlin sync</summary>` +
+      '<dtstart TZID="Europe/Berlin">20261215T100000</dtstart><dtend TZID="Europe/Berlin">20261215T110000</dtend>' +
+      `<attendee PARTSTAT="NEEDS-ACTION" CN="${BOB}">MAILTO:${BOB}</attendee><uid>berlin@x</uid>` +
+      '</vevent></vCalendar></iCalendar></MIME>',
+  }
+
+  for (const timezoneId of ['America/Los_Angeles', 'Asia/Tokyo']) {
+    it(`are shown at the local time of the same instant in ${timezoneId}, in the pop-up and the message`, async () => {
+      const browser = await openBrowser({ viewport: { width: 1280, height: 800 }, timezoneId })
+      const page = browser.page
+      await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [zonedInvitation] } })
+      await signIn(page, sim, { userName: BOB, password: 'pw' })
+      // The texts the page writes for that instant in the formats of the pop-up and of the message.
+      const expected = await page.evaluate((ms) => {
+        const date = new Date(ms)
+        return {
+          popup: date.toLocaleString('en', { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: false }),
+          message: date.toLocaleString(undefined, { month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' }),
+          hour: date.getHours(),
+        }
+      }, instant)
+      assert.equal(expected.hour, timezoneId === 'Asia/Tokyo' ? 18 : 1, 'the page runs in the chosen zone')
+
+      const popup = page.locator('[data-component=CalendarNotificationPopup]')
+      await popup.getByText('Berlin sync').waitFor({ timeout: WAIT_MS })
+      assert.ok((await popup.innerText()).includes(expected.popup), `the pop-up shows ${expected.popup}`)
+      await popup.getByRole('button', { name: 'Close' }).click()
+      await page.locator('[data-message-row]', { hasText: 'Berlin sync' }).click()
+      await page.locator('[data-offer=invitation]').waitFor({ timeout: WAIT_MS })
+      await page.frameLocator('[data-component=EmailViewer] iframe').getByText(expected.message).waitFor({ timeout: WAIT_MS })
+    })
+  }
 })
 
 const dayCell = (page, date) => page.locator(`.fc-daygrid-day[data-date="${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}"]`)
@@ -420,5 +434,105 @@ describe('calendars and their events', () => {
     const stored = (await storedEvents(ANNA)).find((event) => event.summary === 'Kickoff: Q1/Plan?')
     assert.match(stored.xml, /\[eventfiles:~anna@example\.test\/Event Attachments\/Kickoff_ Q1_Plan_\|rw\]/)
     assert.match(stored.xml, /📎 Event files: https:\/\/127\.0\.0\.1\/filebrowser\.tvlq\?subDir=~anna%40example\.test%2FEvent%20Attachments%2FKickoff_%20Q1_Plan_\n/)
+  })
+})
+
+describe("an event's files in its panel", () => {
+  it('links the files stored with the event, lists its folder and lets an attendee upload only where the organizer allows it', async () => {
+    const folder = (name) => `Event Attachments/${name}`
+    await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars() })
+    await sim.control('POST', '/__sim/storage', {
+      user: ANNA,
+      dirs: [folder('Plan'), folder('Review')],
+      acl: { [folder('Plan')]: [[BOB, 'lrw']], [folder('Review')]: [[BOB, 'lr']] },
+    })
+    const invited = (uid, summary, hour, marker, extra = {}) => ({
+      uid,
+      summary,
+      dtStart: at(base, hour),
+      dtEnd: at(base, hour + 1),
+      organizer: ANNA,
+      attendees: [{ email: BOB, partstat: 'ACCEPTED' }],
+      description: `Bring notes\n[eventfiles:~${ANNA}/${marker}]`,
+      ...extra,
+    })
+    const page = await openCalendar(BOB, {
+      viewport: { width: 1024, height: 768 },
+      events: {
+        Calendar: [
+          invited('plan@x', 'Planning', 9, `${folder('Plan')}|rw`, { files: [{ name: 'agenda v2.pdf', type: 'application', subtype: 'pdf', content: '%PDF-agenda' }] }),
+          invited('review@x', 'Review', 13, `${folder('Review')}|r`),
+        ],
+      },
+    })
+    const details = page.locator('[data-component=EventDetails]')
+
+    await gridEvent(page, 'Planning').click()
+    const link = details.locator('[data-section=attachments] a', { hasText: 'agenda v2.pdf' })
+    await link.waitFor({ timeout: WAIT_MS })
+    assert.match(await details.locator('[data-section=attachments]').innerText(), /agenda v2\.pdf\s+11 B/)
+    const href = await link.getAttribute('href')
+    assert.equal(await page.evaluate((url) => fetch(url).then((response) => response.text()), href), '%PDF-agenda', 'the link serves the stored part')
+    assert.equal(await details.locator('[data-field=description]').innerText(), 'Bring notes', 'the marker line is not shown')
+
+    const files = details.locator('[data-section=event-files]')
+    await files.locator('input[type=file]').setInputFiles({ name: 'slides.txt', mimeType: 'text/plain', buffer: Buffer.from('slide 1') })
+    await files.locator('[data-file="slides.txt"]').waitFor({ timeout: WAIT_MS })
+    const storage = await sim.control('GET', `/__sim/storage?user=${encodeURIComponent(ANNA)}`)
+    assert.equal(storage.files[`${folder('Plan')}/slides.txt`], 'slide 1', "the file went into the organizer's folder")
+    await screenshot(page, 'calendar-event-files-1024')
+
+    await gridEvent(page, 'Review').click()
+    await details.getByText('File upload not allowed by organizer').waitFor({ timeout: WAIT_MS })
+    assert.equal(await details.locator('[data-section=event-files] input[type=file]').count(), 0)
+    assert.equal(await details.locator('[data-section=attachments]').count(), 0)
+  })
+})
+
+describe("another user's calendar shared for reading", () => {
+  it("keeps the editor open with the server's refusal and what was typed, and leaves the event where it was", async () => {
+    // In Kolkata (no daylight saving) 10:00 is 04:30 UTC: the grid shows the local time of that instant.
+    const zoned = { uid: 'standup@x', summary: 'Kolkata standup', dtStart: at(base, 10), dtEnd: at(base, 11), timeZone: 'Asia/Kolkata' }
+    await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', acl: { [ANNA]: 'lrs' }, events: [zoned] } } })
+    const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
+    browsers.push(browser)
+    const page = browser.page
+    await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars(), mailboxSubscriptions: [`~${BOB}/Calendar`] })
+    await signIn(page, sim, { userName: ANNA, password: 'pw', route: '/calendar' })
+    await page.getByRole('button', { name: 'Shared Folders' }).click()
+    await page.getByRole('button', { name: 'bob' }).click()
+    const shared = page.locator('[data-component=CalendarSidebar] label', { hasText: 'Calendar' }).nth(1)
+    if (!(await shared.locator('input').isChecked())) await shared.locator('input').check()
+    const expectedTime = await page.evaluate(
+      ([y, m, d]) => new Date(Date.UTC(y, m, d, 4, 30)).toLocaleTimeString('en', { hour: '2-digit', minute: '2-digit', hour12: false }),
+      [base.getFullYear(), base.getMonth(), base.getDate()],
+    )
+    await gridEvent(page, 'Kolkata standup').filter({ hasText: expectedTime }).waitFor({ timeout: WAIT_MS })
+
+    await gridEvent(page, 'Kolkata standup').click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Edit' }).click()
+    const editor = page.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Moved standup')
+    await editor.getByLabel('Description').fill('Notes the user typed')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await editor.getByRole('alert').getByText(`Permission denied on ~${BOB}/Calendar`).waitFor({ timeout: WAIT_MS })
+    assert.equal(await editor.getByLabel('Title').inputValue(), 'Moved standup', 'the typed title stays')
+    assert.equal(await editor.getByLabel('Description').inputValue(), 'Notes the user typed')
+    await screenshot(page, 'calendar-shared-refused-1920')
+
+    const messages = []
+    page.on('dialog', (dialog) => {
+      messages.push(dialog.message())
+      void dialog.accept()
+    })
+    await page.getByRole('button', { name: 'Cancel' }).click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Delete' }).click()
+    await eventually(() => messages.some((message) => message.includes(`Permission denied on ~${BOB}/Calendar`)), "the server's refusal of the removal")
+    await gridEvent(page, 'Kolkata standup').waitFor({ timeout: WAIT_MS })
+    const stored = await storedEvents(BOB)
+    assert.deepEqual(
+      stored.map((event) => event.summary),
+      ['Kolkata standup'],
+    )
   })
 })

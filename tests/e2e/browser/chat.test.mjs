@@ -2,25 +2,10 @@
 // shown, a pop-up on another screen answered from the pop-up, unread counts), and a conversation's
 // history is read from its file step by step, one step each time the chat is opened.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { eventually, openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-const browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  for (const browser of browsers.splice(0)) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const ANNA = 'anna@example.test'
 const BOB = 'bob@example.test'
@@ -32,7 +17,6 @@ async function addUsers() {
 
 async function signedIn(userName, route, viewport = { width: 1920, height: 900 }) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   await signIn(browser.page, sim, { userName, password: 'pw', route })
   return browser.page
 }
@@ -60,6 +44,7 @@ describe('chatting', () => {
     const popup = bob.locator(`[data-chat-popup="${ANNA}"]`)
     await popup.waitFor()
     assert.equal(await popup.locator('[data-popup-body]').innerText(), 'Hello Bob <b>not bold</b>')
+    assert.match(await popup.innerText(), /Anna Berg/, "the pop-up names the sender as Bob's roster does")
     await screenshot(bob, 'chat-popup-1920')
     await popup.getByRole('textbox', { name: 'Reply...' }).fill('Hi Anna')
     await popup.getByRole('textbox', { name: 'Reply...' }).press('Enter')
@@ -121,5 +106,7 @@ describe('chatting', () => {
       lines.map((line) => line.split('\t')[2].slice(0, 8)),
     )
     assert.ok(!bodies.some((body) => body.includes('\uFFFD')), 'no character broken at a step edge')
+    await anna.setViewportSize({ width: 1024, height: 768 })
+    await screenshot(anna, 'chat-history-1024')
   })
 })
