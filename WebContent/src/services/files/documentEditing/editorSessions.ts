@@ -3,6 +3,7 @@
 // copies it over the original, so a save that never reached the editor's
 // storage can never replace the original with an older copy.
 import { markRaw, reactive, ref } from 'vue'
+import { withExtension } from '../fileItems'
 import { copyItem, fileCopy, removeItem } from '../fileStorage'
 import { storagePath } from '../storagePaths'
 import { buildEditorUrls, editorOrigin, SAVE_TIMEOUT_MS } from './editorConfig'
@@ -273,9 +274,7 @@ function extensionOf(name: string): string {
 
 /** The chosen path with the document's extension, unless it ends with it already (in any case). */
 export function saveAsTarget(fullPath: string, baseName: string): string {
-  const extension = extensionOf(baseName)
-  const withExtension = extension && !fullPath.toLowerCase().endsWith(extension.toLowerCase()) ? fullPath + extension : fullPath
-  return withoutLeadingSlash(withExtension)
+  return withoutLeadingSlash(withExtension(fullPath, extensionOf(baseName)))
 }
 
 export async function saveSessionAs(id: string): Promise<void> {
