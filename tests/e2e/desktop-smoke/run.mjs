@@ -4,18 +4,14 @@
 // page reports through the application log, and writes JUnit XML and a screenshot to
 // <build>/test-results.
 // Usage (inside an X server; run-desktop-smoke.sh provides one): node run.mjs BUILD_DIR
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { writeJUnit } from '../lib/junit.mjs';
+import { programProfile, runSuite, startProgram, waitFor } from '../lib/desktopWindow.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(process.argv[2] ?? path.join(here, '../../../build'));
-const resultsDir = path.join(buildDir, 'test-results');
-const WAIT_MS = 120_000;
 
 // The checks the page reports; each becomes one test case.
 const PAGE_CHECKS = [
@@ -31,63 +27,6 @@ const NAVIGATION_ACTIONS = [
   'go-back', 'go-forward', 'stop', 'reload', 'open-link', 'open-link-in-new-window', 'download-link-to-disk',
   'open-image-in-new-window', 'download-image-to-disk', 'open-frame-in-new-window', 'inspect-element',
 ];
-
-const results = [];
-function record(name, ok, detail) {
-  results.push({ name, ok, detail });
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? `: ${detail}` : ''}`);
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function readLog(logFile) {
-  try {
-    return fs.readFileSync(logFile, 'utf8');
-  } catch {
-    return '';
-  }
-}
-
-async function waitForLog(logFile, pattern, child) {
-  const deadline = Date.now() + WAIT_MS;
-  while (Date.now() < deadline) {
-    if (pattern.test(readLog(logFile))) return true;
-    if (child.exitCode !== null || child.signalCode !== null) return false;
-    await sleep(100);
-  }
-  return false;
-}
-
-// A started program with its own temporary and data folders, so that its log and its web view
-// profile belong to this run alone.
-function startProgram(binary, name) {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), `tervalo-${name}-`));
-  const dataHome = path.join(root, 'data');
-  const runtimeDir = path.join(root, 'runtime');
-  fs.mkdirSync(dataHome);
-  fs.mkdirSync(runtimeDir, { mode: 0o700 });
-  const child = spawn(binary, [], {
-    env: { ...process.env, TMPDIR: root, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: dataHome },
-    stdio: ['pipe', 'pipe', 'pipe'],
-  });
-  let output = '';
-  child.stdout.on('data', (chunk) => { output += chunk; });
-  child.stderr.on('data', (chunk) => { output += chunk; });
-  const output_ = () => {
-    const ended = child.exitCode ?? child.signalCode;
-    return `${ended === null ? 'still running' : `ended with ${ended}`}; output: ${output.slice(-2000)}`;
-  };
-  return { child, root, logFile: path.join(runtimeDir, 'tervalo', 'tervalo-all.log'), output: output_ };
-}
-
-async function stopProgram(program) {
-  if (program.child.exitCode === null && program.child.signalCode === null) {
-    program.child.kill('SIGTERM');
-    await new Promise((resolve) => program.child.once('exit', resolve));
-  }
-  // The web processes may still be writing their profile for a moment after the program ended.
-  fs.rmSync(program.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-}
 
 // Serves the pages of another origin that the application page frames and navigates to.
 function startRemoteServer() {
@@ -105,20 +44,16 @@ function startRemoteServer() {
 }
 
 // The last line of the log that starts with "[SMOKE] <prefix>", without that start.
-function lastSmokeLine(logFile, prefix) {
-  const lines = readLog(logFile).split('\n').filter((l) => l.includes(`[SMOKE] ${prefix}`));
+function lastSmokeLine(host, prefix) {
+  const lines = host.log().split('\n').filter((l) => l.includes(`[SMOKE] ${prefix}`));
   return lines.length ? lines.at(-1).split(`[SMOKE] ${prefix}`)[1] : null;
 }
 
 async function waitForNewSmokeLine(host, prefix) {
-  const count = () => readLog(host.logFile).split('\n').filter((l) => l.includes(`[SMOKE] ${prefix}`)).length;
+  const count = () => host.log().split('\n').filter((l) => l.includes(`[SMOKE] ${prefix}`)).length;
   const before = count();
-  const deadline = Date.now() + WAIT_MS;
-  while (count() === before) {
-    if (Date.now() > deadline) throw new Error(`no new "${prefix}" line, ${host.output()}`);
-    await sleep(100);
-  }
-  return lastSmokeLine(host.logFile, prefix);
+  await waitFor(`a new "${prefix}" line, ${host.describe()}`, () => count() > before);
+  return lastSmokeLine(host, prefix);
 }
 
 function xdotool(...args) {
@@ -127,8 +62,9 @@ function xdotool(...args) {
 
 // Right-clicks a spot with nothing on it, a link and an editable field of the page, as a person
 // would, and reads the menus the window offered from the smoke host's reports.
-async function menuChecks(host) {
-  const targets = JSON.parse(lastSmokeLine(host.logFile, 'menu-targets '));
+async function menuChecks(suite, host) {
+  const { record, resultsDir } = suite;
+  const targets = JSON.parse(lastSmokeLine(host, 'menu-targets '));
   const id = xdotool('search', '--onlyvisible', '--name', '^tervalo$').trim().split('\n')[0];
   const geometry = xdotool('getwindowgeometry', '--shell', id);
   const at = (key) => Number(new RegExp(`^${key}=(\\d+)`, 'm').exec(geometry)[1]);
@@ -169,7 +105,8 @@ function windowId(title) {
 }
 
 // The icon as the window manager reads it: width, height, then one ARGB value a pixel.
-function checkWindowIcon() {
+function checkWindowIcon(suite) {
+  const { record } = suite;
   const id = windowId('tervalo');
   if (!id) return record('default-window-icon', false, 'no window titled "tervalo"');
   const text = execFileSync('xprop', ['-id', id, '-notype', '32c', '_NET_WM_ICON'], { encoding: 'utf8' });
@@ -183,14 +120,15 @@ function checkWindowIcon() {
     `${width}x${height}, ${bandCount} band and ${squareCount} square pixels`);
 }
 
-async function smokeHostChecks(server) {
-  const host = startProgram(path.join(buildDir, 'tervalo-smoke-host'), 'smoke');
+async function smokeHostChecks(suite, server) {
+  const { record, resultsDir } = suite;
+  const host = startProgram(suite, programProfile(suite, {}, 'smoke'), { binary: 'tervalo-smoke-host' });
   try {
-    if (!(await waitForLog(host.logFile, /\[SMOKE\] listening/, host.child))) {
-      record('page-reports-through-js-log', false, `no "listening" line, ${host.output()}`);
+    if (!(await host.untilLine(/\[SMOKE\] listening/))) {
+      record('page-reports-through-js-log', false, `no "listening" line, ${host.describe()}`);
       return;
     }
-    const log = readLog(host.logFile);
+    const log = host.log();
     const created = log.indexOf('[SYSTEM] Window created');
     const ready = log.indexOf('[SMOKE] ready');
     record('page-reports-through-js-log', created >= 0 && ready > created,
@@ -198,50 +136,47 @@ async function smokeHostChecks(server) {
 
     const frame = `http://127.0.0.1:${server.address().port}/frame.html`;
     host.child.stdin.write(`${JSON.stringify({ type: 'smoke_frame', account_id: 'smoke', mailbox: 'INBOX', count: 1, frame })}\n`);
-    const done = await waitForLog(host.logFile, /\[SMOKE\] done/, host.child);
-    const finalLog = readLog(host.logFile);
+    const done = await host.untilLine(/\[SMOKE\] done/);
+    const finalLog = host.log();
     for (const name of PAGE_CHECKS) {
       const line = finalLog.split('\n').find((l) => l.includes(`[SMOKE] check ${name} `));
-      if (!line) record(name, false, done ? 'not reported' : `page did not finish, ${host.output()}`);
+      if (!line) record(name, false, done ? 'not reported' : `page did not finish, ${host.describe()}`);
       else record(name, line.includes(`check ${name} ok`), line.split(`check ${name} `)[1]);
     }
     record('refused-callers-wrote-nothing', !finalLog.includes('BREACH'), 'no log line from a refused caller');
-    if (done) await menuChecks(host);
-    checkWindowIcon();
+    if (done) await menuChecks(suite, host);
+    checkWindowIcon(suite);
     fs.mkdirSync(resultsDir, { recursive: true });
     execFileSync('import', ['-window', 'root', path.join(resultsDir, 'desktop-smoke.png')]);
     record('screenshot', fs.existsSync(path.join(resultsDir, 'desktop-smoke.png')), 'desktop-smoke.png');
   } finally {
-    await stopProgram(host);
+    await host.stop();
   }
 }
 
 // The program itself: its first log line and its window.
-async function programChecks() {
-  const binary = path.join(buildDir, 'tervalo');
+async function programChecks(suite) {
+  const { record } = suite;
+  const binary = path.join(suite.buildDir, 'tervalo');
   if (!fs.existsSync(binary)) return record('program-first-log-line', false, `${binary} is missing`);
-  const program = startProgram(binary, 'program');
+  const program = startProgram(suite, programProfile(suite));
   try {
-    const created = await waitForLog(program.logFile, /\[SYSTEM\] Window created/, program.child);
-    const first = readLog(program.logFile).split('\n')[0];
+    const created = Boolean(await program.untilLine(/\[SYSTEM\] Window created/));
+    const first = program.log().split('\n')[0];
     record('program-first-log-line',
       /^\[\d{2}:\d{2}:\d{2}\.\d{3}\] \[SYSTEM\] tervalo-all Desktop starting$/.test(first), first);
-    record('program-window-created', created, created ? 'Window created' : program.output());
+    record('program-window-created', created, created ? 'Window created' : program.describe());
   } finally {
-    await stopProgram(program);
+    await program.stop();
   }
 }
 
-const started = Date.now();
-const server = await startRemoteServer();
-try {
-  await smokeHostChecks(server);
-  await programChecks();
-} catch (error) {
-  record('desktop-smoke-driver', false, error.stack ?? String(error));
-} finally {
-  server.close();
-}
-const failures = writeJUnit(resultsDir, 'desktop-smoke', results, (Date.now() - started) / 1000);
-console.log(`${results.length - failures} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+await runSuite('desktop-smoke', async (suite) => {
+  const server = await startRemoteServer();
+  try {
+    await smokeHostChecks(suite, server);
+    await programChecks(suite);
+  } finally {
+    server.close();
+  }
+});

@@ -1,10 +1,9 @@
 // How an attachment's size and name are written in the attachment rows.
+import { byteSizeText } from '../../services/mail/display/byteSize'
 
 /** Bytes, KB and MB with one decimal, GB with two. */
 export function formatAttachmentSize(bytes: number): string {
-  if (bytes < 1024) return bytes + ' B'
-  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + ' KB'
-  if (bytes < 1073741824) return (bytes / 1048576).toFixed(1) + ' MB'
+  if (bytes < 1073741824) return byteSizeText(bytes)
   return (bytes / 1073741824).toFixed(2) + ' GB'
 }
 

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest'
 import {
   applyQuickFilters,
   formatListDate,
-  formatSize,
   nextSort,
   rowWindow,
   scrollToShow,
@@ -119,15 +118,6 @@ describe('texts and places', () => {
     [new Date(2024, 1, 3), '3 Feb 2024'],
   ])('the date %s reads %s', (date, text) => {
     expect(formatListDate(date, now, 'en-GB')).toBe(text)
-  })
-
-  it.each([
-    [1023, '1023 B'],
-    [1024, '1.0 KB'],
-    [1048575, '1024.0 KB'],
-    [1048576, '1.0 MB'],
-  ])('%i bytes read %s', (bytes, text) => {
-    expect(formatSize(bytes)).toBe(text)
   })
 
   it('names a message without subject message.eml on the clipboard, in its own folder', () => {

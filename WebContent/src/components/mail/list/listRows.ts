@@ -196,9 +196,3 @@ export function formatListDate(date: Date | null | undefined, now: Date = new Da
   if (date.getFullYear() === now.getFullYear()) return dateFormat('dayInYear', locale).format(date)
   return dateFormat('day', locale).format(date)
 }
-
-export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`
-  if (bytes < 1048576) return `${(bytes / 1024).toFixed(1)} KB`
-  return `${(bytes / 1048576).toFixed(1)} MB`
-}

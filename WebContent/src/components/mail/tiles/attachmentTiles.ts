@@ -1,6 +1,7 @@
 // The tiles of an attachment search: one per attachment of the found messages that
 // passes the search's extension and content filters. A hit that came without its
 // attachment list is read from the server and its parts are found in the structure.
+import { byteSizeText } from '../../../services/mail/display/byteSize'
 import type { TARNELElement } from '../../../services/core/tarnel'
 import type { AttachmentContentMatches, SearchResult } from '../../../services/mail/search'
 
@@ -165,10 +166,7 @@ export async function buildTiles(
 
 /** A tile's size: nothing for 0, else bytes, KB or MB with one decimal. */
 export function tileSize(bytes: number): string {
-  if (!bytes) return ''
-  if (bytes < 1024) return `${bytes} B`
-  if (bytes < 1048576) return `${(bytes / 1024).toFixed(1)} KB`
-  return `${(bytes / 1048576).toFixed(1)} MB`
+  return bytes ? byteSizeText(bytes) : ''
 }
 
 /** The other party's name: the recipient of a sent message, else the sender. */

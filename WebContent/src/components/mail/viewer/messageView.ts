@@ -126,13 +126,6 @@ export function isDraft(message: Pick<ShownMessage, 'folder' | 'flags'>): boolea
   return folder === 'drafts' || folder.endsWith('/drafts') || (message.flags ?? []).includes('Draft')
 }
 
-/** "N B", else KB or MB with one decimal. */
-export function sizeText(bytes: number): string {
-  if (bytes < 1024) return bytes + ' B'
-  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + ' KB'
-  return (bytes / 1048576).toFixed(1) + ' MB'
-}
-
 export function messageDate(value: Date | string | undefined): Date | null {
   if (!value) return null
   const date = value instanceof Date ? value : new Date(value)

@@ -1,5 +1,6 @@
 // The printable page of a message, printing it and turning it into a PDF through the
 // document bridge, which the groupware server reaches on the page's behalf.
+import { byteSizeText } from '../display/byteSize'
 import { $t } from '../../../i18n'
 import { isDesktopHost } from '../../../platform/host'
 import { httpCall } from '../../core/httpCall'
@@ -19,12 +20,6 @@ const OBJECT_URL_LIFETIME_MS = 60000
 
 function escapeText(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-}
-
-function sizeText(bytes: number): string {
-  if (bytes < 1024) return bytes + ' B'
-  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + ' KB'
-  return (bytes / 1048576).toFixed(1) + ' MB'
 }
 
 function dateText(value: Date | string | undefined): string {
@@ -61,7 +56,7 @@ export function buildPrintHtml(message: PrintableMessage, bodyHtml: string): str
     attachments.length === 0
       ? ''
       : `<div class="attachments"><div>${attachments.length} ${attachments.length === 1 ? 'attachment' : 'attachments'}</div><table>${attachments
-          .map((a) => `<tr><td>${escapeText(a.filename)}</td><td class="size">${sizeText(a.size ?? 0)}</td></tr>`)
+          .map((a) => `<tr><td>${escapeText(a.filename)}</td><td class="size">${byteSizeText(a.size ?? 0)}</td></tr>`)
           .join('')}</table></div>`
   return `<!DOCTYPE html>
 <html><head><meta charset="utf-8">
