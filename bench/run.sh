@@ -29,6 +29,10 @@ if [[ -f "$root/bench/mail_view/run.mjs" && -f "$root/WebContent/dist/tervalo_en
   echo "=== mail_view"
   node "$root/bench/mail_view/run.mjs" "$root/WebContent/dist"
 fi
+if [[ -f "$root/bench/calendar_view/run.mjs" && -f "$root/WebContent/dist/tervalo_engine_bg.wasm" ]]; then
+  echo "=== calendar_view"
+  node "$root/bench/calendar_view/run.mjs" "$root/WebContent/dist"
+fi
 if [[ -x "$build/bench/conversion/conversion_bench" ]]; then
   echo "=== conversion"
   "$build/bench/conversion/conversion_bench"

@@ -451,6 +451,8 @@ const deMessages = {
     showAllEmails: 'Alle E-Mail-Adressen anzeigen',
     showAllPhones: 'Alle Telefonnummern anzeigen',
     cardWidth: 'Kartenbreite',
+    cardPrefsNotSaved: 'Die Einstellungen der Kartenanzeige wurden nicht gespeichert: ^0',
+    cardPrefsSaveAgain: 'Erneut versuchen',
     loading: 'Kontakte werden geladen...',
     noContacts: 'Keine Kontakte',
     searchHint: 'Geben Sie mindestens 2 Zeichen ein, um das Verzeichnis zu durchsuchen',

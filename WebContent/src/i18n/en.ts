@@ -464,6 +464,8 @@ const enMessages = {
     showAllEmails: 'Show All Emails',
     showAllPhones: 'Show All Phones',
     cardWidth: 'Card Width',
+    cardPrefsNotSaved: 'The card display options were not saved: ^0',
+    cardPrefsSaveAgain: 'Try again',
     loading: 'Loading contacts...',
     noContacts: 'No contacts',
     searchHint: 'Enter at least 2 characters to search the directory',

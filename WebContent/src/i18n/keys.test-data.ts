@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1458
-export const GERMAN_KEY_COUNT = 1434
+export const ENGLISH_KEY_COUNT = 1460
+export const GERMAN_KEY_COUNT = 1436
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -490,6 +490,8 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'showAllEmails',
       'showAllPhones',
       'cardWidth',
+      'cardPrefsNotSaved',
+      'cardPrefsSaveAgain',
       'loading',
       'noContacts',
       'searchHint',

@@ -6,15 +6,12 @@
 import { defineStore } from 'pinia'
 import { computed, ref, watch } from 'vue'
 import { loadAutocompleteData, registerGroupMembers } from '../services/contacts/addressBook'
-import { readCardPrefs, writeCardPrefs } from '../services/contacts/cardPrefs'
 import { answeredUid, contactAppend, contactsBoxName, withContactsFolder } from '../services/contacts/contactAppend'
 import { buildContactFolders, visibleContactFolders } from '../services/contacts/contactFolders'
 import { directoryContact, directorySearchFilter, filterContacts, groupByLetter, type ContactSortField } from '../services/contacts/contactList'
 import {
-  DEFAULT_CARD_PREFS,
   formatAddress,
   formDisplayName,
-  type ContactCardPrefs,
   type ContactFolder,
   type ContactForm,
   type ContactItem,
@@ -35,6 +32,7 @@ import { onMailboxModified, registerFolderSync } from '../services/mail/mailboxe
 import { registerReset } from '../services/core/resetRegistry'
 import { createSingleFlight } from '../services/core/singleFlight'
 import { getTARNELClient } from '../services/core/tarnel'
+import { useCardDisplayPrefs } from './contactsStore/cardDisplayPrefs'
 
 export interface OpenContactsFolder {
   handle: string
@@ -44,8 +42,6 @@ export interface OpenContactsFolder {
 const LISTING_FIELDS = ['Subject', 'E-To', 'FLAGS', 'X-Telnum', 'Organization']
 const BROWSE_LAST_INDEX = '499'
 const DIRECTORY_LIMIT = 100
-const CARD_PREFS_WRITE_DELAY_MS = 2000
-const CARD_PREFS_ARM_DELAY_MS = 100
 
 export const useContactsStore = defineStore('contacts', () => {
   const contacts = ref<ContactItem[]>([])
@@ -57,13 +53,11 @@ export const useContactsStore = defineStore('contacts', () => {
   const loading = ref(false)
   const error = ref<string | null>(null)
   const sortField = ref<ContactSortField>('lastName')
-  const cardDisplayPrefs = ref<ContactCardPrefs>({ ...DEFAULT_CARD_PREFS })
+  const { cardDisplayPrefs, cardPrefsError, loadContactCardPrefs, setCardDisplayPref, saveCardPrefs, resetCardPrefs } = useCardDisplayPrefs()
 
   const expandedPaths = new Set<string>()
   let openFolder: OpenContactsFolder | null = null
   let loadRunning = false
-  let cardPrefsWritable = false
-  let cardPrefsTimer: ReturnType<typeof setTimeout> | null = null
   let stopFolderSync: (() => void) | null = null
   let stopMailboxModified: (() => void) | null = null
   let stopIndexWatch: (() => void) | null = null
@@ -454,24 +448,6 @@ export const useContactsStore = defineStore('contacts', () => {
     sortField.value = field
   }
 
-  function loadContactCardPrefs(): void {
-    cardDisplayPrefs.value = readCardPrefs()
-    cardPrefsWritable = false
-    setTimeout(() => {
-      cardPrefsWritable = true
-    }, CARD_PREFS_ARM_DELAY_MS)
-  }
-
-  function setCardDisplayPref<K extends keyof ContactCardPrefs>(key: K, value: ContactCardPrefs[K]): void {
-    cardDisplayPrefs.value = { ...cardDisplayPrefs.value, [key]: value }
-    if (!cardPrefsWritable) return
-    if (cardPrefsTimer) clearTimeout(cardPrefsTimer)
-    cardPrefsTimer = setTimeout(() => {
-      cardPrefsTimer = null
-      void writeCardPrefs(cardDisplayPrefs.value).catch(() => undefined)
-    }, CARD_PREFS_WRITE_DELAY_MS)
-  }
-
   function clearError(): void {
     error.value = null
   }
@@ -519,9 +495,7 @@ export const useContactsStore = defineStore('contacts', () => {
     stopMailboxModified = null
     stopIndexWatch?.()
     stopIndexWatch = null
-    if (cardPrefsTimer) clearTimeout(cardPrefsTimer)
-    cardPrefsTimer = null
-    cardPrefsWritable = false
+    resetCardPrefs()
     closeContactsIndex()
     openFolder = null
     expandedPaths.clear()
@@ -534,7 +508,6 @@ export const useContactsStore = defineStore('contacts', () => {
     loading.value = false
     error.value = null
     sortField.value = 'lastName'
-    cardDisplayPrefs.value = { ...DEFAULT_CARD_PREFS }
   }
 
   registerReset('contactsStore', $reset)
@@ -551,6 +524,7 @@ export const useContactsStore = defineStore('contacts', () => {
     error,
     sortField,
     cardDisplayPrefs,
+    cardPrefsError,
     filteredContacts,
     contactsByLetter,
     loadFolders,
@@ -567,6 +541,7 @@ export const useContactsStore = defineStore('contacts', () => {
     toggleFolderExpand,
     setSortField,
     setCardDisplayPref,
+    saveCardPrefs,
     clearError,
     toggleSelect,
     selectAllContacts,

@@ -222,8 +222,9 @@ describe('store "im": chats', () => {
       delivered: true,
       read: false,
     })
-    expect(chat).toMatchObject({ name: 'bob', unread: 1, lastMessage: '<img src=x onerror=alert(1)> hi' })
-    expect(im.chatNotifications).toMatchObject([{ peer: BOB, name: 'bob', body: '<img src=x onerror=alert(1)> hi' }])
+    // The chat and its pop-up carry the roster's name of the buddy.
+    expect(chat).toMatchObject({ name: 'Bob', unread: 1, lastMessage: '<img src=x onerror=alert(1)> hi' })
+    expect(im.chatNotifications).toMatchObject([{ peer: BOB, name: 'Bob', body: '<img src=x onerror=alert(1)> hi' }])
     expect(im.totalUnread).toBe(1)
 
     im.selectChat(BOB)

@@ -142,7 +142,8 @@ export const useImStore = defineStore('im', () => {
   function handleReadIM(element: TARNELElement): void {
     const incoming = readIncomingIM(element)
     if (!incoming) return
-    const chat = getOrCreateChat(incoming.peer)
+    // A buddy's chat carries the roster's name, as when it is opened from the buddy list.
+    const chat = getOrCreateChat(incoming.peer, buddies.value.get(incoming.peer)?.name)
     if (incoming.kind === 'composing') {
       chat.composing = true
       composingTimers.setComposing(incoming.peer, () => {
@@ -306,7 +307,7 @@ export const useImStore = defineStore('im', () => {
   }
 
   async function sendMessage(peer: string, text: string): Promise<ChatMessage> {
-    const chat = getOrCreateChat(peer)
+    const chat = getOrCreateChat(peer, buddies.value.get(peer)?.name)
     const message: ChatMessage = {
       id: nextMessageId(),
       from: '',

@@ -278,6 +278,49 @@ describe('invitations', () => {
   })
 })
 
+describe('invitation times written in a named zone', () => {
+  // 10:00 in Berlin on 15 December 2026 is 09:00 UTC: 01:00 in Los Angeles, 18:00 in Tokyo.
+  const instant = Date.UTC(2026, 11, 15, 9)
+  const zonedInvitation = {
+    from: ANNA,
+    subject: 'Berlin sync',
+    mime:
+      '<MIME type="text" subtype="calendar" partID="1"><iCalendar><vCalendar method="REQUEST"><vevent>' +
+      `<organizer>MAILTO:${ANNA}</organizer><summary>Berlin sync</summary>` +
+      '<dtstart TZID="Europe/Berlin">20261215T100000</dtstart><dtend TZID="Europe/Berlin">20261215T110000</dtend>' +
+      `<attendee PARTSTAT="NEEDS-ACTION" CN="${BOB}">MAILTO:${BOB}</attendee><uid>berlin@x</uid>` +
+      '</vevent></vCalendar></iCalendar></MIME>',
+  }
+
+  for (const timezoneId of ['America/Los_Angeles', 'Asia/Tokyo']) {
+    it(`are shown at the local time of the same instant in ${timezoneId}, in the pop-up and the message`, async () => {
+      const browser = await openBrowser({ viewport: { width: 1280, height: 800 }, timezoneId })
+      browsers.push(browser)
+      const page = browser.page
+      await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [zonedInvitation] } })
+      await signIn(page, sim, { userName: BOB, password: 'pw' })
+      // The texts the page writes for that instant in the formats of the pop-up and of the message.
+      const expected = await page.evaluate((ms) => {
+        const date = new Date(ms)
+        return {
+          popup: date.toLocaleString('en', { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: false }),
+          message: date.toLocaleString(undefined, { month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' }),
+          hour: date.getHours(),
+        }
+      }, instant)
+      assert.equal(expected.hour, timezoneId === 'Asia/Tokyo' ? 18 : 1, 'the page runs in the chosen zone')
+
+      const popup = page.locator('[data-component=CalendarNotificationPopup]')
+      await popup.getByText('Berlin sync').waitFor({ timeout: WAIT_MS })
+      assert.ok((await popup.innerText()).includes(expected.popup), `the pop-up shows ${expected.popup}`)
+      await popup.getByRole('button', { name: 'Close' }).click()
+      await page.locator('[data-message-row]', { hasText: 'Berlin sync' }).click()
+      await page.locator('[data-offer=invitation]').waitFor({ timeout: WAIT_MS })
+      await page.frameLocator('[data-component=EmailViewer] iframe').getByText(expected.message).waitFor({ timeout: WAIT_MS })
+    })
+  }
+})
+
 const dayCell = (page, date) => page.locator(`.fc-daygrid-day[data-date="${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}"]`)
 const pickDay = (page, date) => page.locator('[data-component=CalendarSidebar] button', { hasText: new RegExp(`^${date.getDate()}$`) }).first().click()
 
@@ -420,5 +463,57 @@ describe('calendars and their events', () => {
     const stored = (await storedEvents(ANNA)).find((event) => event.summary === 'Kickoff: Q1/Plan?')
     assert.match(stored.xml, /\[eventfiles:~anna@example\.test\/Event Attachments\/Kickoff_ Q1_Plan_\|rw\]/)
     assert.match(stored.xml, /📎 Event files: https:\/\/127\.0\.0\.1\/filebrowser\.tvlq\?subDir=~anna%40example\.test%2FEvent%20Attachments%2FKickoff_%20Q1_Plan_\n/)
+  })
+})
+
+describe("an event's files in its panel", () => {
+  it('links the files stored with the event, lists its folder and lets an attendee upload only where the organizer allows it', async () => {
+    const folder = (name) => `Event Attachments/${name}`
+    await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars() })
+    await sim.control('POST', '/__sim/storage', {
+      user: ANNA,
+      dirs: [folder('Plan'), folder('Review')],
+      acl: { [folder('Plan')]: [[BOB, 'lrw']], [folder('Review')]: [[BOB, 'lr']] },
+    })
+    const invited = (uid, summary, hour, marker, extra = {}) => ({
+      uid,
+      summary,
+      dtStart: at(base, hour),
+      dtEnd: at(base, hour + 1),
+      organizer: ANNA,
+      attendees: [{ email: BOB, partstat: 'ACCEPTED' }],
+      description: `Bring notes\n[eventfiles:~${ANNA}/${marker}]`,
+      ...extra,
+    })
+    const page = await openCalendar(BOB, {
+      viewport: { width: 1024, height: 768 },
+      events: {
+        Calendar: [
+          invited('plan@x', 'Planning', 9, `${folder('Plan')}|rw`, { files: [{ name: 'agenda v2.pdf', type: 'application', subtype: 'pdf', content: '%PDF-agenda' }] }),
+          invited('review@x', 'Review', 13, `${folder('Review')}|r`),
+        ],
+      },
+    })
+    const details = page.locator('[data-component=EventDetails]')
+
+    await gridEvent(page, 'Planning').click()
+    const link = details.locator('[data-section=attachments] a', { hasText: 'agenda v2.pdf' })
+    await link.waitFor({ timeout: WAIT_MS })
+    assert.match(await details.locator('[data-section=attachments]').innerText(), /agenda v2\.pdf\s+11 B/)
+    const href = await link.getAttribute('href')
+    assert.equal(await page.evaluate((url) => fetch(url).then((response) => response.text()), href), '%PDF-agenda', 'the link serves the stored part')
+    assert.equal(await details.locator('[data-field=description]').innerText(), 'Bring notes', 'the marker line is not shown')
+
+    const files = details.locator('[data-section=event-files]')
+    await files.locator('input[type=file]').setInputFiles({ name: 'slides.txt', mimeType: 'text/plain', buffer: Buffer.from('slide 1') })
+    await files.locator('[data-file="slides.txt"]').waitFor({ timeout: WAIT_MS })
+    const storage = await sim.control('GET', `/__sim/storage?user=${encodeURIComponent(ANNA)}`)
+    assert.equal(storage.files[`${folder('Plan')}/slides.txt`], 'slide 1', "the file went into the organizer's folder")
+    await screenshot(page, 'calendar-event-files-1024')
+
+    await gridEvent(page, 'Review').click()
+    await details.getByText('File upload not allowed by organizer').waitFor({ timeout: WAIT_MS })
+    assert.equal(await details.locator('[data-section=event-files] input[type=file]').count(), 0)
+    assert.equal(await details.locator('[data-section=attachments]').count(), 0)
   })
 })

@@ -60,6 +60,7 @@ describe('chatting', () => {
     const popup = bob.locator(`[data-chat-popup="${ANNA}"]`)
     await popup.waitFor()
     assert.equal(await popup.locator('[data-popup-body]').innerText(), 'Hello Bob <b>not bold</b>')
+    assert.match(await popup.innerText(), /Anna Berg/, "the pop-up names the sender as Bob's roster does")
     await screenshot(bob, 'chat-popup-1920')
     await popup.getByRole('textbox', { name: 'Reply...' }).fill('Hi Anna')
     await popup.getByRole('textbox', { name: 'Reply...' }).press('Enter')
@@ -121,5 +122,7 @@ describe('chatting', () => {
       lines.map((line) => line.split('\t')[2].slice(0, 8)),
     )
     assert.ok(!bodies.some((body) => body.includes('\uFFFD')), 'no character broken at a step edge')
+    await anna.setViewportSize({ width: 1024, height: 768 })
+    await screenshot(anna, 'chat-history-1024')
   })
 })

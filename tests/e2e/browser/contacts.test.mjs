@@ -2,8 +2,11 @@
 // card, creating, editing and deleting a contact and a group, a favourite, a CSV import with rows
 // that cannot be imported, and a book shared with another user who subscribes to it.
 import assert from 'node:assert/strict'
+import { createRequire } from 'node:module'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { openBrowser, pauseClock, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+
+const initSqlJs = createRequire(import.meta.url)('../../../WebContent/node_modules/sql.js')
 
 let sim
 let browser
@@ -48,15 +51,18 @@ const contactsMailbox = (extra = []) => ({
   ],
 })
 
-async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes, users = [] } = {}) {
+async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes, users = [], clock = false, prefs, files = {} } = {}) {
   browser = await openBrowser({ viewport })
+  if (clock) await browser.page.clock.install()
   await sim.addUser({
     userName: ANNA,
     password: 'pw',
     realName: 'Anna Berg',
     mailboxes: mailboxes ?? { Contacts: contactsMailbox(), 'Contacts/Friends': { mailboxClass: 'IPF.Contact', messages: [] } },
     recentAddresses: ['recent.one@example.test'],
+    prefs,
   })
+  for (const [path, base64] of Object.entries(files)) await sim.control('POST', '/__sim/files', { user: ANNA, path, base64 })
   for (const user of users) await sim.addUser(user)
   const { page } = browser
   browser.alerts = []
@@ -76,6 +82,24 @@ const appendRequests = async () =>
   (await sim.log())
     .filter((entry) => entry.method === 'POST' && entry.path.endsWith('/sync'))
     .flatMap((entry) => entry.body.match(/<contactAppend[\s\S]*?<\/contactAppend>/g) ?? [])
+
+/** The requests of one kind the page posted, as XML texts. */
+const requestTags = async (name) =>
+  (await sim.log())
+    .filter((entry) => entry.method === 'POST' && entry.path.endsWith('/sync'))
+    .flatMap((entry) => entry.body.match(new RegExp(`<${name}\\b[^>]*>`, 'g')) ?? [])
+
+/** A contacts index file as the server builds it, with the given rows. */
+async function contactsIndexFile(rows) {
+  const columns = ['mailbox', 'uid', 'date', 'type', 'fullName', 'firstName', 'lastName', 'emails', 'phones', 'organization', 'department', 'title', 'addresses', 'notes', 'birthday', 'website', 'members', 'flags']
+  const SQL = await initSqlJs()
+  const db = new SQL.Database()
+  db.run(`CREATE TABLE contacts (${columns.join(', ')})`)
+  for (const row of rows) db.run(`INSERT INTO contacts VALUES (${columns.map(() => '?').join(', ')})`, columns.map((column) => row[column] ?? (column === 'type' ? 'person' : '')))
+  const bytes = db.export()
+  db.close()
+  return Buffer.from(bytes).toString('base64')
+}
 
 async function eventually(check, what) {
   const deadline = Date.now() + WAIT_MS
@@ -262,7 +286,7 @@ describe('the contacts view', () => {
   })
 
   it("follows another client's changes, moves a card to another book by dragging, and stores the card display options", async () => {
-    const page = await openContacts()
+    const page = await openContacts({ clock: true })
     await card(page, 'Alma Ames').waitFor()
 
     // Another client adds a card; the server tells the open folder, and the view takes it in.
@@ -274,21 +298,100 @@ describe('the contacts view', () => {
     await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<folderReport folder="Contacts-MM-1" mode="notify"/>' })
     await card(page, 'Nora Nyberg').waitFor({ timeout: WAIT_MS })
 
+    // The page's clock is held from the choice of an option until the books have been
+    // reloaded after the move, so the reload always falls between the choice and its write.
+    await pauseClock(page)
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    await card(page, 'Carla').getByText('Acme & Co').waitFor({ timeout: WAIT_MS })
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+
     await folderButton(page, 'Contacts').locator('xpath=..').getByRole('button', { name: 'Expand' }).click()
     await card(page, 'Alma Ames').dragTo(folderButton(page, 'Contacts/Friends'))
     await card(page, 'Alma Ames').waitFor({ state: 'detached', timeout: WAIT_MS })
     await eventually(async () => (await serverMailbox('Contacts/Friends')).messages?.some((message) => message.subject === 'Alma Ames'), 'the card in the other book')
     assert.ok(!(await serverMailbox('Contacts')).messages.some((message) => message.subject === 'Alma Ames'), 'and no longer in the first')
-
-    await page.getByRole('button', { name: 'Card Display Settings' }).click()
-    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    // The moved card is counted in its new book once the books have been reloaded.
+    await folderButton(page, 'Contacts/Friends').getByText('1', { exact: true }).waitFor({ timeout: WAIT_MS })
     await card(page, 'Carla').getByText('Acme & Co').waitFor({ timeout: WAIT_MS })
+
+    assert.ok(!(await sim.log()).some((entry) => entry.body?.includes('<prefsStore')), 'nothing written while the clock is held')
+    await page.clock.resume()
     const stored = await eventually(
       async () => (await sim.log()).find((entry) => entry.body?.includes('<prefsStore') && entry.body.includes('VadsContactsCardPrefs')),
       'the options written to the account',
     )
     assert.match(stored.body, /&quot;showOrganization&quot;:true|"showOrganization":true/)
     assert.deepEqual(browser.alerts, [])
+  })
+
+  it('searches the directory with an escaped filter and shows the presence of accounts that are no buddies', async () => {
+    const page = await openContacts({
+      users: [{ userName: BOB, password: 'pw', realName: 'Bob Brandt', im: { presence: 'away' } }],
+    })
+    await sim.control('POST', '/__sim/config', { directory: [{ dn: 'cn=Dora Dahl,o=example', cn: 'Dora Dahl', mail: 'dora@example.test' }] })
+    await folderButton(page, '$directory:$domain$$').click()
+    await card(page, 'Dora Dahl').waitFor()
+    // One look-up for the addresses no buddy covers; an address the server does not know shows nothing.
+    await card(page, 'Bob Brandt').locator('[data-presence-icon=away]').waitFor()
+    assert.equal(await card(page, 'Dora Dahl').locator('[data-presence-icon]').count(), 0)
+    const presenceLookups = async () => (await sim.log()).filter((entry) => entry.path === '/sessionadmin.tvlq').map((entry) => new URLSearchParams(entry.body))
+    const [lookup] = await presenceLookups()
+    assert.equal(lookup.get('op'), 'getAccountPresence')
+    assert.deepEqual(JSON.parse(lookup.get('param')).sort(), [ANNA, BOB, 'dora@example.test'])
+
+    const directoryRequests = async () => (await requestTags('listDirectory')).map((request) => request.match(/filter="([^"]*)"/)?.[1] ?? null)
+    const search = page.getByRole('textbox', { name: 'Search directory (2+ chars)...' })
+    const cases = [
+      ['b', null, ['Anna Berg', 'Bob Brandt']],
+      ['br', '(|(cn=*br*)(mail=*br*)(uid=*br*))', ['Bob Brandt']],
+      ['b*)', '(|(cn=*b\\*\\)*)(mail=*b\\*\\)*)(uid=*b\\*\\)*))', []],
+    ]
+    for (const [query, filter, names] of cases) {
+      const before = (await directoryRequests()).length
+      await search.fill(query)
+      await eventually(async () => (await directoryRequests()).length > before, `the directory asked for "${query}"`)
+      assert.equal((await directoryRequests()).at(-1), filter, `the filter sent for "${query}"`)
+      await eventually(async () => !(await page.locator('[data-contacts-empty]').getByText('Loading contacts...').count()), 'the search answered')
+      assert.deepEqual(await page.locator('[data-contact-card] [data-card-name]').allInnerTexts(), names, `the cards for "${query}"`)
+    }
+    assert.equal(await page.getByRole('alert').count(), 0, 'the server took every filter')
+    assert.equal((await presenceLookups()).length, 1, 'known addresses are not looked up again')
+  })
+
+  it("adds a card dropped on a group's members once", async () => {
+    const page = await openContacts()
+    await card(page, 'Team Alpha').click()
+    const pane = page.locator('[data-group-editor]')
+    await eventually(async () => (await pane.getByRole('textbox', { name: 'Email 1' }).inputValue()) === 'alma@example.test', 'the members read with the card')
+    await card(page, 'Carla').dragTo(pane.locator('[data-group-members]'))
+    await card(page, 'Alma Ames').dragTo(pane.locator('[data-group-members]'))
+    const emails = () => pane.locator('[data-group-member] input[aria-label^="Email"]').evaluateAll((fields) => fields.map((field) => field.value))
+    assert.deepEqual(await emails(), ['alma@example.test', 'carla@home.example'], 'an address already a member is not added twice')
+    assert.equal(await pane.getByRole('textbox', { name: 'Name 2' }).inputValue(), 'Carla Maria Diaz')
+    await pane.getByRole('button', { name: 'Save Changes' }).click()
+    const saved = await eventually(async () => (await appendRequests()).find((request) => request.includes('replacesUID="3"')), 'the replaced group')
+    assert.match(saved, /<MEMBER CN="Alma Ames"><VALUE>alma@example.test<\/VALUE><\/MEMBER><MEMBER CN="Carla Maria Diaz"><VALUE>carla@home.example<\/VALUE><\/MEMBER>/)
+  })
+
+  it('fills the cards from the contacts index: every address and number, group members, and search over them', async () => {
+    const index = await contactsIndexFile([
+      { mailbox: 'Contacts', uid: '1', fullName: 'Alma Ames', emails: 'alma@example.test, alma@home.example', phones: '+49 30 111, +49 30 222', department: 'Sales' },
+      { mailbox: 'Contacts', uid: '3', type: 'group', fullName: 'Team Alpha', members: 'Alma Ames <alma@example.test>, bo@example.test' },
+      { mailbox: 'Contacts/Friends', uid: '1', fullName: 'Someone Else', emails: 'else@example.test, more@example.test' },
+    ])
+    const page = await openContacts({
+      prefs: { VadsContactsCardPrefs: JSON.stringify({ showAllEmails: true, showAllPhones: true }) },
+      files: { 'private/index/contacts.db': index },
+    })
+    await card(page, 'Alma Ames').getByText('alma@home.example').waitFor()
+    assert.match(await card(page, 'Alma Ames').innerText(), /\+49 30 111[\s\S]*\+49 30 222/)
+    assert.match(await card(page, 'Team Alpha').innerText(), /2 members/)
+    assert.doesNotMatch(await card(page, 'Alma Ames').innerText(), /else@example.test/, 'rows of another book stay with it')
+
+    await page.getByRole('textbox', { name: 'Search contacts...' }).fill('home.example')
+    await eventually(async () => (await page.locator('[data-contact-card]').count()) === 2, 'the search over the filled-in addresses')
+    assert.deepEqual(await page.locator('[data-contact-card] [data-card-name]').allInnerTexts(), ['Alma Ames', 'Carla Maria Diaz'])
   })
 
   it('creates, renames and deletes a sub-book', async () => {

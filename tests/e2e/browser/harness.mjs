@@ -73,7 +73,7 @@ export async function startSimulator() {
 }
 
 /** A browser with a profile of its own; close() removes the profile. */
-export async function openBrowser({ colorScheme = 'light', viewport = { width: 1280, height: 800 } } = {}) {
+export async function openBrowser({ colorScheme = 'light', viewport = { width: 1280, height: 800 }, timezoneId } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tervalo-e2e-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -81,6 +81,8 @@ export async function openBrowser({ colorScheme = 'light', viewport = { width: 1
     args: CHROMIUM_ARGS,
     colorScheme,
     viewport,
+    // The machine's zone as the page sees it (e.g. "Asia/Tokyo"); the host's own when not given.
+    timezoneId,
   })
   const page = context.pages()[0] ?? (await context.newPage())
   const problems = []

@@ -5,7 +5,8 @@
 //
 // A test seeds events on a mailbox's description ({events: [...]}):
 //   {uid, summary, dtStart, dtEnd, allDay?, rrule?, location?, description?, status?,
-//    organizer?, attendees?: [{email, partstat?, name?}], exdates?: [], sequence?}
+//    organizer?, attendees?: [{email, partstat?, name?}], exdates?: [], sequence?,
+//    files?: [{name, type?, subtype?, content}]}   (files stored with the event, see eventParts.mjs)
 // Dates are the server's date texts; `organizer` and attendee e-mails are addresses.
 import { el, escapeXml, parseXml, serialize } from './xml.mjs'
 
@@ -14,7 +15,10 @@ export function itemsOf(mailbox) {
   if (!mailbox.calendarItems) {
     mailbox.calendarItems = new Map()
     mailbox.nextItemId = 1
-    for (const spec of mailbox.eventSpecs ?? []) storeSeries(mailbox, veventFromSpec(spec))
+    for (const spec of mailbox.eventSpecs ?? []) {
+      const item = storeSeries(mailbox, veventFromSpec(spec))
+      if (spec.files) item.files = spec.files
+    }
   }
   return mailbox.calendarItems
 }

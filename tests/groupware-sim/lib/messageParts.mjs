@@ -8,6 +8,7 @@ import { send } from './http.mjs'
 import { holdsRight, resolveMailbox } from './mailboxAccess.mjs'
 import { attr, parseXml } from './xml.mjs'
 import { findSession } from './state.mjs'
+import { handleEventPart } from './eventParts.mjs'
 
 function findPart(element, partId) {
   if (element.name === 'MIME' && attr(element, 'partID') === partId) return element
@@ -33,6 +34,7 @@ export function handleMessagePart(state, req, res, urlID, rest) {
   const source = /^([^/]+)\/(\d+)-P\.txt$/.exec(rest)
   const whole = /^([^/]+)\/(\d+)\/$/.exec(rest)
   const match = part ?? source ?? whole
+  if (!match && handleEventPart(state, session, req, res, rest)) return
   if (!match) return send(req, res, 404, 'Not found', 'text/plain')
   let path
   try {

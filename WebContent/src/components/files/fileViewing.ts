@@ -1,4 +1,4 @@
-// Showing and downloading a file of the storage (the files view's and a task's):
+// Showing and downloading a file of the storage (the files view's, an event's or a task's):
 // with a desktop program where the host has one, else in a new browser window.
 import { getDownloadUrl } from '../../services/files'
 import { browserViewType, openUrlNatively, typeForFileName } from '../../services/files/openWithProgram'

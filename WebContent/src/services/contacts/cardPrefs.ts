@@ -1,7 +1,6 @@
 // The card display options, kept in the account preference
 // VadsContactsCardPrefs as JSON text.
-import { getPrefs, xmlEscape } from '../core/prefs'
-import { getTARNELClient } from '../core/tarnel'
+import { getPrefs } from '../core/prefs'
 import { DEFAULT_CARD_PREFS, type ContactCardPrefs } from './contactRecords'
 
 export const CARD_PREFS_NAME = 'VadsContactsCardPrefs'
@@ -23,7 +22,7 @@ export function readCardPrefs(): ContactCardPrefs {
   }
 }
 
-export async function writeCardPrefs(prefs: ContactCardPrefs): Promise<void> {
-  const body = '<' + CARD_PREFS_NAME + '>' + xmlEscape(JSON.stringify(prefs)) + '</' + CARD_PREFS_NAME + '>'
-  await getTARNELClient().request('prefsStore', { body })
+/** The preference's text for the options: their JSON. */
+export function cardPrefsText(prefs: ContactCardPrefs): string {
+  return JSON.stringify(prefs)
 }

@@ -23,6 +23,7 @@ import { registerRequest } from '../sync.mjs'
 import { SimError, queueUserEvent } from '../state.mjs'
 import { attr, el, escapeXml, serialize } from '../xml.mjs'
 import { openCalendarOf, registerCalendarRequest } from './calendars.mjs'
+import { eventFileParts } from '../eventParts.mjs'
 
 const PARTSTATS = ['ACCEPTED', 'TENTATIVE', 'DECLINED']
 
@@ -94,7 +95,8 @@ registerCalendarRequest('calendarRead', (ctx, request) => {
   const item = itemById(mailbox, requiredAttr(request, 'UID'))
   if (!item) throw new SimError(`Event ${attr(request, 'UID')} not found`, 543)
   const part = el('MIME', { type: 'text', subtype: 'calendar', partID: '1' }, [iCalendarOf('PUBLISH', item.series)])
-  return [el('calendarItem', { UID: item.id }, [el('EMail', {}, [el('MIME', { type: 'multipart', subtype: 'mixed' }, [part])])])]
+  const files = eventFileParts(item).map((attrs) => el('MIME', attrs))
+  return [el('calendarItem', { UID: item.id }, [el('EMail', {}, [el('MIME', { type: 'multipart', subtype: 'mixed' }, [part, ...files])])])]
 })
 
 registerCalendarRequest('calendarPublish', (ctx, request) => {

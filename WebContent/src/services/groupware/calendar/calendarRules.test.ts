@@ -54,6 +54,8 @@ describe('event dates', () => {
     expect(local.summary).toBe('Call')
     const floating = { dtStart: '20261215T100000', dtEnd: '20261215T110000' }
     expect(withLocalTimes(floating, { _tagName: 'vevent', _children: [{ _tagName: 'dtstart', _text: '20261215T100000' }] })).toEqual(floating)
+    const vtodo = { _tagName: 'vtodo', _children: [{ _tagName: 'due', TZID: 'Asia/Tokyo', _text: '20261215T090000' }] }
+    expect(parseEventDate(withLocalTimes({ due: '20261215T090000' }, vtodo).due!).getTime()).toBe(Date.UTC(2026, 11, 15))
   })
 
   it('gives an all-day event the grid end after its last day and takes a grid move back', () => {

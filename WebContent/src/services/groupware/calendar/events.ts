@@ -3,7 +3,7 @@
 import { buildICalXml, parseFullEvent, parseListedEvent, type CalendarEvent } from '../../core/engine/calendar'
 import { withLocalTimes } from './zonedTimes'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
-import { withCalendarSession } from '../calendarSessions'
+import { openCalendar, withCalendarSession } from '../calendarSessions'
 
 const READ_SIZE_LIMIT = '10000000'
 
@@ -51,23 +51,28 @@ export function findCalendarEvents(mailbox: string, search: EventSearch = {}): P
   })
 }
 
-const VEVENT_HOLDERS = ['EMail', 'MIME', 'iCalendar', 'vCalendar', 'vevent']
+const COMPONENT_HOLDERS = ['EMail', 'MIME', 'iCalendar', 'vCalendar', 'vevent']
 
-/** The vevent of an answer element: itself, one of its children (depth first), or one held under an attribute. */
-export function findVevent(element: TARNELElement): TARNELElement | null {
-  if (element._tagName === 'vevent') return element
+/** The first component of the given kind in an answer element: itself, one of its children (depth first), or one held under an attribute. */
+function findComponent(element: TARNELElement, kinds: readonly string[]): TARNELElement | null {
+  if (kinds.includes(element._tagName)) return element
   for (const child of element._children ?? []) {
-    const found = findVevent(child)
+    const found = findComponent(child, kinds)
     if (found) return found
   }
-  for (const key of VEVENT_HOLDERS) {
+  for (const key of COMPONENT_HOLDERS) {
     const held = element[key]
     if (held && typeof held === 'object' && !Array.isArray(held)) {
-      const found = findVevent(held as TARNELElement)
+      const found = findComponent(held as TARNELElement, kinds)
       if (found) return found
     }
   }
   return null
+}
+
+/** The vevent of an answer element. */
+export function findVevent(element: TARNELElement): TARNELElement | null {
+  return findComponent(element, ['vevent'])
 }
 
 function lowerCaseAttribute(element: TARNELElement, name: string): string | undefined {
@@ -75,6 +80,19 @@ function lowerCaseAttribute(element: TARNELElement, name: string): string | unde
     if (key.toLowerCase() === name && typeof value === 'string') return value
   }
   return undefined
+}
+
+/**
+ * An invitation or task request read from a message, its times in local time: a
+ * time the sender wrote in a named zone is shown as the local time of the same
+ * instant, as the calendar shows the event once it is filed.
+ */
+export function requestInLocalTime<T extends { dtStart?: string; dtEnd?: string; due?: string }>(request: T, answer: readonly TARNELElement[]): T {
+  for (const element of answer) {
+    const component = findComponent(element, ['vevent', 'vtodo'])
+    if (component) return withLocalTimes(request, component)
+  }
+  return request
 }
 
 /** The files stored with an event: every leaf part but its calendar text and the server's own data. */
@@ -117,6 +135,29 @@ export function readCalendarEvent(mailbox: string, itemUID: string): Promise<Sto
     }
     return null
   })
+}
+
+/**
+ * The session URL of a file stored with an event: it names the calendar's
+ * session, so the session is opened (or the open one taken) first. The session
+ * name holds the calendar's path, which may have "/" or spaces: it is encoded
+ * as one segment like the mailbox of a message part.
+ */
+export async function eventAttachmentUrl(mailbox: string, itemUID: string, attachment: EventAttachmentRef): Promise<string> {
+  const calendar = await openCalendar(mailbox)
+  const client = getTARNELClient()
+  const base = client.getBaseUrl().replace(/\/$/, '') + '/Session/' + client.getSessionId()
+  return (
+    base +
+    '/MIME/' +
+    encodeURIComponent(calendar) +
+    '/' +
+    encodeURIComponent(itemUID) +
+    '-' +
+    attachment.partId +
+    '-B/' +
+    encodeURIComponent(attachment.name)
+  )
 }
 
 /** Stores the event (new or changed) and answers its UID; attendees get requests when asked. */

@@ -6,8 +6,7 @@ import { extractCalendarRequest, getFolderHandle, uidListBody, type ICalendarReq
 import { serializeXmlNode } from '../../core/engine/protocol'
 import { getTARNELClient, xmlEscape, type TARNELElement } from '../../core/tarnel'
 import { withCalendarSession, withTaskSession } from '../calendarSessions'
-import { findVevent } from './events'
-import { withLocalTimes } from './zonedTimes'
+import { requestInLocalTime } from './events'
 
 /** How many of the newest INBOX messages a scan reads. */
 export const SCAN_DEPTH = 15
@@ -61,7 +60,7 @@ export async function scanInbox(handle: string, type: 'vevent' | 'vtodo', known:
       }
       const read = extractCalendarRequest(answer)
       if (!read || read.type !== type || !read.uid || known.has(read.uid)) continue
-      const request = withLocalTimes(read, answer.map(findVevent).find((vevent) => vevent !== null) ?? null)
+      const request = requestInLocalTime(read, answer)
       const entry: Carriers = found.get(request.uid) ?? { uids: [], byUid: new Map() }
       entry.uids.push(uid)
       entry.byUid.set(uid, { request, sender: fromAddress(answer) })

@@ -63,13 +63,15 @@ function zoneOf(element: TARNELElement | undefined): string {
 
 const child = (vevent: TARNELElement, name: string) => vevent._children?.find((entry) => entry._tagName.toLowerCase() === name)
 
-/** The record with its start and end turned into local time where the vevent names their zone. */
-export function withLocalTimes<T extends { dtStart?: string; dtEnd?: string }>(record: T, vevent: TARNELElement | null): T {
-  if (!vevent) return record
+/** The record with its start, end and due time turned into local time where the vevent or vtodo names their zone. */
+export function withLocalTimes<T extends { dtStart?: string; dtEnd?: string; due?: string }>(record: T, component: TARNELElement | null): T {
+  if (!component) return record
   const local = { ...record }
-  const start = zoneOf(child(vevent, 'dtstart'))
-  const end = zoneOf(child(vevent, 'dtend')) || start
+  const start = zoneOf(child(component, 'dtstart'))
+  const end = zoneOf(child(component, 'dtend')) || start
+  const due = zoneOf(child(component, 'due'))
   if (local.dtStart && start) local.dtStart = zonedTimeToLocal(local.dtStart, start)
   if (local.dtEnd && end) local.dtEnd = zonedTimeToLocal(local.dtEnd, end)
+  if (local.due && due) local.due = zonedTimeToLocal(local.due, due)
   return local
 }

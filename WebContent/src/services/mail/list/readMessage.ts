@@ -1,6 +1,7 @@
 // Reading one whole message, with what it says about S/MIME.
 import { extractICalendarRequest, parseFullEmail, reviveEmailDate } from '../../core/engine/mail'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
+import { requestInLocalTime } from '../../groupware/calendar/events'
 import { getFolderHandle } from './folders'
 import type { FullMessage, ICalendarRequest, SmimeInfo } from './types'
 
@@ -44,6 +45,7 @@ export function parseFullMessage(data: TARNELElement[], mailbox: string, uid: st
   )
   const smime = readSmime(data)
   if (smime) message.smime = smime
+  if (message.iCalendarRequest) message.iCalendarRequest = requestInLocalTime(message.iCalendarRequest, data)
   return message
 }
 
