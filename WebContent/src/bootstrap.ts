@@ -6,6 +6,7 @@ import App from './App.vue'
 import { $t, saveLocale, setLocale } from './i18n'
 import { initI18n } from './i18n/setup'
 import { invokeNative, isNativeShellHost } from './platform/host'
+import { reportPageErrors } from './platform/pageErrors'
 import { createAppRouter } from './router'
 import { registerApplicationResets } from './services/core/applicationResets'
 import type * as MailConsoleHooks from './services/mail/mailConsoleHooks'
@@ -78,6 +79,7 @@ export async function mountApplication(selector = '#app'): Promise<VueApp> {
   await initEngine()
   await restoreRememberedPassword()
   const app = createApp(App)
+  reportPageErrors(app)
   app.use(createPinia())
   app.use(createAppRouter())
   app.config.globalProperties.$t = $t
