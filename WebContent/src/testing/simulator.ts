@@ -71,6 +71,10 @@ export interface Simulator {
     signed: boolean
     encrypted: boolean
   }[]
+  /** The HTTP requests the server made for a user through retrieveURL, in order. */
+  retrievals(
+    userName: string,
+  ): { url: string; timeout: number | null; method: string; contentType: string | null; body: string | null; headers: Record<string, string> }[]
   /** A PFX file (Base64) with a new certificate and key for the address, opened by the password. */
   smimePfx(address: string, password: string): string
   smimeState(userName: string): { certificate: boolean; unlocked: boolean; storagePassword: string | null }

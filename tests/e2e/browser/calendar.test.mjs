@@ -3,26 +3,10 @@
 // occurrence and the whole series), all-day events, deleting, and invitations
 // answered by a second user in another browser.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-let browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  browsers = []
-})
-afterEach(async () => {
-  for (const browser of browsers) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const pad = (n) => String(n).padStart(2, '0')
 const day = (date) => `${date.getFullYear()}${pad(date.getMonth() + 1)}${pad(date.getDate())}`
@@ -45,7 +29,6 @@ function calendars(events = {}) {
 
 async function openCalendar(userName, { events, viewport = { width: 1920, height: 1000 }, prefs } = {}) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   await sim.addUser({ userName, password: 'pw', realName: userName.split('@')[0], mailboxes: calendars(events), prefs })
   await signIn(browser.page, sim, { userName, password: 'pw', route: '/calendar' })
   await browser.page.locator('[data-component=CalendarGrid] .fc').waitFor({ timeout: WAIT_MS })
@@ -54,16 +37,6 @@ async function openCalendar(userName, { events, viewport = { width: 1920, height
 
 const gridEvent = (page, title) => page.locator('[data-component=CalendarGrid] .fc-event', { hasText: title })
 const storedEvents = async (userName, path = 'Calendar') => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(userName)}&path=${path}`)).events
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 describe('the calendar view', () => {
   it('shows the events of two calendars in their colours in the month, week and day views', async () => {
@@ -260,7 +233,6 @@ describe('invitations', () => {
 
   it('are answered from the message viewer', async () => {
     const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
-    browsers.push(browser)
     const page = browser.page
     await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [invitationMail({ from: ANNA, method: 'REQUEST', summary: 'Offsite', uid: 'offsite@x', attendee: BOB })] } })
     await signIn(page, sim, { userName: BOB, password: 'pw' })
@@ -295,7 +267,6 @@ describe('invitation times written in a named zone', () => {
   for (const timezoneId of ['America/Los_Angeles', 'Asia/Tokyo']) {
     it(`are shown at the local time of the same instant in ${timezoneId}, in the pop-up and the message`, async () => {
       const browser = await openBrowser({ viewport: { width: 1280, height: 800 }, timezoneId })
-      browsers.push(browser)
       const page = browser.page
       await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [zonedInvitation] } })
       await signIn(page, sim, { userName: BOB, password: 'pw' })

@@ -1,25 +1,11 @@
 // The reading pane in a browser against the simulated server: plain, HTML and hostile
 // messages, an attached message, the mark-read delay, attachments and redirecting.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS as WAIT } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
-
-const WAIT = 15000
 
 const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
 const part = (type, subtype, partId, text, attrs = '') => `<MIME type="${type}" subtype="${subtype}" partID="${partId}"${attrs}>${xml(text)}</MIME>`
@@ -88,16 +74,6 @@ const row = (page, subject) => page.locator('[data-message-row]', { has: page.ge
 const viewer = (page) => page.locator('[data-component=EmailViewer]')
 const frameText = (page) => page.frameLocator('[data-component=EmailViewer] iframe').locator('body')
 const serverFlags = async (subject) => (await sim.control('GET', '/__sim/mailbox?user=anna&path=INBOX')).messages.find((m) => m.subject === subject)?.flags
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 async function open(page, subject) {
   await row(page, subject).click()
@@ -168,6 +144,36 @@ describe('the message viewer', () => {
     const { readFile } = await import('node:fs/promises')
     assert.equal(await readFile(await download.path(), 'utf8'), 'line one\nline two\n')
   })
+
+  // The body's frame is as tall as the room it gets: the attachments must not end up below it,
+  // out of sight, however long the message.
+  const LONG_LETTER = {
+    from: 'Nina <nina@example.test>',
+    subject: 'Long letter',
+    date: '20260106T090000',
+    mime: `<MIME type="multipart" subtype="mixed">${part('text', 'plain', '1', Array.from({ length: 80 }, (_, n) => `Line ${n + 1} of the letter`).join('\n'))}${part('text', 'plain', '2', '', ' disposition="attachment" Disposition-filename="notes.txt" estimatedSize="2048"')}</MIME>`,
+  }
+  for (const viewport of [
+    { width: 1024, height: 768 },
+    { width: 1920, height: 900 },
+  ]) {
+    it(`keeps the subject and the attachments of a long message in sight at ${viewport.width} px`, async () => {
+      const page = await openInbox({ delay: -1, viewport, messages: [LONG_LETTER] })
+      await open(page, 'Long letter')
+      await frameText(page).getByText('Line 80 of the letter').waitFor({ state: 'attached', timeout: WAIT })
+      await viewer(page).locator('[data-attachment="notes.txt"]').getByRole('button', { name: 'Download' }).waitFor()
+      const placed = await page.evaluate(() => {
+        const pane = document.querySelector('[data-component=EmailViewer]').getBoundingClientRect()
+        const inPane = (selector) => {
+          const box = document.querySelector(`[data-component=EmailViewer] ${selector}`).getBoundingClientRect()
+          return box.top >= pane.top && box.bottom <= Math.min(pane.bottom, window.innerHeight) && box.height > 0
+        }
+        return { subject: inPane('[data-field=subject]'), body: inPane('iframe'), attachment: inPane('[data-attachment="notes.txt"]') }
+      })
+      await screenshot(page, `viewer-attachments-${viewport.width}`)
+      assert.deepEqual(placed, { subject: true, body: true, attachment: true })
+    })
+  }
 
   for (const [delay, expectRead] of [
     [-1, false],
@@ -307,6 +313,10 @@ describe('conversations and full screen', () => {
     const overlay = page.locator('[data-full-screen-viewer]')
     await overlay.waitFor({ timeout: WAIT })
     assert.equal((await overlay.locator('[data-position]').textContent()).trim(), '3 / 5')
+    const toolbar = overlay.getByRole('toolbar')
+    const names = await toolbar.getByRole('button').evaluateAll((all) => all.map((button) => button.getAttribute('aria-label') || button.textContent.trim()))
+    assert.deepEqual(names, ['Close (Esc)', 'Reply', 'Reply All', 'Forward', 'Print', 'Star', 'Archive', 'Delete', 'Previous email', 'Next email'])
+    assert.equal(await toolbar.getByRole('button', { name: 'Archive' }).isDisabled(), true, 'archiving has no action')
     // Full screen types a part by its name: the HTML page opens as text, nothing of it runs.
     const popup = page.waitForEvent('popup')
     await overlay.locator('[data-attachment="page.html"]').getByRole('button', { name: 'View', exact: true }).click()

@@ -11,10 +11,12 @@ function wopi(sim, urlID, query, init) {
   return fetch(`${sim.url}/Session/${urlID}/wopi.tvlq?${new URLSearchParams(query)}`, init)
 }
 
+const AS_JSON = 'timeout="5" Content-Type="application" Content-Subtype="json"'
+
 /** The bridge's answer to a retrieveURL the page sends through the server: {responseCode, body}. */
-async function throughServer(sim, urlID, path, value) {
+async function throughServer(sim, urlID, path, value, attrs = AS_JSON) {
   const body = JSON.stringify(value).replace(/&/g, '&amp;').replace(/</g, '&lt;')
-  const { text } = await post(sim, urlID, `<TARNEL><retrieveURL url="${sim.editorUrl}${path}" id="1"><body>${body}</body></retrieveURL></TARNEL>`)
+  const { text } = await post(sim, urlID, `<TARNEL><retrieveURL url="${sim.editorUrl}${path}" ${attrs} id="1"><body>${body}</body></retrieveURL></TARNEL>`)
   const code = Number(/responseCode="(\d+)"/.exec(text)?.[1])
   const base64 = /<base64>([^<]*)<\/base64>/.exec(text)?.[1] ?? ''
   return { responseCode: code, body: JSON.parse(Buffer.from(base64, 'base64').toString('utf8')) }
@@ -151,6 +153,18 @@ describe('the document bridge and the stand-in editor', () => {
     assert.match(pdf, /^%PDF-1\.4/)
     assert.match(pdf, /\(Quarterly \\\(draft\\\)\) Tj/)
   })
+
+  for (const [what, attrs, answer] of [
+    ['without a media type', 'timeout="15"', [415, 'Unsupported content type']],
+    ['as text', 'timeout="15" Content-Type="text" Content-Subtype="plain"', [415, 'Unsupported content type']],
+    ['as a fetch', 'timeout="15" method="GET" Content-Type="application" Content-Subtype="json"', [405, 'Method not allowed']],
+  ]) {
+    it(`refuses a page posted ${what}`, async () => {
+      const urlID = await signedIn(sim)
+      const { responseCode, body } = await throughServer(sim, urlID, '/convert-to-pdf', { html: '<title>x</title>' }, attrs)
+      assert.deepEqual([responseCode, body.error], answer)
+    })
+  }
 
   it("sends the application's page with the entry's security headers, which let it frame the editor", async () => {
     const page = await fetch(`${sim.url}/`)

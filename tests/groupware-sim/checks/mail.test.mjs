@@ -54,7 +54,25 @@ describe('mailbox requests', () => {
     assert.match(plain, /<SMIMESignature><x509 subject="ann@x"><subject><cn>Ann<\/cn><\/subject><\/x509><\/SMIMESignature>/)
     const withCertificate = await send('<folderRead folder="INBOX-MM-1" UID="9" x509="base64" totalSizeLimit="100000" id="r3"/>')
     assert.match(withCertificate, /<\/subject><base64>MIIB<\/base64><\/x509>/)
-    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="10" id="r4"/>'), /errorText="Message 10 not found"/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="10" totalSizeLimit="10000000" id="r4"/>'), /errorText="Message 10 not found"/)
+  })
+
+  it('answers part contents up to the read size limit, the structure alone for 0, and refuses a read without a limit', async () => {
+    const mime =
+      '<MIME type="multipart" subtype="mixed"><MIME type="text" subtype="plain" partID="1">12345</MIME>' +
+      '<MIME type="text" subtype="plain" partID="2" disposition="attachment" Disposition-filename="n.txt">67890</MIME></MIME>'
+    const send = await signedIn(sim, { INBOX: [{ uid: 1, subject: 'parts', mime }] })
+    await send('<folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r1"/>')
+    const contents = async (limit) => {
+      const text = await send(`<folderRead folder="INBOX-MM-1" UID="1" totalSizeLimit="${limit}" id="r2"/>`)
+      assert.match(text, /<MIME type="text" subtype="plain" partID="2" disposition="attachment" Disposition-filename="n.txt"/, 'the structure is always there')
+      return [...text.matchAll(/partID="(\d)"[^>]*?(?:\/>|>([^<]*)<\/MIME>)/g)].map(([, part, content]) => `${part}:${content ?? ''}`)
+    }
+    assert.deepEqual(await contents(10000000), ['1:12345', '2:67890'])
+    assert.deepEqual(await contents(9), ['1:12345', '2:'])
+    assert.deepEqual(await contents(0), ['1:', '2:'])
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" id="r3"/>'), /errorText="Parameter totalSizeLimit is missing"/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" totalSizeLimit="-1" id="r4"/>'), /errorText="Invalid totalSizeLimit -1"/)
   })
 
   it('marks, moves, copies, removes and redirects messages', async () => {
@@ -88,8 +106,8 @@ describe('mailbox requests', () => {
     })
     assert.match(await send('<noop id="r1"/><folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r2"/>'), /<response id="r1"\/><response id="r2" errorText="Mailbox is locked" errorNum="500"\/>/)
     assert.match(await send('<folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r3"/>'), /mode="init"/)
-    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" id="r4"/>'), /<folderMessage/)
-    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" x509="base64" id="r5"/>'), /errorText="No certificate" errorNum="550"/)
-    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" x509="base64" id="r6"/>'), /<folderMessage/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" totalSizeLimit="10000000" id="r4"/>'), /<folderMessage/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" x509="base64" totalSizeLimit="100000" id="r5"/>'), /errorText="No certificate" errorNum="550"/)
+    assert.match(await send('<folderRead folder="INBOX-MM-1" UID="1" x509="base64" totalSizeLimit="100000" id="r6"/>'), /<folderMessage/)
   })
 })

@@ -159,6 +159,31 @@ describe('preferences, tasks and server-side HTTP calls', () => {
     assert.match(unknown.text, /errorText="Cannot retrieve http:\/\/elsewhere.test\/"/)
   })
 
+  it('refuses a retrieveURL it could not make, and keeps the form of those it made', async () => {
+    const urlID = await signedIn(sim)
+    sim.configure({ urls: { 'https://bridge.test/convert-to-pdf': { body: '{}' } } })
+    const refusals = [
+      ['', 'Parameter url is missing'],
+      ['url="file:///etc/passwd"', 'Invalid URL file:///etc/passwd'],
+      ['url="https://bridge.test/convert-to-pdf" timeout="soon"', 'Invalid timeout soon'],
+      ['url="https://bridge.test/convert-to-pdf" timeout="0"', 'Invalid timeout 0'],
+      ['url="https://bridge.test/convert-to-pdf" Content-Subtype="json"', 'Parameter Content-Type is missing'],
+    ]
+    for (const [attrs, errorText] of refusals) {
+      const { text } = await post(sim, urlID, `<TARNEL><retrieveURL ${attrs} id="r"/></TARNEL>`)
+      assert.match(text, new RegExp(`errorText="${errorText}"`), attrs)
+    }
+    await post(
+      sim,
+      urlID,
+      '<TARNEL><retrieveURL url="https://bridge.test/convert-to-pdf" timeout="15" Content-Type="application" Content-Subtype="json" id="r">' +
+        '<body>{"html":"&lt;b&gt;A &amp; B&lt;/b&gt;"}</body><supplFields><field name="X-Trace">7</field></supplFields></retrieveURL></TARNEL>',
+    )
+    assert.deepEqual(sim.retrievals('anna'), [
+      { url: 'https://bridge.test/convert-to-pdf', timeout: 15, method: 'POST', contentType: 'application/json', body: '{"html":"<b>A & B</b>"}', headers: { 'X-Trace': '7' } },
+    ])
+  })
+
   it('remembers which folders a client closed, in order', async () => {
     const urlID = await signedIn(sim)
     await post(sim, urlID, '<TARNEL><folderClose folder="INBOX-MM-1" id="req_1"/><folderClose folder="Drafts-MM-1" id="req_2"/></TARNEL>')

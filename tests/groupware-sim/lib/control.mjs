@@ -20,6 +20,7 @@
 //   POST   /__sim/acl            {user, path, pattern, rights}  sets one entry as the owner would ("" removes it)
 //   GET    /__sim/subscriptions?user=U    {mailboxes, files} the user subscribed to
 //   GET    /__sim/submitted?user=U        the messages the user submitted [{to, subject, xml, attachments, targetMailbox}]
+//   GET    /__sim/retrievals?user=U       the HTTP requests the server made for the user [{url, timeout, method, contentType, body, headers}]
 //   GET    /__sim/im?user=U               the user's roster, pending requests, presence and sent messages
 //   POST   /__sim/sessions/<id>/end {status?}
 //   GET    /__sim/sessions       the sessions as JSON
@@ -109,6 +110,7 @@ export async function handleControl(sim, req, res, pathname, query) {
     if (route === 'GET /__sim/im') return sendJson(req, res, 200, sim.im(query.get('user') ?? ''))
     if (route === 'GET /__sim/smimePfx') return sendJson(req, res, 200, { base64: sim.smimePfx(query.get('address') ?? '', query.get('password') ?? '') })
     if (route === 'GET /__sim/smime') return sendJson(req, res, 200, sim.smimeState(query.get('user') ?? ''))
+    if (route === 'GET /__sim/retrievals') return sendJson(req, res, 200, sim.retrievals(query.get('user') ?? ''))
     if (route === 'GET /__sim/submitted') return sendJson(req, res, 200, sim.submitted(query.get('user') ?? ''))
     if (route === 'GET /__sim/sessions') return sendJson(req, res, 200, sim.sessions())
     if (route === 'GET /__sim/log') return sendJson(req, res, 200, sim.log)

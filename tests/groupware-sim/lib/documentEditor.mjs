@@ -79,11 +79,17 @@ export function textPdf(line) {
   return Buffer.from(pdf, 'latin1')
 }
 
-/** The bridge's answer to a request the server makes for the page, or null when the URL is not the bridge's. */
-export function bridgeAnswer(state, bridgeOrigin, url, body) {
+/**
+ * The bridge's answer to a request the server makes for the page ({url, method, contentType, body}),
+ * or null when the URL is not the bridge's. Its three routes take JSON posted as JSON only.
+ */
+export function bridgeAnswer(state, bridgeOrigin, { url, method, contentType, body }) {
   if (!bridgeOrigin || !url.startsWith(bridgeOrigin + '/')) return null
   const bridge = bridgeOf(state)
   const path = url.slice(bridgeOrigin.length)
+  if (!['/register', '/unregister', '/convert-to-pdf'].includes(path)) return json(404, { error: 'Not found' })
+  if (method !== 'POST') return json(405, { error: 'Method not allowed' })
+  if (contentType !== 'application/json') return json(415, { error: 'Unsupported content type' })
   const request = parseJson(body ?? '')
   if (path === '/register') {
     const user = state.users.get(request?.username ?? '')
@@ -104,12 +110,10 @@ export function bridgeAnswer(state, bridgeOrigin, url, body) {
     }
     return json(200, {})
   }
-  if (path === '/convert-to-pdf') {
-    if (typeof request?.html !== 'string') return json(400, { error: 'No HTML given' })
-    const title = /<title>([^<]*)<\/title>/i.exec(request.html)?.[1] ?? 'Document'
-    return json(200, { pdf: textPdf(title).toString('base64') })
-  }
-  return json(404, { error: 'Not found' })
+  // "/convert-to-pdf"
+  if (typeof request?.html !== 'string') return json(400, { error: 'No HTML given' })
+  const title = /<title>([^<]*)<\/title>/i.exec(request.html)?.[1] ?? 'Document'
+  return json(200, { pdf: textPdf(title).toString('base64') })
 }
 
 async function forwardWopi(state, serverUrl, req, res, url) {

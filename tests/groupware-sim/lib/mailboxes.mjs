@@ -208,7 +208,21 @@ function signatureElement(smime, withCertificate) {
 }
 
 /** The full message as a read answers it; a contact's card stands inside its MIME part. */
-export function messageElement(handle, message, { withCertificate = false, decrypt = false } = {}) {
+/**
+ * The parts' contents fill the answer in order up to `sizeLimit` bytes; a part whose content
+ * would pass it comes without its content, so a limit of 0 answers the structure alone.
+ */
+function withinSizeLimit(element, sizeLimit, used = { bytes: 0 }) {
+  let text = element.text
+  if (element.name === 'MIME' && text) {
+    const bytes = Buffer.byteLength(text, 'utf8')
+    if (used.bytes + bytes > sizeLimit) text = ''
+    else used.bytes += bytes
+  }
+  return { ...element, text, children: element.children.map((child) => withinSizeLimit(child, sizeLimit, used)) }
+}
+
+export function messageElement(handle, message, { withCertificate = false, decrypt = false, sizeLimit = Infinity } = {}) {
   if (message.vcard) {
     const mime = el('MIME', { type: 'text', subtype: 'xml', partID: '1' }, [el('EMPart', {}, [message.vcard])])
     return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [el('Subject', {}, message.subject), mime])])
@@ -221,7 +235,7 @@ export function messageElement(handle, message, { withCertificate = false, decry
     el('Date', {}, message.date),
     el('Message-ID', {}, `<${message.uid}@sim.example>`),
   ]
-  const parts = [parseXml(decrypt && message.decrypted ? message.decrypted : message.mime)]
+  const parts = [withinSizeLimit(parseXml(decrypt && message.decrypted ? message.decrypted : message.mime), sizeLimit)]
   if (message.smime) parts.push(signatureElement(message.smime, withCertificate))
   return el('folderMessage', { folder: handle, UID: message.uid, SIZE: message.size }, [el('EMail', {}, [...headers, ...parts])])
 }

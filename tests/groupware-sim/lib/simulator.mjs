@@ -35,6 +35,7 @@ import { totpCode } from './totp.mjs'
 import { handleUpload } from './uploads.mjs'
 import { handleWopi } from './wopiHost.mjs'
 import { handleCertificateExport } from './areas/smime.mjs'
+import { retrievalsOf } from './areas/retrieveURL.mjs'
 import { issueCertificate, writePfx } from './smimeKeys.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
@@ -188,6 +189,11 @@ export function createSimulator({ distDir = DEFAULT_DIST_DIR } = {}) {
     subscriptions(userName) {
       const user = state.users.get(userName)
       return { mailboxes: [...(user?.mailboxSubscriptions ?? [])], files: [...(user?.fileSubscriptions ?? [])] }
+    },
+    /** The HTTP requests the server made for a user: [{url, timeout, method, contentType, body, headers}]. */
+    retrievals(userName) {
+      const user = state.users.get(userName)
+      return user ? retrievalsOf(user) : []
     },
     /** The messages a user submitted: [{to, subject, xml, attachments: [{uploadId, name, type, base64}], targetMailbox}]. */
     submitted(userName) {

@@ -26,13 +26,22 @@ function targetOf({ user }, request) {
   return target
 }
 
+// How many bytes of part contents a read may answer; 0 asks for the structure alone.
+function sizeLimitOf(request) {
+  const text = attr(request, 'totalSizeLimit')
+  if (text === null) throw new SimError('Parameter totalSizeLimit is missing', 512)
+  if (!/^[0-9]+$/.test(text)) throw new SimError(`Invalid totalSizeLimit ${text}`, 512)
+  return Number(text)
+}
+
 registerRequest('folderRead', (ctx, request) => {
   const { handle, mailbox } = openFolderOf(ctx, request)
+  const sizeLimit = sizeLimitOf(request)
   const uid = Number(attr(request, 'UID'))
   const message = mailbox.messages.get(uid)
   if (!message) throw new SimError(`Message ${attr(request, 'UID') ?? ''} not found`, 543)
   // An encrypted message is read decrypted only while the session holds the unlocked key.
-  return [messageElement(handle, message, { withCertificate: attr(request, 'x509') === 'base64', decrypt: hasActiveKey(ctx.session) })]
+  return [messageElement(handle, message, { withCertificate: attr(request, 'x509') === 'base64', decrypt: hasActiveKey(ctx.session), sizeLimit })]
 })
 
 // "Read"/"Unread" and "Flagged"/"Unflagged" are the server's names for the

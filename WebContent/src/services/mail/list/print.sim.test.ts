@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { setLocale } from '../../../i18n'
 import { initI18n } from '../../../i18n/setup'
-import { useSignedInSimulator } from '../../../testing/signedInSimulator'
+import { USER, useSignedInSimulator } from '../../../testing/signedInSimulator'
 import { buildPrintHtml, exportMessagePdf, pdfFileName } from './print'
 
 const session = useSignedInSimulator()
@@ -70,8 +70,9 @@ describe('the PDF export', () => {
     expect(names).toEqual(['Q3 report_ final _draft_.pdf'])
     expect(blobs[0]!.type).toBe('application/pdf')
     expect(await blobs[0]!.text()).toBe('%PDF-1.4 fake')
-    const [request] = session.requests()
-    expect(request).toMatch(/^<retrieveURL url="https:\/\/bridge\.test\/convert-to-pdf"/)
+    const [sent] = session.sim.retrievals(USER)
+    expect(sent).toMatchObject({ url: 'https://bridge.test/convert-to-pdf', timeout: 15, method: 'POST', contentType: 'application/json' })
+    expect(JSON.parse(sent!.body!)).toEqual({ html: buildPrintHtml({ subject: 'Q3 report: final (draft)' }, '<p>x</p>') })
   })
 
   it.each([
