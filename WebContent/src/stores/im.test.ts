@@ -11,7 +11,7 @@ import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'
 import { useImStore } from './im'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 const BOB = 'bob@example.test'
 
 beforeEach(() => setActivePinia(createPinia()))
@@ -347,6 +347,26 @@ describe('store "im": chats', () => {
     im.deleteChat('c@example.test')
     expect(im.activeChat).toBeNull()
     expect(im.sortedChats.map((chat) => chat.name)).toEqual(['A', 'b'])
+  })
+
+  it('binds the new session of a silent login, keeping the chats, and hears the old client no more', async () => {
+    const first = await signInWithBob()
+    const im = useImStore()
+    await im.initialize()
+    deliver(first, '<readIM peer="bob@example.test"><body>before</body></readIM>')
+
+    const second = await signInAgain()
+    await im.initialize()
+    const sent = requests()
+    expect(sent[0]).toMatch(/^<signalBind clientID="im-\d+" readIM="yes" presence="yes"\/>$/)
+    // The presence store announces the user's own choice in the new session.
+    expect(sent.slice(1)).toEqual(['<rosterList/>'])
+    await im.initialize()
+    expect(requests()).toHaveLength(2)
+
+    deliver(first, '<readIM peer="bob@example.test"><body>stale</body></readIM>')
+    deliver(second, '<readIM peer="bob@example.test"><body>after</body></readIM>')
+    expect(im.chats.get(BOB)?.messages.map((message) => message.body)).toEqual(['before', 'after'])
   })
 
   it('hears nothing and holds nothing after the logout reset', async () => {

@@ -20,7 +20,7 @@ import {
 } from '../services/contacts/chat/history'
 import { errorText } from '../services/core/errorText'
 import { registerReset } from '../services/core/resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
+import { getTARNELClient, type TARNELClient, type TARNELElement } from '../services/core/tarnel'
 
 export interface RosterBuddy {
   jid: string
@@ -247,17 +247,22 @@ export const useImStore = defineStore('im', () => {
   let initializing: Promise<void> | null = null
   // Bumped by reset, so an initialisation still running at logout leaves no trace.
   let generation = 0
+  // The protocol client the handlers and the session's signals belong to. A silent login after a
+  // lost session brings a new client and a new server session, which know neither: they are
+  // bound again there, keeping the chats.
+  let boundClient: TARNELClient | null = null
 
   function initialize(): Promise<void> {
-    if (initialized.value) return Promise.resolve()
-    initializing ??= runInitialize(generation).finally(() => {
+    if (initialized.value && boundClient === getTARNELClient()) return Promise.resolve()
+    initializing ??= runInitialize(generation, !initialized.value).finally(() => {
       initializing = null
     })
     return initializing
   }
 
-  async function runInitialize(started: number): Promise<void> {
+  async function runInitialize(started: number, firstInLogin: boolean): Promise<void> {
     const client = getTARNELClient()
+    boundClient = client
     unsubscribeAll()
     unsubscribers = [
       client.onAsync('readIM', handleReadIM),
@@ -269,15 +274,19 @@ export const useImStore = defineStore('im', () => {
     } catch {
       // without the binding no events arrive, but the roster still loads
     }
-    try {
-      await client.request('presenceSet', { body: '<presence>online</presence><status/>' })
-    } catch {
-      // the presence menu can set it again
+    // In a later session the presence store announces the user's own choice.
+    if (firstInLogin) {
+      try {
+        await client.request('presenceSet', { body: '<presence>online</presence><status/>' })
+      } catch {
+        // the presence menu can set it again
+      }
     }
     if (started !== generation) return
+    // Buddies may have come and gone while no session heard them.
     await loadRoster()
     if (started !== generation) return
-    void loadPastChats()
+    if (firstInLogin) void loadPastChats()
     initialized.value = true
   }
 
@@ -468,6 +477,7 @@ export const useImStore = defineStore('im', () => {
 
   function reset(): void {
     generation += 1
+    boundClient = null
     unsubscribeAll()
     composingTimers.clearAll()
     historyCarries.clear()

@@ -5,7 +5,7 @@ import { runResets } from '../services/core/resetRegistry'
 import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { usePresenceStore } from './presence'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 
 beforeEach(() => setActivePinia(createPinia()))
 
@@ -50,5 +50,26 @@ describe('store "presence"', () => {
 
     await runResets()
     expect([presence.currentPresence, presence.statusText]).toEqual(['offline', ''])
+  })
+
+  it('announces the presence again in the new session of a silent login: the choice made before, else online', async () => {
+    await signIn()
+    const presence = usePresenceStore()
+    // The session ended before the first announcement reached it.
+    sim.configure({ requestFaults: [{ request: 'presenceSet', errorText: 'Session expired' }] })
+    await presence.initialize()
+    expect(presence.presenceName).toBe('Offline')
+
+    await signInAgain()
+    await presence.initialize()
+    expect(requests()).toEqual(['<presenceSet><presence>online</presence><status/></presenceSet>'])
+    expect(presence.presenceName).toBe('Online')
+
+    await presence.setPresence('busy', 'Call')
+    await signInAgain()
+    await presence.initialize()
+    await presence.initialize()
+    expect(requests()).toEqual(['<presenceSet><presence>dnd</presence><status>Call</status></presenceSet>'])
+    expect([presence.currentPresence, sim.im(USER)?.presence]).toEqual(['busy', 'dnd'])
   })
 })

@@ -5,6 +5,7 @@ import { computed, ref } from 'vue'
 import { PRESENCE_IM_MAP, PRESENCE_LABELS, PRESENCE_STATES, type PresenceChoice } from '../services/contacts/chat/presenceValues'
 import { setPresenceStatus } from '../services/contacts/chat/protocol'
 import { registerReset } from '../services/core/resetRegistry'
+import { getTARNELClient, type TARNELClient } from '../services/core/tarnel'
 
 export function getPresenceName(choice: string): string {
   return PRESENCE_LABELS[choice as PresenceChoice] ?? choice
@@ -15,31 +16,39 @@ export const usePresenceStore = defineStore('presence', () => {
   const statusText = ref('')
   const loading = ref(false)
   const presenceName = computed(() => getPresenceName(currentPresence.value))
-  // Whether the server holds a presence set in this login. The signed-in layout
-  // mounts anew with every view, and must not undo the user's choice each time.
-  let presenceSent = false
+  // The protocol client of the session the server last took a presence in. The signed-in layout
+  // mounts anew with every view, and must not undo the user's choice each time; but a silent
+  // login after a lost session brings a new session, which starts without any presence.
+  let toldClient: TARNELClient | null = null
 
   async function setPresence(choice: PresenceChoice, text?: string): Promise<void> {
     const value = PRESENCE_IM_MAP[choice]
     if (!value) throw new Error('Unknown presence: ' + choice)
+    const client = getTARNELClient()
     loading.value = true
     try {
       await setPresenceStatus(value, { statusText: text })
       currentPresence.value = choice
-      presenceSent = true
+      toldClient = client
       if (text) statusText.value = text
     } finally {
       loading.value = false
     }
   }
 
+  /** Goes online once per session; a session after a silent login takes the choice made before. */
   async function initialize(): Promise<void> {
-    if (presenceSent) return
-    await setPresence('online').catch(() => undefined)
+    try {
+      if (toldClient === getTARNELClient()) return
+    } catch {
+      return
+    }
+    const choice = toldClient === null ? 'online' : currentPresence.value
+    await setPresence(choice, statusText.value || undefined).catch(() => undefined)
   }
 
   function reset(): void {
-    presenceSent = false
+    toldClient = null
     currentPresence.value = 'offline'
     statusText.value = ''
     loading.value = false

@@ -194,11 +194,11 @@ export const useTasksStore = defineStore('tasks', () => {
     }
     await publishTask(list, task)
     await loadTasks()
-    void refreshCounts()
+    void reloadFolders()
   }
 
-  /** The lists' task counts after a change of the user's own. */
-  async function refreshCounts(): Promise<void> {
+  /** The lists and their task counts again; a failed listing keeps the ones shown. */
+  async function reloadFolders(): Promise<void> {
     folders.value = await listTaskFolders().catch(() => folders.value)
   }
 
@@ -232,7 +232,7 @@ export const useTasksStore = defineStore('tasks', () => {
     await cancelTask(list, itemUID)
     tasks.value = tasks.value.filter((entry) => entry.itemUID !== itemUID)
     if (selectedTask.value?.itemUID === itemUID) selectedTask.value = null
-    void refreshCounts()
+    void reloadFolders()
   }
 
   /** The user's answer to a task someone else organizes; raises with the server's text. */
@@ -245,15 +245,16 @@ export const useTasksStore = defineStore('tasks', () => {
 
   // ---- lists --------------------------------------------------------------------
 
+  /** Creates a task list; raises with the server's text. */
   async function createFolder(name: string): Promise<void> {
     await createTaskFolder(name.trim())
-    folders.value = await listTaskFolders()
+    await reloadFolders()
   }
 
   async function renameFolder(path: string, newPath: string): Promise<boolean> {
     const done = await renameMailbox(path, newPath)
     if (done && selectedFolder.value === path) selectedFolder.value = newPath
-    folders.value = await listTaskFolders().catch(() => folders.value)
+    await reloadFolders()
     return done
   }
 
@@ -264,7 +265,7 @@ export const useTasksStore = defineStore('tasks', () => {
       selectedTask.value = null
       tasks.value = []
     }
-    folders.value = await listTaskFolders().catch(() => folders.value)
+    await reloadFolders()
     return done
   }
 

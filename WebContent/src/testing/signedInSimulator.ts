@@ -14,6 +14,8 @@ export interface SignedInSimulator {
   sim: Simulator
   /** Adds the user (mailboxes, prefs, ...), logs in, reads the preferences and clears the log. */
   signIn(spec?: Record<string, unknown>): Promise<TARNELClient>
+  /** Logs the same user in again with a new client, as a silent login after a lost session does; clears the log. */
+  signInAgain(): Promise<TARNELClient>
   /** The requests posted since, without their ids: "<folderOpen mailbox=...>...</folderOpen>". */
   requests(): string[]
 }
@@ -34,17 +36,23 @@ export function useSignedInSimulator(): SignedInSimulator {
     client = null
   })
 
+  async function signInAgain(): Promise<TARNELClient> {
+    client?.stopAsyncPoll()
+    client = initTARNELClient({ baseUrl: sim.url })
+    await client.login(USER, 'pw')
+    client.stopAsyncPoll()
+    await readPrefs()
+    sim.clearLog()
+    return client
+  }
+
   return {
     sim,
     async signIn(spec = {}) {
       sim.addUser({ userName: USER, password: 'pw', ...spec })
-      client = initTARNELClient({ baseUrl: sim.url })
-      await client.login(USER, 'pw')
-      client.stopAsyncPoll()
-      await readPrefs()
-      sim.clearLog()
-      return client
+      return signInAgain()
     },
+    signInAgain,
     requests() {
       return sim.log
         .filter((entry) => entry.method === 'POST' && entry.path.endsWith('/sync'))

@@ -3,26 +3,10 @@
 // occurrence and the whole series), all-day events, deleting, and invitations
 // answered by a second user in another browser.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-let browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  browsers = []
-})
-afterEach(async () => {
-  for (const browser of browsers) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const pad = (n) => String(n).padStart(2, '0')
 const day = (date) => `${date.getFullYear()}${pad(date.getMonth() + 1)}${pad(date.getDate())}`
@@ -45,7 +29,6 @@ function calendars(events = {}) {
 
 async function openCalendar(userName, { events, viewport = { width: 1920, height: 1000 }, prefs } = {}) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   await sim.addUser({ userName, password: 'pw', realName: userName.split('@')[0], mailboxes: calendars(events), prefs })
   await signIn(browser.page, sim, { userName, password: 'pw', route: '/calendar' })
   await browser.page.locator('[data-component=CalendarGrid] .fc').waitFor({ timeout: WAIT_MS })
@@ -54,16 +37,6 @@ async function openCalendar(userName, { events, viewport = { width: 1920, height
 
 const gridEvent = (page, title) => page.locator('[data-component=CalendarGrid] .fc-event', { hasText: title })
 const storedEvents = async (userName, path = 'Calendar') => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(userName)}&path=${path}`)).events
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 describe('the calendar view', () => {
   it('shows the events of two calendars in their colours in the month, week and day views', async () => {
@@ -260,7 +233,6 @@ describe('invitations', () => {
 
   it('are answered from the message viewer', async () => {
     const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
-    browsers.push(browser)
     const page = browser.page
     await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [invitationMail({ from: ANNA, method: 'REQUEST', summary: 'Offsite', uid: 'offsite@x', attendee: BOB })] } })
     await signIn(page, sim, { userName: BOB, password: 'pw' })
@@ -295,7 +267,6 @@ describe('invitation times written in a named zone', () => {
   for (const timezoneId of ['America/Los_Angeles', 'Asia/Tokyo']) {
     it(`are shown at the local time of the same instant in ${timezoneId}, in the pop-up and the message`, async () => {
       const browser = await openBrowser({ viewport: { width: 1280, height: 800 }, timezoneId })
-      browsers.push(browser)
       const page = browser.page
       await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { ...calendars(), INBOX: [zonedInvitation] } })
       await signIn(page, sim, { userName: BOB, password: 'pw' })
@@ -515,5 +486,53 @@ describe("an event's files in its panel", () => {
     await details.getByText('File upload not allowed by organizer').waitFor({ timeout: WAIT_MS })
     assert.equal(await details.locator('[data-section=event-files] input[type=file]').count(), 0)
     assert.equal(await details.locator('[data-section=attachments]').count(), 0)
+  })
+})
+
+describe("another user's calendar shared for reading", () => {
+  it("keeps the editor open with the server's refusal and what was typed, and leaves the event where it was", async () => {
+    // In Kolkata (no daylight saving) 10:00 is 04:30 UTC: the grid shows the local time of that instant.
+    const zoned = { uid: 'standup@x', summary: 'Kolkata standup', dtStart: at(base, 10), dtEnd: at(base, 11), timeZone: 'Asia/Kolkata' }
+    await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', acl: { [ANNA]: 'lrs' }, events: [zoned] } } })
+    const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
+    browsers.push(browser)
+    const page = browser.page
+    await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars(), mailboxSubscriptions: [`~${BOB}/Calendar`] })
+    await signIn(page, sim, { userName: ANNA, password: 'pw', route: '/calendar' })
+    await page.getByRole('button', { name: 'Shared Folders' }).click()
+    await page.getByRole('button', { name: 'bob' }).click()
+    const shared = page.locator('[data-component=CalendarSidebar] label', { hasText: 'Calendar' }).nth(1)
+    if (!(await shared.locator('input').isChecked())) await shared.locator('input').check()
+    const expectedTime = await page.evaluate(
+      ([y, m, d]) => new Date(Date.UTC(y, m, d, 4, 30)).toLocaleTimeString('en', { hour: '2-digit', minute: '2-digit', hour12: false }),
+      [base.getFullYear(), base.getMonth(), base.getDate()],
+    )
+    await gridEvent(page, 'Kolkata standup').filter({ hasText: expectedTime }).waitFor({ timeout: WAIT_MS })
+
+    await gridEvent(page, 'Kolkata standup').click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Edit' }).click()
+    const editor = page.locator('[data-component=EventModal]')
+    await editor.getByLabel('Title').fill('Moved standup')
+    await editor.getByLabel('Description').fill('Notes the user typed')
+    await page.getByRole('button', { name: 'Save' }).click()
+    await editor.getByRole('alert').getByText(`Permission denied on ~${BOB}/Calendar`).waitFor({ timeout: WAIT_MS })
+    assert.equal(await editor.getByLabel('Title').inputValue(), 'Moved standup', 'the typed title stays')
+    assert.equal(await editor.getByLabel('Description').inputValue(), 'Notes the user typed')
+    await screenshot(page, 'calendar-shared-refused-1920')
+
+    const messages = []
+    page.on('dialog', (dialog) => {
+      messages.push(dialog.message())
+      void dialog.accept()
+    })
+    await page.getByRole('button', { name: 'Cancel' }).click()
+    await page.locator('[data-component=EventDetails]').getByRole('button', { name: 'Delete' }).click()
+    await eventually(() => messages.some((message) => message.includes(`Permission denied on ~${BOB}/Calendar`)), "the server's refusal of the removal")
+    await gridEvent(page, 'Kolkata standup').waitFor({ timeout: WAIT_MS })
+    const stored = await storedEvents(BOB)
+    assert.deepEqual(
+      stored.map((event) => event.summary),
+      ['Kolkata standup'],
+    )
   })
 })

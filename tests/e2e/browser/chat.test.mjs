@@ -2,25 +2,10 @@
 // shown, a pop-up on another screen answered from the pop-up, unread counts), and a conversation's
 // history is read from its file step by step, one step each time the chat is opened.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { eventually, openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-const browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  for (const browser of browsers.splice(0)) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const ANNA = 'anna@example.test'
 const BOB = 'bob@example.test'
@@ -32,7 +17,6 @@ async function addUsers() {
 
 async function signedIn(userName, route, viewport = { width: 1920, height: 900 }) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   await signIn(browser.page, sim, { userName, password: 'pw', route })
   return browser.page
 }

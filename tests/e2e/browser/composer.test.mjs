@@ -2,22 +2,12 @@
 // suggestions and chips, replies and forwards, several windows, attachments from the four
 // sources, and where a send goes by its sender.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { advanceClockUntil, openBrowser, pauseClock, screenshot, signIn, startSimulator, submitLogin } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { advanceClockUntil, openBrowser, pauseClock, screenshot, signIn, submitLogin, useSimulator } from './harness.mjs'
 
 const USER = 'anna@example.test'
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(() => sim.reset())
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
 
 const GROUP_MIME = '<vCardGroup><MEMBER CN="Bo Berg"><VALUE>bo@example.test</VALUE></MEMBER><MEMBER>cy@example.test</MEMBER></vCardGroup>'
 

@@ -3,25 +3,13 @@
 // that cannot be imported, and a book shared with another user who subscribes to it.
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, pauseClock, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, pauseClock, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
 const initSqlJs = createRequire(import.meta.url)('../../../WebContent/node_modules/sql.js')
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
 
 const ANNA = 'anna@example.test'
 const BOB = 'bob@example.test'
@@ -99,16 +87,6 @@ async function contactsIndexFile(rows) {
   const bytes = db.export()
   db.close()
   return Buffer.from(bytes).toString('base64')
-}
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
 }
 
 describe('the contacts view', () => {

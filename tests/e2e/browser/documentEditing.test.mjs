@@ -4,24 +4,15 @@
 // confirms, closing with unsaved changes, minimising, and a message saved as a PDF.
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { beforeEach, describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
 let editorUrl
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
 beforeEach(async () => {
-  await sim.reset()
   editorUrl = (await sim.control('GET', '/__sim/documentEditor')).url
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
 })
 
 const PLAN = 'Plan: ship in March'
@@ -38,16 +29,6 @@ const MESSAGE = {
 
 async function storedText(path) {
   return (await sim.control('GET', '/__sim/storage?user=anna')).files[path]
-}
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
 }
 
 /** Signs anna in with editing configured at `route`; the page learns where the editor reaches the bridge. */

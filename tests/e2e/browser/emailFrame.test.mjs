@@ -3,13 +3,14 @@
 // raw. Nothing a message carries may run, in the frame or in the page, and no click may navigate
 // the frame.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { after, before, beforeEach, describe, it } from 'node:test'
 import { buildEmailFrameBundle, harnessPage, hostileMail } from './emailFrameBundle.mjs'
-import { openBrowser } from './harness.mjs'
+import { openBrowser, useBrowsers } from './harness.mjs'
 
 const ORIGIN = 'http://harness.test'
 const PIXEL = Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64')
 
+useBrowsers()
 let bundle
 let browser
 let dialogs
@@ -48,11 +49,6 @@ beforeEach(async () => {
   })
   await page.goto(`${ORIGIN}/`)
   await page.waitForFunction(() => window.emailFrameHarness !== undefined)
-})
-
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
 })
 
 /** Shows HTML in the message frame, raw or sanitised first, and waits until it is written. */

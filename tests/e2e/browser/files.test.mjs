@@ -3,37 +3,16 @@
 // dropped from the desktop, and finding them through the files index; sharing a folder with a second user who subscribes from
 // the notification in another browser; and a public link fetched without a session, then revoked.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { beforeEach, describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  await sim.control('POST', '/__sim/config', { programs: ['filesindex'] })
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
+beforeEach(() => sim.control('POST', '/__sim/config', { programs: ['filesindex'] }))
 
 const ANNA = 'anna'
 const BOB = 'bob'
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 const putFile = (user, path, text) => sim.control('POST', '/__sim/files', { user, path, base64: Buffer.from(text).toString('base64') })
 const storage = (user = ANNA) => sim.control('GET', `/__sim/storage?user=${user}`)

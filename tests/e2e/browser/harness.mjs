@@ -1,9 +1,11 @@
 // Shared pieces of the browser tests: the simulated server as a child process serving the built
 // web application, and Debian's Chromium driven by playwright-core with a fresh profile per page.
+import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
+import { after, afterEach, before, beforeEach } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { chromium } from '../../../WebContent/node_modules/playwright-core/index.mjs'
 
@@ -72,6 +74,9 @@ export async function startSimulator() {
   }
 }
 
+/** The browsers opened and not yet closed, for `useBrowsers` to close after each test. */
+const openBrowsers = new Set()
+
 /** A browser with a profile of its own; close() removes the profile. */
 export async function openBrowser({ colorScheme = 'light', viewport = { width: 1280, height: 800 }, timezoneId } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tervalo-e2e-'))
@@ -87,15 +92,50 @@ export async function openBrowser({ colorScheme = 'light', viewport = { width: 1
   const page = context.pages()[0] ?? (await context.newPage())
   const problems = []
   page.on('pageerror', (error) => problems.push(error.message))
-  return {
+  const browser = {
     context,
     page,
     problems,
     async close() {
+      if (!openBrowsers.delete(browser)) return
       await context.close()
       rmSync(profile, { recursive: true, force: true })
     },
   }
+  openBrowsers.add(browser)
+  return browser
+}
+
+/**
+ * For a test file: every browser a test opens is closed when the test ends, and the test fails
+ * when one of their pages raised an error. A test may close a browser itself before that. A
+ * failed test leaves a screenshot of each page it had open, named after the test.
+ */
+export function useBrowsers() {
+  afterEach(async (test) => {
+    const browsers = [...openBrowsers]
+    if (!test.passed) {
+      const name = 'failed-' + test.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80)
+      await Promise.all(browsers.map((browser, index) => screenshot(browser.page, `${name}-${index + 1}`).catch(() => undefined)))
+    }
+    const problems = browsers.flatMap((browser) => browser.problems)
+    await Promise.all(browsers.map((browser) => browser.close()))
+    assert.deepEqual(problems, [], 'the page raised no error')
+  })
+}
+
+/**
+ * For a test file: one simulated server for all its tests, emptied before each test, with the
+ * browsers of `useBrowsers`. The answer is filled in once the server runs, before the first test;
+ * a file's own `beforeEach` runs after the emptying.
+ */
+export function useSimulator() {
+  const sim = {}
+  before(async () => Object.assign(sim, await startSimulator()))
+  after(() => sim.stop?.())
+  beforeEach(() => sim.reset())
+  useBrowsers()
+  return sim
 }
 
 /** Route path of the page's hash address, with its query. */

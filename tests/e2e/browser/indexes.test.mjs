@@ -3,26 +3,22 @@
 // browser database, and the simulated server's downloads and index programs.
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { after, before, beforeEach, describe, it } from 'node:test'
 import { buildHarnessBundle, harnessPage } from './emailFrameBundle.mjs'
-import { openBrowser, startSimulator } from './harness.mjs'
+import { openBrowser, useSimulator } from './harness.mjs'
 
 const require = createRequire(import.meta.url)
 const initSqlJs = require('../../../WebContent/node_modules/sql.js')
 
-let sim
+const sim = useSimulator()
 let bundle
 let browser
 
 before(async () => {
-  ;[sim, bundle] = await Promise.all([startSimulator(), buildHarnessBundle('src/testing/indexHarness.ts')])
+  bundle = await buildHarnessBundle('src/testing/indexHarness.ts')
 })
-after(async () => {
-  await sim.stop()
-  bundle.remove()
-})
+after(() => bundle.remove())
 beforeEach(async () => {
-  await sim.reset()
   await sim.addUser({ userName: 'anna', password: 'pw' })
   await sim.control('POST', '/__sim/config', { programs: ['filesindex', 'multimailboxsearch'] })
   browser = await openBrowser()
@@ -33,10 +29,6 @@ beforeEach(async () => {
   await browser.page.goto(`${sim.url}/index-harness.html`)
   await browser.page.waitForFunction(() => window.indexHarness !== undefined)
   await browser.page.evaluate(() => window.indexHarness.login('anna', 'pw'))
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
 })
 
 /** An SQLite file made by sql.js in Node from its statements. */

@@ -1,23 +1,11 @@
 // The signed-in layout in a browser: the theme from the layout preference, the sidebar and the
 // mail view's resizable panes, whose widths the preference keeps.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, pauseClock, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, pauseClock, screenshot, signIn, useSimulator } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
 
 async function rootTheme(page) {
   return page.evaluate(() => ({
@@ -32,16 +20,6 @@ async function storedLayout() {
   if (!entry) return null
   const text = /<Tervalo>([\s\S]*)<\/Tervalo>/.exec(entry.body)[1]
   return JSON.parse(text.replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&apos;/g, "'").replace(/&amp;/g, '&'))
-}
-
-/** The first true-like answer of `check`, asked every 200 ms for up to the shared wait. */
-async function eventually(check) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value || Date.now() > deadline) return value
-    await new Promise((done) => setTimeout(done, 200))
-  }
 }
 
 describe('the signed-in layout in a browser', () => {
@@ -124,7 +102,7 @@ describe('the signed-in layout in a browser', () => {
     const stored = await eventually(async () => {
       const layout = await storedLayout()
       return layout?.readingPaneWidth === 300 ? layout : null
-    })
+    }, 'the stored pane widths')
     assert.deepEqual({ sidebarWidth: stored.sidebarWidth, readingPaneWidth: stored.readingPaneWidth }, { sidebarWidth: 120, readingPaneWidth: 300 })
     assert.equal((await sim.log()).filter((e) => e.body.includes('<prefsStore')).length, 1, 'the drags were saved in one request')
   })
@@ -138,8 +116,8 @@ describe('the signed-in layout in a browser', () => {
     await page.locator('[data-action=toggle-sidebar]').click()
     await page.locator('aside[data-sidebar=collapsed]').waitFor()
     // 4 rem once its 300 ms transition has run.
-    assert.equal(await eventually(async () => (await sidebar.boundingBox()).width === 64), true)
+    assert.equal(await eventually(async () => (await sidebar.boundingBox()).width === 64, 'the collapsed sidebar'), true)
     assert.equal(await page.locator('[data-nav="/calendar"]').textContent(), '')
-    assert.equal((await eventually(async () => (await storedLayout())?.sidebarCollapsed)), true)
+    assert.equal((await eventually(async () => (await storedLayout())?.sidebarCollapsed, 'the stored collapsed sidebar')), true)
   })
 })

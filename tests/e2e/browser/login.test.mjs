@@ -1,24 +1,15 @@
 // Logging in through the login view of a browser: the route guard, the second factor, the
 // server's refusals and the choice of language.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { hashRoute, openBrowser, screenshot, startSimulator, submitLogin } from './harness.mjs'
+import { beforeEach, describe, it } from 'node:test'
+import { hashRoute, openBrowser, screenshot, submitLogin, useSimulator } from './harness.mjs'
 
 const SECRET = 'JBSWY3DPEHPK3PXP'
-let sim
+const sim = useSimulator()
 let browser
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
 beforeEach(async () => {
-  await sim.reset()
   browser = await openBrowser()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
 })
 
 describe('the login view in a browser', () => {

@@ -2,25 +2,11 @@
 // filters, selection with shift and ctrl, star and labels, dragging, the clipboard menu,
 // deleting (also when the server refuses), the row layouts, and the search panel's sources.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS as WAIT } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
-
-const WAIT = 15000
 
 /** Ten messages, newest first by date: "Message 10" (2026-01-10) … "Message 1"; even ones unread. */
 function messages(count = 10) {
@@ -34,16 +20,6 @@ function messages(count = 10) {
       flags: n % 2 === 0 ? [] : ['Seen'],
     }
   })
-}
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
 }
 
 async function openInbox(mailboxes = { INBOX: messages(), Trash: [] }, { prefs, viewport } = {}) {

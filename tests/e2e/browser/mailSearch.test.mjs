@@ -4,29 +4,16 @@
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { createRequire } from 'node:module'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { beforeEach, describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS as WAIT } from './harness.mjs'
 
 const require = createRequire(import.meta.url)
 const initSqlJs = require('../../../WebContent/node_modules/sql.js')
 
-let sim
+const sim = useSimulator()
 let browser
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  await sim.control('POST', '/__sim/config', { programs: ['multimailboxsearch'] })
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
-
-const WAIT = 15000
+beforeEach(() => sim.control('POST', '/__sim/config', { programs: ['multimailboxsearch'] }))
 
 const INBOX = [
   { from: 'Anna <anna@example.test>', subject: 'Invoice March', date: '20260301T090000', body: 'payment due' },
@@ -119,14 +106,12 @@ describe('the search form', () => {
     const page = await signInWith({ viewport: { width: 1024, height: 800 }, files: { 'private/index/mail.db': mailDb } })
     const searchButton = page.getByRole('button', { name: 'Search', exact: true }).first()
     // The mail view opens the index in the background; the form offers it once it is ready.
-    const deadline = Date.now() + WAIT
-    for (;;) {
+    await eventually(async () => {
       await searchButton.click()
-      if ((await page.locator('[data-search-source]').textContent()).trim() === 'Local Index (Instant)') break
-      if (Date.now() > deadline) throw new Error('the mail index was never offered')
+      if ((await page.locator('[data-search-source]').textContent()).trim() === 'Local Index (Instant)') return true
       await page.getByRole('button', { name: 'Close', exact: true }).first().click()
-      await new Promise((done) => setTimeout(done, 200))
-    }
+      return false
+    }, 'the mail index offered in the search form')
     await screenshot(page, 'mail-search-panel-1024')
     await searchFor(page, 'invoice')
     assert.deepEqual(await shownHits(page), EXPECTED)

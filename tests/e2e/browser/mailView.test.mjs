@@ -3,25 +3,12 @@
 // server refuses), emptying the trash, the share and subscribe dialogs, and moving messages by
 // dropping them on a folder.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS as WAIT } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
-
-const WAIT = 15000
 const BOB = 'bob@example.test'
 
 const messages = (count) =>
@@ -30,16 +17,6 @@ const messages = (count) =>
     subject: `Message ${index + 1}`,
     date: `202601${String(index + 1).padStart(2, '0')}T090000`,
   }))
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 /** Signs Anna in with these mailboxes and waits for the tree; dialogs the page raises are collected. */
 async function openMailView(mailboxes, { viewport = { width: 1920, height: 900 }, prefs, status } = {}) {

@@ -1,25 +1,11 @@
 // The reading pane in a browser against the simulated server: plain, HTML and hostile
 // messages, an attached message, the mark-read delay, attachments and redirecting.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS as WAIT } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
-
-const WAIT = 15000
 
 const xml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
 const part = (type, subtype, partId, text, attrs = '') => `<MIME type="${type}" subtype="${subtype}" partID="${partId}"${attrs}>${xml(text)}</MIME>`
@@ -88,16 +74,6 @@ const row = (page, subject) => page.locator('[data-message-row]', { has: page.ge
 const viewer = (page) => page.locator('[data-component=EmailViewer]')
 const frameText = (page) => page.frameLocator('[data-component=EmailViewer] iframe').locator('body')
 const serverFlags = async (subject) => (await sim.control('GET', '/__sim/mailbox?user=anna&path=INBOX')).messages.find((m) => m.subject === subject)?.flags
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 async function open(page, subject) {
   await row(page, subject).click()

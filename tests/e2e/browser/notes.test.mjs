@@ -3,26 +3,10 @@
 // large notebook, a refused save that keeps the text, a server rendering that
 // carries a script, and sharing a notebook.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-let browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  browsers = []
-})
-afterEach(async () => {
-  for (const browser of browsers) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const ANNA = 'anna@example.test'
 const BOB = 'bob@example.test'
@@ -34,7 +18,6 @@ function noteMessage(subject, body, date = '20260310T090000', extra = {}) {
 
 async function openNotes(notebooks, { viewport = { width: 1920, height: 1000 } } = {}) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   const mailboxes = { Trash: [] }
   for (const [path, messages] of Object.entries(notebooks)) mailboxes[path] = { mailboxClass: 'IPF.StickyNote', messages }
   await sim.addUser({ userName: ANNA, password: 'pw', realName: 'Anna', mailboxes })
@@ -46,16 +29,6 @@ async function openNotes(notebooks, { viewport = { width: 1920, height: 1000 } }
 
 const stored = async (path) => (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(ANNA)}&path=${encodeURIComponent(path)}`)).messages ?? []
 const noteRow = (page, title) => page.locator('[data-list=notes] li', { hasText: title })
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 describe('the notes view', () => {
   it('creates a notebook, writes, edits, searches and deletes notes', async () => {

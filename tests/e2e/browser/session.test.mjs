@@ -1,23 +1,14 @@
 // The session after login in a browser: losing it, signing out, and resuming it after a reload.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { advanceClockUntil, hashRoute, openBrowser, pauseClock, signIn, startSimulator } from './harness.mjs'
+import { beforeEach, describe, it } from 'node:test'
+import { advanceClockUntil, eventually, hashRoute, openBrowser, pauseClock, screenshot, signIn, submitLogin, useSimulator } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
 
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
 beforeEach(async () => {
-  await sim.reset()
   await sim.addUser({ userName: 'anna', password: 'pw', realName: 'Anna Berg' })
   browser = await openBrowser()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
 })
 
 const activeSession = async () => (await sim.sessions()).find((s) => s.options.reportMailboxChanges === 'yes' && !s.ended)
@@ -70,6 +61,50 @@ describe('the session monitor in a browser', () => {
       await page.evaluate(() => [localStorage.getItem('tervalo-resume-urlid'), localStorage.getItem('tarnel_server')]),
       [null, null],
     )
+  })
+
+  it('logs in again on its own in a desktop host, where the new session hears chat and keeps the chosen presence', async () => {
+    const { page } = browser
+    await sim.addUser({ userName: 'bob', password: 'pw', realName: 'Bob Stone', im: { roster: [{ jid: 'anna' }] } })
+    // A desktop host keeps the password for the session, so a lost session is renewed silently.
+    await page.addInitScript(() => {
+      window.TERVALO_DESKTOP = true
+    })
+    await page.goto(`${sim.url}/#/`)
+    await page.locator('#login-server').fill(sim.url)
+    await submitLogin(page, 'anna', 'pw')
+    await page.locator('[data-layout=MainLayout]').waitFor()
+    const presenceName = page.locator('[data-presence-name]')
+    await presenceName.getByText('Online', { exact: true }).waitFor()
+    await page.locator('[data-action=presence-menu]').click()
+    await page.locator('[data-presence=busy]').click()
+    await presenceName.getByText('Busy', { exact: true }).waitFor()
+
+    const first = await activeSession()
+    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
+    const renewed = await eventually(async () => {
+      const session = await activeSession()
+      return session && session.urlID !== first.urlID && session.imSignals.includes('readIM') ? session : null
+    }, 'the silent login to bind the chat events')
+    assert.equal(await loginCount(), 2)
+    const presenceSets = async () =>
+      (await sim.log()).filter((entry) => entry.path === `/Session/${renewed.urlID}/sync` && entry.body.includes('<presenceSet'))
+    const [told] = await eventually(presenceSets, 'the presence told to the new session')
+    assert.match(told.body, /<presence>dnd<\/presence>/)
+
+    // Bob writes to the new session; the page shows it.
+    const query = new URLSearchParams({ errorAsXML: '1', userName: 'bob', password: 'pw', version: '6.1' })
+    const bob = /urlID="([^"]+)"/.exec(await (await fetch(`${sim.url}/TARNELLogin/?${query}`)).text())[1]
+    await fetch(`${sim.url}/Session/${bob}/sync`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'text/xml' },
+      body: '<TARNEL><sendIM peer="anna" type="chat" id="m"><body>Are you back?</body></sendIM></TARNEL>',
+    })
+    await page.locator('[data-chat-popup=bob]', { hasText: 'Are you back?' }).waitFor()
+    await page.locator('[data-dialog=session-lost]').waitFor({ state: 'detached' })
+    assert.equal(await presenceName.textContent(), 'Busy')
+    assert.equal((await presenceSets()).length, 1, 'the presence is told once per session')
+    await screenshot(page, 'session-renewed-chat')
   })
 
   it('resumes the session after a reload and opens the view asked for', async () => {

@@ -2,33 +2,11 @@
 // preference changes collected until "Save Changes" and read back after a reload, a save the
 // server refuses, and the sections that save themselves.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator } from './harness.mjs'
 
-let sim
+const sim = useSimulator()
 let browser
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-})
-afterEach(async () => {
-  assert.deepEqual(browser.problems, [], 'the page raised no error')
-  await browser.close()
-})
-
-/** The first true-like answer of `check`, asked every 200 ms for up to the shared wait. */
-async function eventually(check) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value || Date.now() > deadline) return value
-    await new Promise((done) => setTimeout(done, 200))
-  }
-}
 
 /** The bodies of the prefsStore requests the page sent, oldest first. */
 async function prefsStores() {
@@ -77,7 +55,7 @@ describe('the settings page in a browser', () => {
 
     await page.reload()
     await page.getByRole('button', { name: 'General' }).click()
-    await eventually(async () => (await page.getByLabel('Display Name').inputValue()) === 'Anna Maria Berg')
+    await eventually(async () => (await page.getByLabel('Display Name').inputValue()) === 'Anna Maria Berg', 'the display name read back')
     assert.equal(await page.getByLabel('Display Name').inputValue(), 'Anna Maria Berg')
     assert.equal(await page.getByLabel('Automatic Logout').inputValue(), '1800')
     assert.equal(await page.getByLabel('Start in full screen').isChecked(), true)
@@ -148,12 +126,12 @@ describe('the sections that save themselves', () => {
     await page.getByLabel('Set an end date').first().check()
     await page.locator('input[type=date]').nth(1).fill('2027-01-04')
     await page.getByRole('button', { name: 'Save Vacation Settings' }).click()
-    await eventually(async () => (await prefsStores()).length === 1)
+    await eventually(async () => (await prefsStores()).length === 1, 'the vacation save')
 
     await page.getByLabel('Keep a copy').uncheck()
     await page.getByLabel('Redirect to').fill('desk@example.test')
     await page.getByRole('button', { name: 'Save Forwarding' }).click()
-    await eventually(async () => (await prefsStores()).length === 2)
+    await eventually(async () => (await prefsStores()).length === 2, 'the forwarding save')
     assert.deepEqual(await prefsStores(), [
       '<FakeVacationMessage>YES</FakeVacationMessage><VacationMessageText>Back on Monday &amp; later</VacationMessageText>' +
         '<FakeStartDate>NO</FakeStartDate><vacation_starts/><FakeEndDate>YES</FakeEndDate><vacation_ends>2027-01-04</vacation_ends>' +
@@ -174,7 +152,7 @@ describe('the sections that save themselves', () => {
     await sim.addUser({ userName: 'anna', password: 'pw' })
     await openSettings(page, 'labels')
     const names = page.getByLabel('Label name', { exact: true })
-    await eventually(async () => (await names.count()) === 5)
+    await eventually(async () => (await names.count()) === 5, 'the built-in labels')
     const builtIn = await names.count()
     // A built-in label cannot be removed.
     assert.equal(await page.getByRole('button', { name: 'Remove' }).first().isDisabled(), true)
@@ -187,7 +165,7 @@ describe('the sections that save themselves', () => {
     assert.match(stored, /<MessageTags>.*Invoices.*<\/MessageTags>/)
 
     await page.reload()
-    await eventually(async () => (await names.count()) === builtIn + 1)
+    await eventually(async () => (await names.count()) === builtIn + 1, 'the added label after the reload')
     assert.equal(await names.last().inputValue(), 'Invoices')
   })
 
@@ -244,7 +222,7 @@ describe('the consoles of the settings page', () => {
 
     // Leaving the half-done setup stores the secret empty again.
     await page.getByRole('button', { name: 'General' }).click()
-    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>')), true)
+    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>'), 'the cleared secret'), true)
 
     // A sign-out in the middle of a setup takes the secret back before the session ends.
     await page.getByRole('button', { name: 'Secure Mail' }).click()
@@ -264,7 +242,7 @@ describe('the consoles of the settings page', () => {
     await page.locator('[data-totp-secret]').waitFor()
     await sim.control('DELETE', '/__sim/log')
     await page.reload()
-    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>')), true)
+    assert.equal(await eventually(async () => (await prefsStores()).includes('<TOTP/>'), 'the cleared secret'), true)
     await page.locator('[data-view=SettingsView] [data-section]').first().waitFor()
 
     await page.getByRole('button', { name: 'Secure Mail' }).click()

@@ -2,26 +2,10 @@
 // filters, completing, editing, a participant who accepts in a second
 // browser, the task's files folder, and a refused save that keeps the edit.
 import assert from 'node:assert/strict'
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
-import { openBrowser, screenshot, signIn, startSimulator, WAIT_MS } from './harness.mjs'
+import { describe, it } from 'node:test'
+import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
 
-let sim
-let browsers = []
-
-before(async () => {
-  sim = await startSimulator()
-})
-after(() => sim.stop())
-beforeEach(async () => {
-  await sim.reset()
-  browsers = []
-})
-afterEach(async () => {
-  for (const browser of browsers) {
-    assert.deepEqual(browser.problems, [], 'the page raised no error')
-    await browser.close()
-  }
-})
+const sim = useSimulator()
 
 const ANNA = 'anna@example.test'
 const BOB = 'bob@example.test'
@@ -40,7 +24,6 @@ async function addUser(userName, tasks = []) {
 
 async function openTasks(userName, { viewport = { width: 1920, height: 1000 } } = {}) {
   const browser = await openBrowser({ viewport })
-  browsers.push(browser)
   await signIn(browser.page, sim, { userName, password: 'pw', route: '/tasks' })
   await browser.page.locator('[data-view=TasksView]').waitFor({ timeout: WAIT_MS })
   return browser.page
@@ -50,16 +33,6 @@ const storedTasks = async (userName, path = 'Tasks') =>
   (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(userName)}&path=${encodeURIComponent(path)}`)).tasks ?? []
 const row = (page, summary) => page.locator(`[data-list=tasks] li[data-task="${summary}"]`)
 const detail = (page) => page.locator('[data-component=TaskDetail]')
-
-async function eventually(check, what) {
-  const deadline = Date.now() + WAIT_MS
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 100))
-  }
-}
 
 describe('the tasks view', () => {
   it('creates a list and tasks, filters them, completes one and edits another', async () => {
@@ -149,6 +122,12 @@ describe('the tasks view', () => {
     await editor.getByRole('button', { name: 'Save' }).click()
     await detail(anna).locator(`[data-participant="${BOB}"]`, { hasText: 'No Response' }).waitFor({ timeout: WAIT_MS })
     await detail(anna).locator('[data-file="brief.txt"]').waitFor({ timeout: WAIT_MS })
+    // A task's file opens as the files view opens one: fetched and shown from the page's own copy.
+    const [shown] = await Promise.all([anna.waitForEvent('popup'), detail(anna).locator('[data-file="brief.txt"]').click()])
+    await shown.waitForLoadState()
+    assert.match(shown.url(), /^blob:/)
+    assert.equal((await shown.evaluate(() => document.body.innerText)).trim(), 'the brief')
+    await shown.close()
 
     const [task] = await storedTasks(ANNA)
     assert.equal(task.organizer, ANNA)

@@ -6,9 +6,14 @@
 // A test seeds events on a mailbox's description ({events: [...]}):
 //   {uid, summary, dtStart, dtEnd, allDay?, rrule?, location?, description?, status?,
 //    organizer?, attendees?: [{email, partstat?, name?}], exdates?: [], sequence?,
-//    files?: [{name, type?, subtype?, content}]}   (files stored with the event, see eventParts.mjs)
+//    files?: [{name, type?, subtype?, content}],   (files stored with the event, see eventParts.mjs)
+//    timeZone?}   (the zone the timed start and end are written in, as TZID="Europe/Berlin")
 // Dates are the server's date texts; `organizer` and attendee e-mails are addresses.
-import { el, escapeXml, parseXml, serialize } from './xml.mjs'
+//
+// A start or end with a TZID is the wall-clock time of that zone. The search
+// listing carries no zones, so it answers such a time as the UTC instant it
+// stands for ("...Z"); a time without a zone (floating) is answered as it is.
+import { attr, el, escapeXml, parseXml, serialize } from './xml.mjs'
 
 /** The items of a mailbox, made from its seeded events on first use. */
 export function itemsOf(mailbox) {
@@ -24,7 +29,8 @@ export function itemsOf(mailbox) {
 }
 
 export function veventFromSpec(spec) {
-  const date = (name, value) => `<${name} xmlns=""${spec.allDay ? ' value="DATE"' : ''}>${escapeXml(spec.allDay ? value.slice(0, 8) : value)}</${name}>`
+  const zone = !spec.allDay && spec.timeZone ? ` TZID="${escapeXml(spec.timeZone)}"` : ''
+  const date = (name, value) => `<${name} xmlns=""${spec.allDay ? ' value="DATE"' : zone}>${escapeXml(spec.allDay ? value.slice(0, 8) : value)}</${name}>`
   let xml = '<vevent>'
   if (spec.organizer) xml += `<organizer xmlns="">MAILTO:${escapeXml(spec.organizer)}</organizer>`
   xml += `<summary xmlns="">${escapeXml(spec.summary ?? '')}</summary>`
@@ -179,12 +185,39 @@ export function occurrencesOf(item, from, till) {
   return found
 }
 
+/** How far a zone's wall clock is ahead of UTC at an instant; null for a zone name Node does not know. */
+function zoneOffsetMs(zone, instant) {
+  let parts
+  try {
+    parts = new Intl.DateTimeFormat('en-US', { timeZone: zone, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric' }).formatToParts(instant)
+  } catch {
+    return null
+  }
+  const part = (type) => Number(parts.find((entry) => entry.type === type).value)
+  return Date.UTC(part('year'), part('month') - 1, part('day'), part('hour'), part('minute'), part('second')) - Math.floor(instant / 1000) * 1000
+}
+
+/** A wall-clock date text of a vevent property as the listing answers it: the UTC instant ("...Z") when the property names a known zone. */
+export function listedTime(vevent, name, text) {
+  const zone = attr(vevent.children.find((child) => child.name === name) ?? { attrs: [] }, 'TZID')
+  if (!zone || text.length !== 15) return text
+  const wall = toMs(text)
+  const offset = zoneOffsetMs(zone, wall)
+  if (offset === null) return text
+  // The offset at the wall time read as UTC is right but near a change of offset; asking again settles it.
+  const instant = wall - (zoneOffsetMs(zone, wall - offset) ?? offset)
+  return fromMs(instant, false) + 'Z'
+}
+
 /** The event element of a search answer for one occurrence (or a single event). */
 export function listingElement(item, { vevent, recurrenceId }, userAddress) {
   const allDay = isAllDay(vevent)
   const attrs = { UID: item.id, itemUID: item.uid }
   if (allDay) Object.assign(attrs, { dateFrom: prop(vevent, 'dtstart'), dateTill: prop(vevent, 'dtend') || prop(vevent, 'dtstart') })
-  else Object.assign(attrs, { timeFrom: prop(vevent, 'dtstart'), timeTill: prop(vevent, 'dtend') || prop(vevent, 'dtstart') })
+  else {
+    const end = prop(vevent, 'dtend') ? listedTime(vevent, 'dtend', prop(vevent, 'dtend')) : listedTime(vevent, 'dtstart', prop(vevent, 'dtstart'))
+    Object.assign(attrs, { timeFrom: listedTime(vevent, 'dtstart', prop(vevent, 'dtstart')), timeTill: end })
+  }
   if (prop(item.series, 'rrule')) attrs.recurrence = 'yes'
   if (recurrenceId) attrs.recurrenceId = recurrenceId
   if (prop(vevent, 'status')) attrs.status = prop(vevent, 'status')

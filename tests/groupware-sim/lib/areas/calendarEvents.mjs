@@ -22,7 +22,7 @@ import { addMessage } from '../mailboxes.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError, queueUserEvent } from '../state.mjs'
 import { attr, el, escapeXml, serialize } from '../xml.mjs'
-import { openCalendarOf, registerCalendarRequest } from './calendars.mjs'
+import { openCalendarOf, registerCalendarRequest, requireCalendarRight } from './calendars.mjs'
 import { eventFileParts } from '../eventParts.mjs'
 
 const PARTSTATS = ['ACCEPTED', 'TENTATIVE', 'DECLINED']
@@ -100,13 +100,15 @@ registerCalendarRequest('calendarRead', (ctx, request) => {
 })
 
 registerCalendarRequest('calendarPublish', (ctx, request) => {
-  const { mailbox } = openCalendarOf(ctx, request)
+  const calendar = openCalendarOf(ctx, request)
+  const { mailbox } = calendar
   const { component: vevent } = carriedComponent(request)
   if (vevent.name !== 'vevent') throw new SimError('Invalid iCalendar data', 512)
   checkDates(vevent)
   const address = ctx.user.userName
   const uid = prop(vevent, 'uid')
   const recurrenceId = prop(vevent, 'recurrence-id')
+  requireCalendarRight(ctx, calendar, itemsOf(mailbox).has(uid) ? 'w' : 'i')
   let item
   if (recurrenceId) {
     item = itemsOf(mailbox).get(uid)
@@ -126,9 +128,11 @@ registerCalendarRequest('calendarPublish', (ctx, request) => {
 })
 
 registerCalendarRequest('calendarCancel', (ctx, request) => {
-  const { mailbox } = openCalendarOf(ctx, request)
+  const calendar = openCalendarOf(ctx, request)
+  const { mailbox } = calendar
   const item = itemById(mailbox, requiredAttr(request, 'UID'))
   if (!item) throw new SimError(`Event ${attr(request, 'UID')} not found`, 543)
+  requireCalendarRight(ctx, calendar, 'd')
   const recurrenceId = attr(request, 'recurrenceId')
   if (recurrenceId) {
     if (!prop(item.series, 'rrule')) throw new SimError('The event does not repeat', 512)
@@ -141,7 +145,8 @@ registerCalendarRequest('calendarCancel', (ctx, request) => {
 })
 
 function answerInvitation(ctx, request, declining) {
-  const { mailbox } = openCalendarOf(ctx, request)
+  const calendar = openCalendarOf(ctx, request)
+  const { mailbox } = calendar
   const partstat = requiredAttr(request, 'PARTSTAT')
   if (!PARTSTATS.includes(partstat) || declining !== (partstat === 'DECLINED')) throw new SimError(`Invalid PARTSTAT ${partstat}`, 512)
   const { component } = carriedComponent(request)
@@ -150,6 +155,8 @@ function answerInvitation(ctx, request, declining) {
   if (!own) throw new SimError('You are not an attendee of this item', 550)
   own.attrs = [...own.attrs.filter(([name]) => name !== 'PARTSTAT'), ['PARTSTAT', partstat]]
   if (component.name === 'vevent') {
+    const known = itemsOf(mailbox).has(prop(component, 'uid'))
+    requireCalendarRight(ctx, calendar, declining ? (known ? 'd' : 'r') : known ? 'w' : 'i')
     if (declining) itemsOf(mailbox).delete(prop(component, 'uid'))
     else storeSeries(mailbox, component)
   }
@@ -161,11 +168,13 @@ registerCalendarRequest('calendarAccept', (ctx, request) => answerInvitation(ctx
 registerCalendarRequest('calendarDecline', (ctx, request) => answerInvitation(ctx, request, true))
 
 registerCalendarRequest('calendarUpdate', (ctx, request) => {
-  const { mailbox } = openCalendarOf(ctx, request)
+  const calendar = openCalendarOf(ctx, request)
+  const { mailbox } = calendar
   const { method, component } = carriedComponent(request)
   if (method !== 'REPLY') throw new SimError('Only replies can be filed', 512)
   const item = itemsOf(mailbox).get(prop(component, 'uid'))
   if (!item) throw new SimError(`Event ${prop(component, 'uid')} not found`, 543)
+  requireCalendarRight(ctx, calendar, 'w')
   for (const answer of attendeesOf(component)) {
     const address = mailAddress(answer.text).toLowerCase()
     const stored = attendeesOf(item.series).find((attendee) => mailAddress(attendee.text).toLowerCase() === address)

@@ -27,7 +27,16 @@ export function openCalendarOf({ state, session, user }, request) {
   if (path === undefined) throw new SimError(`Calendar ${name} has not been opened`, 540)
   const resolved = resolveMailbox(state, user, path)
   if (!resolved) throw new SimError(`Mailbox ${path} does not exist`, 541)
-  return { name, mailbox: resolved.mailbox }
+  return { name, path, mailbox: resolved.mailbox, resolved }
+}
+
+/**
+ * Refuses a change to another account's calendar that its access list does not
+ * grant: "i" to add an item, "w" to change one, "d" to remove one. Opening needed
+ * only "r", so a calendar shared read-only opens and lists but takes no writes.
+ */
+export function requireCalendarRight(ctx, calendar, right) {
+  if (!holdsRight(calendar.resolved, ctx.user, right)) throw new SimError(`Permission denied on ${calendar.path}`, 545)
 }
 
 // Another account's calendar ("~owner/path") opens when its access list lets the user read it.
