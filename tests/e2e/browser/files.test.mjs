@@ -83,6 +83,7 @@ describe('the files view', () => {
     await renameDialog.getByRole('textbox').fill('notes.txt')
     await renameDialog.getByRole('button', { name: 'Rename' }).click()
     await item(page, '/notes.txt').waitFor()
+    assert.doesNotMatch(await page.locator('[data-files-status]').innerText(), /Selected/, 'the renamed item is no longer named as selected')
 
     await page.getByRole('button', { name: 'List view' }).click()
     await screenshot(page, 'files-list-1920')
