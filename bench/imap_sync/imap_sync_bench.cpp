@@ -93,24 +93,35 @@ std::uint64_t sync_once(Runtime& runtime, const ImapAdapter& adapter) {
   return *synced;
 }
 
-double cpu_seconds() {
+// This process's processor time (all threads, user and system) and the times its threads gave
+// the processor up to wait: a thread hand-off costs one such wait, and unlike time their
+// number does not grow with the machine's load.
+struct Usage {
+  double cpu = 0;
+  double waits = 0;
+};
+
+Usage usage_now() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), static_cast<double>(usage.ru_nvcsw)};
 }
 
-// Wall time and this process's processor time of one run.
+// Wall time, processor time and waits of one run.
 struct Cost {
   double wall = 0;
   double cpu = 0;
+  double waits = 0;
 };
 
 Cost cost_of(const std::function<void()>& work) {
   const auto start = Clock::now();
-  const double cpu_start = cpu_seconds();
+  const Usage before = usage_now();
   work();
-  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds() - cpu_start};
+  const Usage after = usage_now();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), after.cpu - before.cpu,
+          after.waits - before.waits};
 }
 
 struct Account {
@@ -184,19 +195,21 @@ int run_benchmark(int rounds) {
     throw std::runtime_error("the pass found " + std::to_string(found) + " messages");
   }
 
-  std::vector<double> floor, ours, ratios, floor_cpu, our_cpu;
+  std::vector<double> floor, ours, ratios, floor_cpu, our_cpu, floor_waits, our_waits;
   for (int round = 0; round < rounds; ++round) {
     // Alternate who goes first, so neither side always meets the warmer server.
     auto floor_run = [&] {
       const Cost cost = cost_of([&] { run_sync_floor(target); });
       floor.push_back(cost.wall);
       floor_cpu.push_back(cost.cpu);
+      floor_waits.push_back(cost.waits);
     };
     auto our_run = [&] {
       forget_cache();
       const Cost cost = cost_of([&] { sync_once(runtime, adapter); });
       ours.push_back(cost.wall);
       our_cpu.push_back(cost.cpu);
+      our_waits.push_back(cost.waits);
     };
     if (round % 2 == 0) {
       floor_run();
@@ -215,6 +228,10 @@ int run_benchmark(int rounds) {
       *std::max_element(ratios.begin(), ratios.end()), rounds);
   std::printf("processor time of the client: sync pass %.1f ms, floor %.1f ms (medians)\n",
               median(our_cpu) * 1000, median(floor_cpu) * 1000);
+  std::printf(
+      "processor time ratio %.2f (target <= 3.00); times a thread waited: sync pass %.0f, "
+      "floor %.0f (medians)\n",
+      median(our_cpu) / median(floor_cpu), median(our_waits), median(floor_waits));
 
   for (const Account* account : {&small, &timed}) {
     setenv("SSL_CERT_FILE", account->peer->trust_file().c_str(), 1);

@@ -60,6 +60,15 @@ describe('the notes of a notebook', () => {
     expect([store.editing, store.selectedNote?.body, sim.mailbox(USER, 'Notes')!.messages.length]).toEqual([true, 'text', 1])
   })
 
+  it('creates a notebook, and says why when the server refuses one', async () => {
+    const store = await signedIn([])
+    await store.createFolder(' Ideas ')
+    expect(store.folders.map((folder) => folder.path)).toEqual(['Notes', 'Ideas'])
+    sim.configure({ requestFaults: [{ request: 'mailboxCreate', errorText: 'Mailbox Plans already exists' }] })
+    await expect(store.createFolder('Plans')).rejects.toThrow('Mailbox Plans already exists')
+    expect(store.folders.map((folder) => folder.path)).toEqual(['Notes', 'Ideas'])
+  })
+
   it('offers the notebook the preference names when the account has none', async () => {
     await signIn({ prefs: { NotesBox: 'Notizen' } })
     const store = useNotesStore()

@@ -4,7 +4,7 @@
 // is lost; the view keeps the text until a save succeeds.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { createMailbox, listNoteFolders, MAILBOX_CLASSES, removeMailbox, renameMailbox, type TaskFolder } from '../services/groupware'
+import { createNoteFolder, listNoteFolders, removeMailbox, renameMailbox, type TaskFolder } from '../services/groupware'
 import {
   appendNote,
   closeNotesFolder,
@@ -47,7 +47,7 @@ export const useNotesStore = defineStore('notes', () => {
     if (unsubscribe) return
     const changed = async (mailbox: unknown) => {
       if (typeof mailbox !== 'string' || !folders.value.some((folder) => folder.path === mailbox)) return
-      folders.value = await listNoteFolders().catch(() => folders.value)
+      await reloadFolders()
       if (mailbox === selectedFolder.value && !editing.value) {
         await closeNotesFolder(mailbox)
         await loadNotes()
@@ -142,7 +142,7 @@ export const useNotesStore = defineStore('notes', () => {
     notes.value = [note, ...notes.value]
     selectedNote.value = note
     editing.value = true
-    void refreshCounts()
+    void reloadFolders()
   }
 
   /** Replaces the note's message; raises with the server's text and leaves editing on. */
@@ -176,26 +176,26 @@ export const useNotesStore = defineStore('notes', () => {
       selectedNote.value = null
       editing.value = false
     }
-    void refreshCounts()
+    void reloadFolders()
   }
 
-  /** The notebooks' note counts after a change of the user's own. */
-  async function refreshCounts(): Promise<void> {
+  /** The notebooks and their note counts again; a failed listing keeps the ones shown. */
+  async function reloadFolders(): Promise<void> {
     folders.value = await listNoteFolders().catch(() => folders.value)
   }
 
   // ---- notebooks ------------------------------------------------------------------
 
-  async function createFolder(name: string): Promise<boolean> {
-    const done = await createMailbox(name.trim(), MAILBOX_CLASSES.notes)
-    folders.value = await listNoteFolders().catch(() => folders.value)
-    return done
+  /** Creates a notebook; raises with the server's text. */
+  async function createFolder(name: string): Promise<void> {
+    await createNoteFolder(name.trim())
+    await reloadFolders()
   }
 
   async function renameFolder(path: string, newPath: string): Promise<boolean> {
     const done = await renameMailbox(path, newPath)
     if (done) await closeNotesFolder(path)
-    folders.value = await listNoteFolders().catch(() => folders.value)
+    await reloadFolders()
     if (done && selectedFolder.value === path) await selectFolder(newPath)
     return done
   }
@@ -211,7 +211,7 @@ export const useNotesStore = defineStore('notes', () => {
         notes.value = []
       }
     }
-    folders.value = await listNoteFolders().catch(() => folders.value)
+    await reloadFolders()
     return done
   }
 

@@ -99,10 +99,15 @@ class Reader {
     return text;
   }
 
+  // The bytes from here on that `keep` accepts (nothing after a failure). The hot loop of the
+  // reader: a large FETCH answer passes through it byte by byte.
   template <class Predicate>
   std::string_view take_while(Predicate keep) {
-    auto start = position_;
-    while (peek() >= 0 && keep(peek())) ++position_;
+    const auto start = position_;
+    if (!ok()) return input_.substr(start, 0);
+    const std::size_t size = input_.size();
+    const char* bytes = input_.data();
+    while (position_ < size && keep(static_cast<unsigned char>(bytes[position_]))) ++position_;
     return input_.substr(start, position_ - start);
   }
 
@@ -114,7 +119,10 @@ class Reader {
 
   bool next_is_nil() const {
     if (!ok() || position_ + 3 > input_.size()) return false;
-    if (to_upper(input_.substr(position_, 3)) != "NIL") return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char c = input_[position_ + i];
+      if (c != "NIL"[i] && c != "nil"[i]) return false;
+    }
     return position_ + 3 == input_.size() ||
            ends_word(static_cast<unsigned char>(input_[position_ + 3]));
   }

@@ -122,6 +122,12 @@ describe('the tasks view', () => {
     await editor.getByRole('button', { name: 'Save' }).click()
     await detail(anna).locator(`[data-participant="${BOB}"]`, { hasText: 'No Response' }).waitFor({ timeout: WAIT_MS })
     await detail(anna).locator('[data-file="brief.txt"]').waitFor({ timeout: WAIT_MS })
+    // A task's file opens as the files view opens one: fetched and shown from the page's own copy.
+    const [shown] = await Promise.all([anna.waitForEvent('popup'), detail(anna).locator('[data-file="brief.txt"]').click()])
+    await shown.waitForLoadState()
+    assert.match(shown.url(), /^blob:/)
+    assert.equal((await shown.evaluate(() => document.body.innerText)).trim(), 'the brief')
+    await shown.close()
 
     const [task] = await storedTasks(ANNA)
     assert.equal(task.organizer, ANNA)

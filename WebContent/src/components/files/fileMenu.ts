@@ -1,9 +1,10 @@
 // The entries of an item's context menu, in their order, each only where it applies.
 import { isPreviewableFile } from '../../services/files'
+import type { DocumentKind } from '../../services/files/documentTemplates'
 import type { FileViewItem } from '../../services/files/fileItems'
 
 /** What the "New" menu makes. */
-export type NewKind = 'folder' | 'document' | 'spreadsheet' | 'presentation'
+export type NewKind = 'folder' | DocumentKind
 
 export type FileMenuAction =
   | 'open'

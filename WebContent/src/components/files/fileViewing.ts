@@ -1,5 +1,5 @@
-// Showing and downloading a file of the storage: with a desktop program where
-// the host has one, else in a new browser window.
+// Showing and downloading a file of the storage (the files view's, an event's or a task's):
+// with a desktop program where the host has one, else in a new browser window.
 import { getDownloadUrl } from '../../services/files'
 import { browserViewType, openUrlNatively, typeForFileName } from '../../services/files/openWithProgram'
 import type { FileViewItem } from '../../services/files/fileItems'
@@ -11,7 +11,7 @@ const OBJECT_URL_LIFETIME_MS = 60_000
  * URL, which has the page's own origin: only inert types keep their type,
  * anything that could run script (HTML, SVG) is shown as plain text.
  */
-export async function viewFile(item: FileViewItem): Promise<void> {
+export async function viewFile(item: Pick<FileViewItem, 'path' | 'name'>): Promise<void> {
   const url = getDownloadUrl(item.path)
   if (!url) return
   const type = typeForFileName(item.name)

@@ -12,6 +12,7 @@ export {
 } from './calendarSessions'
 export {
   createMailbox,
+  createNoteFolder,
   createTaskFolder,
   emptyMailbox,
   ensureDefaultMailboxes,

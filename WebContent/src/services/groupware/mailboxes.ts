@@ -87,8 +87,14 @@ export function listNoteFolders(): Promise<TaskFolder[]> {
   return listClassFolders(MAILBOX_CLASSES.notes, 'NotesBox')
 }
 
+/** Creates a task list; raises with the server's text. */
 export async function createTaskFolder(path: string): Promise<void> {
   await getTARNELClient().request('mailboxCreate', { mailbox: path, mailboxClass: MAILBOX_CLASSES.tasks })
+}
+
+/** Creates a notebook; raises with the server's text. */
+export async function createNoteFolder(path: string): Promise<void> {
+  await getTARNELClient().request('mailboxCreate', { mailbox: path, mailboxClass: MAILBOX_CLASSES.notes })
 }
 
 /** Sends one mailbox request; true when the server did it. Callers show their own message. */

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <unordered_set>
@@ -69,6 +70,47 @@ std::vector<Address> column_addresses(const SQLite::Column& column) {
   return addresses ? std::move(*addresses) : std::vector<Address>();
 }
 
+// The stored flags of the cached rows among `updates`' UIDs, by UID; a column that holds no text
+// is kept as nothing. Nothing at all when they cannot be read: then every row is written.
+using StoredFlags = std::vector<std::pair<std::uint32_t, std::optional<std::string>>>;
+
+std::optional<StoredFlags> cached_flags(MessageCache& cache, const std::string& mailbox,
+                                        const std::vector<FlagUpdate>& updates) {
+  const auto [lowest, highest] = std::minmax_element(
+      updates.begin(), updates.end(),
+      [](const FlagUpdate& a, const FlagUpdate& b) { return a.first < b.first; });
+  StoredFlags stored;
+  try {
+    auto query = prepare(cache, cache_sql::kCachedFlags);
+    query.bindNoCopy(1, mailbox);
+    query.bind(2, lowest->first);
+    query.bind(3, highest->first);
+    while (query.executeStep()) {
+      const auto uid = column_as_uint32(query.getColumn(0));
+      if (!uid) continue;
+      const SQLite::Column flags = query.getColumn(1);
+      stored.emplace_back(
+          *uid, flags.isText() ? std::optional<std::string>(flags.getString()) : std::nullopt);
+    }
+  } catch (const SQLite::Exception&) {
+    return std::nullopt;
+  }
+  return stored;
+}
+
+// Whether writing `flags` for `uid` changes its row: false for a UID without a row, which the
+// update would not touch either. A row about to change is noted with its new flags, so a UID
+// the server lists twice ends with its last flags, as when every row is written.
+bool flags_change(StoredFlags& stored, std::uint32_t uid, const std::string& flags) {
+  const auto row = std::lower_bound(
+      stored.begin(), stored.end(), uid,
+      [](const StoredFlags::value_type& entry, std::uint32_t key) { return entry.first < key; });
+  if (row == stored.end() || row->first != uid) return false;
+  if (row->second == flags) return false;
+  row->second = flags;
+  return true;
+}
+
 }  // namespace
 
 std::optional<MessageCache> open_cache_db(std::string_view account_id) {
@@ -121,23 +163,30 @@ void cache_insert_messages(MessageCache& cache, std::string_view mailbox,
                            const std::vector<MessageSummary>& summaries) {
   in_one_transaction(cache, [&] {
     // One statement for the whole batch: preparing it again for every row costs more than the
-    // row itself.
+    // row itself. Texts are bound without a copy: each one outlives the row's exec (the mailbox
+    // and the address lists here, the rest in `summaries`), and bindings survive reset().
     auto insert = prepare(cache, cache_sql::kInsertSummary);
+    const std::string mailbox_text(mailbox);
+    const std::string no_text;
+    std::string to_json, cc_json, flags;
+    insert.bindNoCopy(1, mailbox_text);
     for (const MessageSummary& summary : summaries) {
       try {
         insert.reset();
-        insert.bind(1, std::string(mailbox));
         insert.bind(2, cached_uid_number(summary.uid));
-        insert.bind(3, summary.subject);
-        insert.bind(4, summary.from.empty() ? std::string() : summary.from.front().name);
-        insert.bind(5, summary.from.empty() ? std::string() : summary.from.front().email);
-        insert.bind(6, write_address_list(summary.to));
-        insert.bind(7, write_address_list(summary.cc));
-        insert.bind(8, summary.date);
-        insert.bind(9, join_flag_names(summary.flags));
+        insert.bindNoCopy(3, summary.subject);
+        insert.bindNoCopy(4, summary.from.empty() ? no_text : summary.from.front().name);
+        insert.bindNoCopy(5, summary.from.empty() ? no_text : summary.from.front().email);
+        to_json = write_address_list(summary.to);
+        insert.bindNoCopy(6, to_json);
+        cc_json = write_address_list(summary.cc);
+        insert.bindNoCopy(7, cc_json);
+        insert.bindNoCopy(8, summary.date);
+        flags = join_flag_names(summary.flags);
+        insert.bindNoCopy(9, flags);
         insert.bind(10, static_cast<std::int64_t>(summary.size));
         insert.bind(11, summary.has_attachments ? 1 : 0);
-        insert.bind(12, summary.preview);
+        insert.bindNoCopy(12, summary.preview);
         insert.exec();
       } catch (const SQLite::Exception&) {
         // A row that cannot be written is left out; the rest of the batch still counts.
@@ -149,13 +198,18 @@ void cache_insert_messages(MessageCache& cache, std::string_view mailbox,
 void cache_update_flags(MessageCache& cache, std::string_view mailbox,
                         const std::vector<FlagUpdate>& updates) {
   if (updates.empty()) return;
+  const std::string mailbox_text(mailbox);
+  auto stored = cached_flags(cache, mailbox_text, updates);
   in_one_transaction(cache, [&] {
     auto rewrite = prepare(cache, cache_sql::kUpdateFlags);
-    for (const auto& [uid, flags] : updates) {
+    std::string flags;
+    rewrite.bindNoCopy(2, mailbox_text);
+    for (const auto& [uid, names] : updates) {
+      flags = join_flag_names(names);
+      if (stored && !flags_change(*stored, uid, flags)) continue;
       try {
         rewrite.reset();
-        rewrite.bind(1, join_flag_names(flags));
-        rewrite.bind(2, std::string(mailbox));
+        rewrite.bindNoCopy(1, flags);
         rewrite.bind(3, uid);
         rewrite.exec();
       } catch (const SQLite::Exception&) {

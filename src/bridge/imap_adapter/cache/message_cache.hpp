@@ -51,9 +51,10 @@ void cache_insert_messages(MessageCache& cache, std::string_view mailbox,
 // A message's UID and the names of the flags the server now reports for it.
 using FlagUpdate = std::pair<std::uint32_t, std::vector<std::string>>;
 
-// Rewrites the flags column of every listed UID that has a cached row, in one transaction:
-// committing once per batch rather than once per message keeps a large mailbox's refresh from
-// waiting on the disk thousands of times.
+// Rewrites the flags column of every listed UID whose cached row holds other flags, in one
+// transaction: committing once per batch rather than once per message keeps a large mailbox's
+// refresh from waiting on the disk thousands of times, and rows whose flags did not change
+// (nearly all of them, listing after listing) are not written at all.
 void cache_update_flags(MessageCache& cache, std::string_view mailbox,
                         const std::vector<FlagUpdate>& updates);
 

@@ -68,6 +68,9 @@ inline constexpr std::string_view kDeleteBody =
 
 inline constexpr std::string_view kUpdateFlags =
     "UPDATE messages SET flags = ?1 WHERE mailbox = ?2 AND uid = ?3";
+// The stored flags of a UID range, read before a refresh so that only changed rows are written.
+inline constexpr std::string_view kCachedFlags =
+    "SELECT uid, flags FROM messages WHERE mailbox = ?1 AND uid BETWEEN ?2 AND ?3 ORDER BY uid";
 
 inline constexpr std::string_view kPage =
     "SELECT uid, subject, from_name, from_email, to_json, cc_json, date, flags, size, "

@@ -133,6 +133,27 @@ TEST_F(MessageCacheTest, FlagUpdatesRewriteCachedRowsOnly) {
   EXPECT_TRUE(page[1].flags.empty());
 }
 
+// A refresh writes only the rows whose flags changed; the result is that of writing them all:
+// a UID listed twice ends with its last flags, a row without flags text gets the new text.
+TEST_F(MessageCacheTest, FlagUpdatesWriteOnlyTheRowsThatChange) {
+  store_and_page_summaries(
+      update({summary("1", {"Seen"}), summary("2"), summary("3", {"Seen"}), summary("4")}));
+  auto cache = open_cache_db(kAccount);
+  ASSERT_TRUE(cache);
+  cache->database.exec("UPDATE messages SET flags = NULL WHERE uid = 4");
+  const int before = cache->database.getTotalChanges();
+  cache_update_flags(*cache, kInbox,
+                     {{3, {"Seen"}}, {1, {"Seen"}}, {2, {"Flagged"}}, {2, {}}, {4, {}}, {99, {}}});
+  EXPECT_EQ(cache->database.getTotalChanges() - before, 3);
+
+  SQLite::Statement rows(cache->database, "SELECT uid, flags FROM messages ORDER BY uid");
+  std::vector<std::pair<int, std::string>> flags;
+  while (rows.executeStep())
+    flags.emplace_back(rows.getColumn(0).getInt(), rows.getColumn(1).getString());
+  EXPECT_EQ(flags,
+            (std::vector<std::pair<int, std::string>>{{1, "Seen"}, {2, ""}, {3, "Seen"}, {4, ""}}));
+}
+
 TEST_F(MessageCacheTest, VanishedMessagesLeaveOnlyAfterACompleteServerAnswer) {
   store_and_page_summaries(update({summary("5"), summary("7"), summary("9")}));
   MessageDetail body;

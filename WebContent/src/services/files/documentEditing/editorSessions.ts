@@ -3,6 +3,7 @@
 // copies it over the original, so a save that never reached the editor's
 // storage can never replace the original with an older copy.
 import { markRaw, reactive, ref } from 'vue'
+import { parentFolder, withExtension } from '../fileItems'
 import { copyItem, fileCopy, removeItem } from '../fileStorage'
 import { storagePath } from '../storagePaths'
 import { buildEditorUrls, editorOrigin, SAVE_TIMEOUT_MS } from './editorConfig'
@@ -88,16 +89,11 @@ export function tempCopyPath(name: string): string {
   return TEMP_FOLDER + '/' + Date.now() + '_' + name
 }
 
-function withoutLeadingSlash(path: string): string {
+export function withoutLeadingSlash(path: string): string {
   return path.replace(/^\/+/, '')
 }
 
-function folderOf(path: string): string {
-  const slash = path.lastIndexOf('/')
-  return slash <= 0 ? '/' : path.slice(0, slash)
-}
-
-function lastSegment(path: string): string {
+export function lastSegment(path: string): string {
   return path.slice(path.lastIndexOf('/') + 1)
 }
 
@@ -273,9 +269,7 @@ function extensionOf(name: string): string {
 
 /** The chosen path with the document's extension, unless it ends with it already (in any case). */
 export function saveAsTarget(fullPath: string, baseName: string): string {
-  const extension = extensionOf(baseName)
-  const withExtension = extension && !fullPath.toLowerCase().endsWith(extension.toLowerCase()) ? fullPath + extension : fullPath
-  return withoutLeadingSlash(withExtension)
+  return withoutLeadingSlash(withExtension(fullPath, extensionOf(baseName)))
 }
 
 export async function saveSessionAs(id: string): Promise<void> {
@@ -306,7 +300,7 @@ export async function saveSessionAs(id: string): Promise<void> {
       fileName: name,
       originalFileName: name,
       originalFilePath: target,
-      targetDirectory: folderOf('/' + target),
+      targetDirectory: parentFolder('/' + target),
       wopiSrc: urls.wopiSrc,
       collaboraEditorUrl: urls.editorUrl,
       isAttachment: false,

@@ -3,9 +3,10 @@
 import { getTransport } from '../../core/transport'
 import { bytesToBase64 } from '../../core/transport/types'
 import { messagePartUrl } from '../../mail/composer/sessionUrls'
+import { parentFolder } from '../fileItems'
 import { copyItem, createDirectory, writeFileContent } from '../fileStorage'
 import { buildEditorUrls, isOfficeDocument } from './editorConfig'
-import { openSessionWindow, TEMP_FOLDER, tempCopyPath } from './editorSessions'
+import { lastSegment, openSessionWindow, TEMP_FOLDER, tempCopyPath, withoutLeadingSlash } from './editorSessions'
 
 export const NOT_OFFICE_DOCUMENT = 'Not a supported Office document'
 
@@ -18,11 +19,10 @@ async function ensureTempFolder(): Promise<void> {
 }
 
 export async function openDocumentInCollabora(path: string, fileName?: string): Promise<string> {
-  const name = fileName || path.slice(path.lastIndexOf('/') + 1)
+  const name = fileName || lastSegment(path)
   if (!isOfficeDocument(name)) throw new Error(NOT_OFFICE_DOCUMENT)
-  const slash = path.lastIndexOf('/')
-  const targetDirectory = slash <= 0 ? '/' : path.slice(0, slash)
-  const originalFilePath = path.replace(/^\/+/, '')
+  const targetDirectory = parentFolder(path)
+  const originalFilePath = withoutLeadingSlash(path)
   await ensureTempFolder()
   const temp = tempCopyPath(name)
   await copyItem(path, temp)
