@@ -13,21 +13,21 @@ import {
   cancelCalendarEvent,
   colorIndexFor,
   createCalendarMailbox,
+  createInboxWatch,
   DEFAULT_CALENDAR,
   eventColor,
   findCalendarEvents,
   isColorIndex,
   listCalendars,
   loadCalendarPrefs,
+  offeredRequest,
   overlapsRange,
   parseEventDate,
   publishCalendarEvent,
   readCalendarEvent,
   removeCalendarMailbox,
   renameCalendarMailbox,
-  replyComesFromAttendee,
   saveCalendarPrefs,
-  scanInbox,
   searchRange,
   startOfDay,
   stepDate,
@@ -71,9 +71,6 @@ export interface CalendarNotification {
   request: ICalendarRequest
 }
 
-/** Delay between an INBOX change and the scan it causes. */
-export const INBOX_SCAN_DELAY_MS = 500
-
 const newUid = () => Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 11) + '@tervalo'
 
 export const useCalendarStore = defineStore('calendar', () => {
@@ -90,11 +87,7 @@ export const useCalendarStore = defineStore('calendar', () => {
   const dismissedCalNotificationUids = ref<Set<string>>(new Set())
 
   const colorIndexes = new Map<string, number>()
-  const foundUids = new Set<string>()
   let subscriptions: (() => void)[] = []
-  let inboxUnsubscribe: (() => void) | null = null
-  let scanTimer: ReturnType<typeof setTimeout> | null = null
-  let scanCounter = 0
 
   const eventsForCurrentView = computed(() => {
     const range = viewRange(viewType.value, currentDate.value)
@@ -367,52 +360,18 @@ export const useCalendarStore = defineStore('calendar', () => {
 
   // ---- invitations in the INBOX -------------------------------------------------
 
-  async function scanInboxForInvitations(): Promise<void> {
-    const handle = 'INBOX-CSCAN-' + String(scanCounter++)
-    const found = await scanInbox(handle, 'vevent', foundUids)
-    for (const result of found) {
-      foundUids.add(result.iCalUid)
-      if (calendarNotifications.value.some((entry) => entry.iCalUid === result.iCalUid)) continue
-      const request = result.request
-      calendarNotifications.value = [
-        ...calendarNotifications.value,
-        {
-          emailUid: result.emailUids[0]!,
-          allEmailUids: result.emailUids,
-          iCalUid: result.iCalUid,
-          iCalendarXml: request.iCalendarXml,
-          summary: request.summary,
-          method: request.method,
-          organizer: request.organizer,
-          attendees: request.attendees,
-          dtStart: request.dtStart,
-          dtEnd: request.dtEnd,
-          location: request.location,
-          attachmentParts: request.attachmentParts,
-          timestamp: Date.now(),
-          sender: result.sender,
-          forged: request.method === 'REPLY' && !replyComesFromAttendee(request, result.sender),
-          request,
-        },
-      ]
-    }
-  }
-
-  function scheduleScan(mailbox: unknown): void {
-    if (mailbox !== 'INBOX' || scanTimer) return
-    scanTimer = setTimeout(() => {
-      scanTimer = null
-      void scanInboxForInvitations()
-    }, INBOX_SCAN_DELAY_MS)
-  }
+  const inboxWatch = createInboxWatch('INBOX-CSCAN-', 'vevent', (result) => {
+    if (calendarNotifications.value.some((entry) => entry.iCalUid === result.iCalUid)) return
+    const request = result.request
+    const offered = offeredRequest(result)
+    calendarNotifications.value = [
+      ...calendarNotifications.value,
+      { ...offered, dtEnd: request.dtEnd, location: request.location, attachmentParts: request.attachmentParts, request },
+    ]
+  })
 
   function initCalendarInboxWatch(): void {
-    if (inboxUnsubscribe) return
-    // The mail view relays mailbox changes only while it follows folders; the
-    // server's own notice is heard too, so invitations arrive on every screen.
-    const unsubscribers = [onMailboxModified(scheduleScan), getTARNELClient().onAsync('mailboxModified', (element) => scheduleScan(element.mailbox))]
-    inboxUnsubscribe = () => unsubscribers.forEach((unsubscribe) => unsubscribe())
-    void scanInboxForInvitations()
+    inboxWatch.start()
   }
 
   /** Answers an invitation; a failure propagates with the server's text so the pop-up can show it. */
@@ -425,7 +384,7 @@ export const useCalendarStore = defineStore('calendar', () => {
     await answerEventRequest({ calendarMailbox: calendar, partstat, request: notification.request, emailUids: notification.allEmailUids })
     calendarNotifications.value = calendarNotifications.value.filter((entry) => entry.iCalUid !== notification.iCalUid)
     dismissedCalNotificationUids.value.delete(notification.iCalUid)
-    foundUids.delete(notification.iCalUid)
+    inboxWatch.forget(notification.iCalUid)
     await loadFlight.execute()
   }
 
@@ -437,12 +396,7 @@ export const useCalendarStore = defineStore('calendar', () => {
   function $reset(): void {
     for (const unsubscribe of subscriptions) unsubscribe()
     subscriptions = []
-    inboxUnsubscribe?.()
-    inboxUnsubscribe = null
-    if (scanTimer) clearTimeout(scanTimer)
-    scanTimer = null
-    scanCounter = 0
-    foundUids.clear()
+    inboxWatch.reset()
     colorIndexes.clear()
     forgetCalendarSessions()
     events.value = []

@@ -13,7 +13,7 @@ import {
   renameMailbox,
   type TaskFolder,
 } from '../services/groupware'
-import { removeInboxMessages, replyComesFromAttendee, respondToTaskRequest, scanInbox, type Partstat } from '../services/groupware/calendar'
+import { createInboxWatch, offeredRequest, removeInboxMessages, respondToTaskRequest, type Partstat } from '../services/groupware/calendar'
 import {
   cancelTask,
   filterTasks,
@@ -59,9 +59,6 @@ export interface TaskNotification {
   forged: boolean
 }
 
-/** Delay between an INBOX change and the scan it causes. */
-export const TASK_SCAN_DELAY_MS = 500
-
 const tasksBox = () => prefText('TasksBox') || PREF_DEFAULTS.TasksBox!
 
 export const useTasksStore = defineStore('tasks', () => {
@@ -77,11 +74,7 @@ export const useTasksStore = defineStore('tasks', () => {
   // The clock the overdue count reads; moved on by the view so the count follows the day.
   const now = ref(new Date())
 
-  const foundUids = new Set<string>()
   let subscriptions: (() => void)[] = []
-  let inboxUnsubscribe: (() => void) | null = null
-  let scanTimer: ReturnType<typeof setTimeout> | null = null
-  let scanCounter = 0
 
   const filteredTasks = computed(() => filterTasks(tasks.value, filter.value, searchQuery.value))
   const taskStats = computed(() => countTasks(tasks.value, now.value))
@@ -98,7 +91,7 @@ export const useTasksStore = defineStore('tasks', () => {
     } catch {
       // the lists stay as they were; the next mount tries again
     }
-    initInboxWatch()
+    inboxWatch.start()
   }
 
   function subscribeOnce(): void {
@@ -283,51 +276,14 @@ export const useTasksStore = defineStore('tasks', () => {
 
   // ---- task requests in the INBOX ---------------------------------------------
 
-  async function scanInboxForTaskRequests(): Promise<void> {
-    const found = await scanInbox('INBOX-TSCAN-' + String(scanCounter++), 'vtodo', foundUids)
-    for (const result of found) {
-      foundUids.add(result.iCalUid)
-      if (taskNotifications.value.some((entry) => entry.iCalUid === result.iCalUid)) continue
-      const request = result.request
-      taskNotifications.value = [
-        ...taskNotifications.value,
-        {
-          emailUid: result.emailUids[0]!,
-          allEmailUids: result.emailUids,
-          iCalUid: result.iCalUid,
-          iCalendarXml: request.iCalendarXml,
-          summary: request.summary,
-          method: request.method,
-          organizer: request.organizer,
-          attendees: request.attendees,
-          due: request.due,
-          dtStart: request.dtStart,
-          priority: request.priority,
-          percentComplete: request.percentComplete,
-          status: request.status,
-          timestamp: Date.now(),
-          sender: result.sender,
-          forged: request.method === 'REPLY' && !replyComesFromAttendee(request, result.sender),
-        },
-      ]
-    }
-  }
-
-  function scheduleScan(mailbox: unknown): void {
-    if (mailbox !== 'INBOX' || scanTimer) return
-    scanTimer = setTimeout(() => {
-      scanTimer = null
-      void scanInboxForTaskRequests()
-    }, TASK_SCAN_DELAY_MS)
-  }
-
-  function initInboxWatch(): void {
-    if (inboxUnsubscribe) return
-    // The server's own notice is heard too: the mail view relays changes only while it follows folders.
-    const unsubscribers = [onMailboxModified(scheduleScan), getTARNELClient().onAsync('mailboxModified', (element) => scheduleScan(element.mailbox))]
-    inboxUnsubscribe = () => unsubscribers.forEach((unsubscribe) => unsubscribe())
-    void scanInboxForTaskRequests()
-  }
+  const inboxWatch = createInboxWatch('INBOX-TSCAN-', 'vtodo', (result) => {
+    if (taskNotifications.value.some((entry) => entry.iCalUid === result.iCalUid)) return
+    const request = result.request
+    taskNotifications.value = [
+      ...taskNotifications.value,
+      { ...offeredRequest(result), due: request.due, priority: request.priority, percentComplete: request.percentComplete, status: request.status },
+    ]
+  })
 
   /** Answers a task request or files a participant's status; raises with the server's text and keeps the request. */
   async function handleNotificationResponse(notification: TaskNotification, partstat: Partstat): Promise<void> {
@@ -355,7 +311,7 @@ export const useTasksStore = defineStore('tasks', () => {
     const dismissed = new Set(dismissedNotificationUids.value)
     dismissed.delete(notification.iCalUid)
     dismissedNotificationUids.value = dismissed
-    foundUids.delete(notification.iCalUid)
+    inboxWatch.forget(notification.iCalUid)
     if (selectedFolder.value) await loadTasks()
   }
 
@@ -367,12 +323,7 @@ export const useTasksStore = defineStore('tasks', () => {
   function $reset(): void {
     for (const unsubscribe of subscriptions) unsubscribe()
     subscriptions = []
-    inboxUnsubscribe?.()
-    inboxUnsubscribe = null
-    if (scanTimer) clearTimeout(scanTimer)
-    scanTimer = null
-    scanCounter = 0
-    foundUids.clear()
+    inboxWatch.reset()
     forgetTaskSessions()
     tasks.value = []
     folders.value = []

@@ -495,7 +495,6 @@ describe("another user's calendar shared for reading", () => {
     const zoned = { uid: 'standup@x', summary: 'Kolkata standup', dtStart: at(base, 10), dtEnd: at(base, 11), timeZone: 'Asia/Kolkata' }
     await sim.addUser({ userName: BOB, password: 'pw', mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', acl: { [ANNA]: 'lrs' }, events: [zoned] } } })
     const browser = await openBrowser({ viewport: { width: 1920, height: 1000 } })
-    browsers.push(browser)
     const page = browser.page
     await sim.addUser({ userName: ANNA, password: 'pw', mailboxes: calendars(), mailboxSubscriptions: [`~${BOB}/Calendar`] })
     await signIn(page, sim, { userName: ANNA, password: 'pw', route: '/calendar' })
