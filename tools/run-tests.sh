@@ -65,6 +65,8 @@ suite desktop-login bash "$root/tests/e2e/desktop-login/run.sh" "$build"
 suite desktop-mail bash "$root/tests/e2e/desktop-mail/run.sh" "$build"
 suite desktop-settings bash "$root/tests/e2e/desktop-settings/run.sh" "$build"
 suite desktop-files bash "$root/tests/e2e/desktop-files/run.sh" "$build"
+suite desktop-calendar bash "$root/tests/e2e/desktop-calendar/run.sh" "$build"
+suite desktop-reading bash "$root/tests/e2e/desktop-reading/run.sh" "$build"
 suite desktop-contacts bash "$root/tests/e2e/desktop-contacts/run.sh" "$build"
 suite mail-invoke bash "$root/tests/e2e/mail-invoke/run.sh" "$build"
 

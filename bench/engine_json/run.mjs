@@ -92,6 +92,6 @@ for (const ascii of [false, true]) {
   console.log(`${ascii ? 'ASCII' : 'non-ASCII'} document: ${mb(textBytes)} MB of element records (load average ${os.loadavg().map((n) => n.toFixed(2)).join(' ')})`);
   console.log(`  engine (wasm) parse + write: ${engine.ms.toFixed(0)} ms`);
   console.log(`  V8 JSON.parse + JSON.stringify: ${plain.ms.toFixed(0)} ms`);
-  console.log(`  ratio engine / V8: ${(engine.ms / plain.ms).toFixed(2)} (target <= 2.00)`);
+  console.log(`  ratio engine / V8: ${(engine.ms / plain.ms).toFixed(2)} (target <= 1.70)`);
   console.log(`  module memory high-water: ${mb(memory)} MB = ${(memory / textBytes).toFixed(2)} x text (target <= 3.00)`);
 }

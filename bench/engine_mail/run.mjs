@@ -128,7 +128,7 @@ for (const count of [10000, 20000]) {
   times[count] = wasm.ms;
   console.log(`buildThreads, ${count} messages → ${threads.length} threads (daily report: ${daily.length} thread of ` +
     `${daily.reduce((n, t) => n + t.totalCount, 0)} messages): engine ${wasm.ms.toFixed(1)} ms, TypeScript ` +
-    `${ts.ms.toFixed(1)} ms, engine ${(ts.ms / wasm.ms).toFixed(2)} × faster`);
+    `${ts.ms.toFixed(1)} ms, engine ${(ts.ms / wasm.ms).toFixed(2)} × faster (target >= 2.50)`);
 }
 console.log(`buildThreads growth from 10,000 to 20,000 messages: × ${(times[20000] / times[10000]).toFixed(2)} (linear is × 2)`);
 console.log(`load average at the end: ${load()}`);

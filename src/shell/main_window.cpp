@@ -3,6 +3,7 @@
 #include "embedded/asset_origin.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_key.hpp"
+#include "shell/close_request.hpp"
 #include "shell/compositing_policy.hpp"
 #include "shell/navigation_guard.hpp"
 #include "shell/page_bridge_script.hpp"
@@ -72,6 +73,7 @@ std::expected<MainWindow*, std::string> create_main_window(GtkApplication* appli
   show_window_icon(main->window, context.default_window_icon);
   gtk_window_set_child(main->window, GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), main);
+  let_page_finish_before_closing(main);
 
   webkit_web_view_load_uri(view, std::string(kStartPageUrl).c_str());
   gtk_window_present(main->window);

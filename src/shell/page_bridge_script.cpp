@@ -38,11 +38,12 @@ constexpr std::string_view kScript = R"js((() => {
     return id;
   }
 
+  // Answers what the callback answers, so the host can wait for a promise.
   function runCallback(id, data) {
     const entry = callbacks.get(id);
-    if (!entry) return;
+    if (!entry) return undefined;
     if (entry.once) callbacks.delete(id);
-    entry.fn(data);
+    return entry.fn(data);
   }
 
   Object.defineProperty(window, '__TERVALO__', {

@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ class PageEvents {
   // Runs every callback registered for `event`. Failures stay inside: the page may be busy
   // loading or may have gone.
   void emit(std::string_view event, const json::Value& payload);
+  // Runs every callback registered for `event` and calls `done` once each has finished; a
+  // callback that answers a promise is waited for. With no callback, or no page, `done` runs
+  // at once; a failing callback counts as finished.
+  void emit_and_wait(std::string_view event, const json::Value& payload,
+                     std::function<void()> done);
 
  private:
   struct Listener {

@@ -20,12 +20,15 @@ function bridge() {
   return native
 }
 
-export async function listen<T = unknown>(event: string, handler: (event: NativeEvent<T>) => void, options: ListenOptions = {}): Promise<UnlistenFn> {
+/** A handler may answer a promise: the host can wait for it (see windowClosing.ts). */
+export async function listen<T = unknown>(
+  event: string,
+  handler: (event: NativeEvent<T>) => void | Promise<unknown>,
+  options: ListenOptions = {},
+): Promise<UnlistenFn> {
   const native = bridge()
   let active = true
-  const callbackId = native.transformCallback((message) => {
-    if (active) handler(message as NativeEvent<T>)
-  })
+  const callbackId = native.transformCallback((message) => (active ? handler(message as NativeEvent<T>) : undefined))
   const target = options.target ? { kind: 'AnyLabel', label: options.target } : { kind: 'Any' }
   const eventId = await native.invoke('plugin:event|listen', { event, target, handler: callbackId })
   return () => {

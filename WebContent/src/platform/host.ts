@@ -11,7 +11,7 @@ import { storageGet } from '../services/core/browserStorage'
 /** The page-side bridge object of the tervalo desktop program. */
 export interface NativeBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>
-  transformCallback(fn: (payload: unknown) => void, once?: boolean): number
+  transformCallback(fn: (payload: unknown) => unknown, once?: boolean): number
 }
 
 /** The other desktop host's asynchronous bridge object. */

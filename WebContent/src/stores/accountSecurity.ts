@@ -16,6 +16,7 @@ import {
   setX2AuthEnforced,
 } from '../services/settings/accountSecurity'
 import { storePrefsOnLeave } from '../services/core/prefs'
+import { registerBeforeWindowCloses } from '../platform/windowClosing'
 import { registerReset } from '../services/core/resetRegistry'
 import { registerBeforeSignOut } from './auth'
 import { useSettingsStore } from './settings'
@@ -167,6 +168,9 @@ export const useAccountSecurityStore = defineStore('accountSecurity', () => {
     storePrefsOnLeave([['TOTP', '']])
   }
   window.addEventListener('pagehide', abandonTotpSetupOnLeave)
+  // Closing the desktop program's window ends the process, which may take a request sent at
+  // pagehide with it: the window waits for this ordinary clear instead.
+  registerBeforeWindowCloses(abandonTotpSetup)
 
   /** Removes the second factor (after the page's confirmation), lifting the login rule first. */
   async function removeTotp(): Promise<void> {

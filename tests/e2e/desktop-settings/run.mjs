@@ -2,7 +2,8 @@
 // Desktop settings test: in the real window, signed in to the simulated groupware server, a person
 // opens "External Accounts", adds an IMAP account of a private Dovecot by typing into the form,
 // runs its connection test, sees it in the sidebar, renames it, gives it a wrong password and
-// removes it.
+// removes it. Then a person begins setting up the second factor and closes the window half-way:
+// the server must get the unconfirmed secret taken back before the program ends.
 // The page cannot be read from outside: the account store, Dovecot's logins, the program's log,
 // the Secret Service and screenshots show what the page did. The account's password must be
 // found in the Secret Service and nowhere in the program's folders.
@@ -52,6 +53,9 @@ const SETTINGS_LINK = { x: 80, y: 830 };
 const EXTERNAL_ACCOUNTS = { x: 340, y: 866 };
 const ADD_ACCOUNT = { x: 1300, y: 200 };
 const SIDEBAR_ACCOUNT = { x: 100, y: 437 };
+// "Secure Mail" in the settings list and its "Set up TOTP" button.
+const SECURE_MAIL = { x: 312, y: 398 };
+const SET_UP_TOTP = { x: 569, y: 285 };
 // The heading of the connection test's result, below the form's buttons; blank before the test.
 const TEST_RESULT = { x: 505, y: 812, width: 300, height: 30 };
 
@@ -157,8 +161,51 @@ async function externalAccountsPath(suite, dovecot, profile) {
   }
 }
 
+// Closing the window ends the program: no view unmounts, and only what the page sends while it
+// is being left can still reach the server.
+async function secondFactorSetupLeftByClosingTheWindow(suite, profile) {
+  const { record } = suite;
+  const sim = await startSimulator();
+  await sim.control('POST', '/__sim/config', { programs: ['accessrights'] });
+  const program = startProgram(suite, profile);
+  const requests = async () => (await sim.control('GET', '/__sim/log')).map((entry) => entry.body ?? '');
+  try {
+    const window = await program.waitForWindow();
+    if (!(await signIn(window, program, sim))) throw new Error(`no session; ${program.describe()}`);
+    await program.untilReady('Signed-in layout', 1);
+    window.clickAt(SETTINGS_LINK.x, SETTINGS_LINK.y);
+    await program.untilReady('Signed-in layout', 2);
+    window.clickAt(SECURE_MAIL.x, SECURE_MAIL.y);
+    await until(async () => (await requests()).some((body) => body.includes('accessrights')));
+    await window.untilStill();
+    window.clickAt(SET_UP_TOTP.x, SET_UP_TOTP.y);
+    // The setup shows its secret once the server generated it and the page read it back.
+    const setupRead = await until(async () => {
+      const bodies = await requests();
+      const generated = bodies.findIndex((body) => body.includes('genQRCode'));
+      return generated >= 0 && bodies.slice(generated).some((body) => body.includes('<prefsRead') && body.includes('<name>TOTP</name>'));
+    });
+    if (!record('second-factor-setup-begins', Boolean(setupRead), (await requests()).join('\n').slice(-800))) return;
+    await window.untilStill();
+    window.screenshot('second-factor-setup');
+
+    await sim.control('DELETE', '/__sim/log');
+    window.close();
+    const ended = await until(() => !program.running());
+    record('closing-the-window-ends-the-program', ended && program.child.exitCode === 0, program.describe());
+    const bodies = await requests();
+    record('closing-the-window-mid-setup-takes-the-secret-back', bodies.some((body) => /<prefsStore[^>]*><TOTP\/><\/prefsStore>/.test(body)),
+      bodies.join('\n') || 'no request after the close');
+  } finally {
+    await program.stop();
+    await sim.stop();
+  }
+}
+
 await runSuite('desktop-settings', async (suite) => {
   const dovecot = dovecotPeer(suite);
   dovecot.doveadm(['mailbox', 'create', '-u', dovecot.user, 'Projects']);
-  await externalAccountsPath(suite, dovecot, programProfile(suite, { SSL_CERT_FILE: dovecot.trust }));
+  const profile = programProfile(suite, { SSL_CERT_FILE: dovecot.trust });
+  await externalAccountsPath(suite, dovecot, profile);
+  await secondFactorSetupLeftByClosingTheWindow(suite, programProfile(suite, {}, 'second-program'));
 });

@@ -12,8 +12,9 @@
 //   until(check, timeoutMs = WAIT_MS)      polls check() until truthy; answers its value, or the
 //                                          last falsy one once the time is up
 //   waitFor(what, check, timeoutMs)        the same, but throws "timed out waiting for WHAT"
-//   startSimulator()                       the simulated groupware server with the user SIM_USER:
-//                                          { url, control(method, route, body), stop() }
+//   startSimulator(userSpec = {})          the simulated groupware server with the user SIM_USER
+//                                          (userSpec adds to its POST /__sim/users body, e.g.
+//                                          mailboxes): { url, control(method, route, body), stop() }
 //   programProfile(suite, extraEnv, folder = 'program')
 //                                          a private HOME (WORK_DIR/FOLDER) with data, runtime and
 //                                          temp folders, kept across starts as on a person's
@@ -120,7 +121,7 @@ async function stopChild(child) {
   await new Promise((resolve) => child.once('exit', resolve));
 }
 
-export async function startSimulator() {
+export async function startSimulator(userSpec = {}) {
   const child = spawn(process.execPath, [simBin, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     let output = '';
@@ -135,7 +136,7 @@ export async function startSimulator() {
     const response = await fetch(url + route, { method, body: body === undefined ? undefined : JSON.stringify(body) });
     return response.json();
   };
-  await control('POST', '/__sim/users', { userName: SIM_USER, password: SIM_PASSWORD, realName: SIM_REAL_NAME });
+  await control('POST', '/__sim/users', { userName: SIM_USER, password: SIM_PASSWORD, realName: SIM_REAL_NAME, ...userSpec });
   return { child, url, control, stop: () => stopChild(child) };
 }
 
@@ -286,7 +287,7 @@ function findWindow(suite) {
     },
     // As a person closes it: the window manager's close request, not a signal to the process.
     close() {
-      xdotool('windowclose', id);
+      execFileSync('python3', [path.join(here, 'close-window.py'), id]);
     },
   });
   return window;
@@ -297,14 +298,13 @@ function findWindow(suite) {
 export async function typeLogin(window, program, url, user, password) {
   await program.untilReady('Login form', 1);
   // A click on the page's empty top-left corner gives the window the keyboard without focusing a
-  // field, so the first Tab reaches the form's first field, the server address.
+  // field, so the first Tab reaches the form's first field, the server address. Each field is
+  // selected before typing: a start after an earlier login fills the form.
   window.clickAt(12, 12);
-  keys('Tab', 'ctrl+a');
-  typeText(url);
-  keys('Tab');
-  typeText(user);
-  keys('Tab');
-  typeText(password);
+  for (const text of [url, user, password]) {
+    keys('Tab', 'ctrl+a');
+    typeText(text);
+  }
 }
 
 export async function signIn(window, program, sim) {

@@ -7,6 +7,7 @@ import { useAccountSecurityStore } from '../../stores/accountSecurity'
 import { confirmTotp, getTwoFactorInfo, setupTotp } from './accountSecurity'
 import { getPrefs, readPrefs } from '../core/prefs'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
+import { runBeforeWindowCloses } from '../../platform/windowClosing'
 
 const { sim, signIn, requests } = useSignedInSimulator()
 const SECRET = 'JBSWY3DPEHPK3PXP'
@@ -81,6 +82,17 @@ describe('setting up the second factor', () => {
     await store.startTotpSetup()
     await store.cancelTotpSetup()
     expect(requests().at(-1)).toBe('<prefsStore><TOTP/></prefsStore>')
+    expect([store.settingUp, store.setupSecret]).toEqual([false, ''])
+    expect((await getTwoFactorInfo()).enabled).toBe(false)
+  })
+
+  it('closing the desktop window mid-setup takes the secret back through an answered request', async () => {
+    const store = await signedInStore()
+    await runBeforeWindowCloses()
+    const before = requests().length
+    await store.startTotpSetup()
+    await runBeforeWindowCloses()
+    expect(requests().slice(before + 2)).toEqual(['<prefsStore><TOTP/></prefsStore>'])
     expect([store.settingUp, store.setupSecret]).toEqual([false, ''])
     expect((await getTwoFactorInfo()).enabled).toBe(false)
   })

@@ -1,0 +1,183 @@
+#!/usr/bin/env node
+// Desktop reading test: in the real window a person reads mail and opens what it
+// holds. A message of the simulated groupware server shows its attachment strip below the body,
+// and the strip's "Download" hands the part to the program the desktop opens text files with
+// (through download_and_open). A message of an IMAP account saved against a private Dovecot opens
+// its attachment through save_to_temp_and_open: the program takes the part from Dovecot itself.
+// The opening program is a stand-in that the profile's desktop settings name for text files; it
+// keeps a copy of each file, which must hold the part's bytes. The page cannot be read from
+// outside: the stand-in's copies, the peers' logs and the screenshots show what happened.
+// Needs an X server, a Secret Service and a started Dovecot (run.sh provides them).
+// Usage: node run.mjs BUILD_DIR WORK_DIR
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  dovecotPeer, keys, programProfile, runSuite, signIn, SIM_USER, startProgram, startSimulator, until, waitFor,
+} from '../lib/desktopWindow.mjs';
+
+const ACCOUNT_NAME = 'Reading Account';
+const SERVER_SUBJECT = 'Quarterly figures';
+const SERVER_FILE = 'figures.txt';
+const SERVER_BYTES = 'Quarter 3: 42 units, 17 returns\n';
+const IMAP_SUBJECT = 'Desk report';
+const IMAP_FILE = 'notes.txt';
+// Bytes beyond ASCII and both line ends: the part travels Base64-encoded and must arrive unchanged.
+const IMAP_BYTES = Buffer.from('Grüße aus dem Büro\r\nzweite Zeile\n', 'utf8');
+
+// Places in the 1400 x 900 window: the first row of the message list, the "Download" button of
+// the first attachment at the foot of the reading pane, the pane's full-screen button,
+// and the sidebar's first account with its "Email" entry.
+const FIRST_ROW = { x: 712, y: 154 };
+const ATTACHMENT_STRIP = { x: 924, y: 795, width: 350, height: 95 };
+const DOWNLOAD = { x: 1108, y: 869 };
+const FULL_SCREEN = { x: 1373, y: 20 };
+const ACCOUNT_BUTTON = { x: 100, y: 437 };
+const ACCOUNT_EMAIL = { x: 100, y: 473 };
+
+// ---- the program the desktop opens text files with ------------------------------------------------
+
+// A desktop entry named the default for text files in the profile's own desktop settings; its
+// program keeps a copy of the file it was started with and the path it got.
+function installTextViewer(profile, workDir) {
+  const binDir = path.join(workDir, 'bin');
+  const openedDir = path.join(workDir, 'opened');
+  fs.mkdirSync(binDir, { recursive: true });
+  fs.mkdirSync(openedDir, { recursive: true });
+  const program = path.join(binDir, 'text-viewer');
+  fs.writeFileSync(program, `#!/bin/sh
+cp -- "$1" "${openedDir}/$(basename -- "$1")"
+printf '%s\\n' "$1" >> "${openedDir}/arguments"
+`, { mode: 0o755 });
+  const applications = path.join(profile.env.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(path.join(applications, 'text-viewer.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=${program} %f\nMimeType=text/plain;\nNoDisplay=true\n`);
+  const config = path.join(profile.home, '.config');
+  fs.mkdirSync(config, { recursive: true });
+  fs.writeFileSync(path.join(config, 'mimeapps.list'), '[Default Applications]\ntext/plain=text-viewer.desktop\n');
+  return {
+    file: (name) => {
+      try {
+        return fs.readFileSync(path.join(openedDir, name));
+      } catch {
+        return null;
+      }
+    },
+    arguments: () => {
+      try {
+        return fs.readFileSync(path.join(openedDir, 'arguments'), 'utf8').split('\n').filter(Boolean);
+      } catch {
+        return [];
+      }
+    },
+  };
+}
+
+// ---- the messages -----------------------------------------------------------------------------
+
+const part = (type, subtype, partId, text, attrs = '') => `<MIME type="${type}" subtype="${subtype}" partID="${partId}"${attrs}>${text}</MIME>`;
+
+const SERVER_MESSAGE = {
+  from: 'Nina Park <nina@example.test>',
+  to: [SIM_USER],
+  subject: SERVER_SUBJECT,
+  date: '20260105T090000',
+  mime: `<MIME type="multipart" subtype="mixed">${part('text', 'plain', '1', 'The figures are attached.')}`
+    + `${part('text', 'plain', '2', '', ` disposition="attachment" Disposition-filename="${SERVER_FILE}" estimatedSize="${SERVER_BYTES.length}"`)}</MIME>`,
+  partContents: { 2: SERVER_BYTES },
+};
+
+function imapMessage(user) {
+  const boundary = 'reading-boundary';
+  return [
+    'From: Ann Lee <ann@example.org>',
+    `To: ${user}@localhost`,
+    `Subject: ${IMAP_SUBJECT}`,
+    `Date: ${new Date(Date.UTC(2026, 0, 6, 9)).toUTCString()}`,
+    'MIME-Version: 1.0',
+    `Content-Type: multipart/mixed; boundary="${boundary}"`,
+    '',
+    `--${boundary}`,
+    'Content-Type: text/plain; charset=utf-8',
+    '',
+    'The notes are attached.',
+    `--${boundary}`,
+    `Content-Type: text/plain; charset=utf-8; name="${IMAP_FILE}"`,
+    `Content-Disposition: attachment; filename="${IMAP_FILE}"`,
+    'Content-Transfer-Encoding: base64',
+    '',
+    IMAP_BYTES.toString('base64'),
+    `--${boundary}--`,
+    '',
+  ].join('\r\n');
+}
+
+// ---- the suite --------------------------------------------------------------------------------
+
+await runSuite('desktop-reading', async (suite) => {
+  const { record } = suite;
+  const dovecot = dovecotPeer(suite);
+  const profile = programProfile(suite, { SSL_CERT_FILE: dovecot.trust });
+  const viewer = installTextViewer(profile, suite.workDir);
+
+  const account = {
+    name: ACCOUNT_NAME, email: `${dovecot.user}@localhost`, imap_host: 'localhost', imap_port: Number(dovecot.port),
+    username: dovecot.user, password: dovecot.password, account_type: 'standard',
+  };
+  execFileSync(`${suite.buildDir}/tervalo-invoke`, ['imap_add_account', JSON.stringify({ config: account })], { env: profile.env, encoding: 'utf8' });
+  dovecot.doveadm(['save', '-u', dovecot.user, '-m', 'INBOX'], imapMessage(dovecot.user));
+
+  const sim = await startSimulator();
+  await sim.control('POST', '/__sim/messages', { user: SIM_USER, mailbox: 'INBOX', messages: [SERVER_MESSAGE] });
+  const program = startProgram(suite, profile);
+  try {
+    const window = await program.waitForWindow();
+    if (!record('window-signs-in-to-the-groupware-server', Boolean(await signIn(window, program, sim)))) return;
+    await program.untilReady('Signed-in layout', 1);
+    await waitFor('the message list', () => window.showsContent({ x: FIRST_ROW.x - 100, y: FIRST_ROW.y - 10, width: 200, height: 20 }));
+
+    // A server message: its attachments show below the body, and Download opens the part.
+    window.clickAt(FIRST_ROW.x, FIRST_ROW.y);
+    const stripShown = await until(() => window.showsContent(ATTACHMENT_STRIP), 60_000);
+    await window.untilStill();
+    window.screenshot('server-message');
+    if (!record('reading-pane-shows-the-attachments-of-a-server-message', stripShown)) return;
+    window.clickAt(DOWNLOAD.x, DOWNLOAD.y);
+    const serverCopy = await until(() => viewer.file(SERVER_FILE), 60_000);
+    record('download-opens-the-server-part-with-the-desktop-program', serverCopy?.toString('utf8') === SERVER_BYTES,
+      serverCopy ? JSON.stringify(serverCopy.toString('utf8')) : `nothing opened; ${program.log().slice(-600)}`);
+
+    // The reading pane and full screen at the two widths the layout must hold.
+    for (const width of [1024, 1920]) await window.screenshotAt(`reading-pane-${width}`, width);
+    await window.resize(1400, 900);
+    await window.untilStill();
+    window.clickAt(FULL_SCREEN.x, FULL_SCREEN.y);
+    await window.untilStill();
+    for (const width of [1024, 1920]) await window.screenshotAt(`full-screen-${width}`, width);
+    keys('Escape');
+    await window.resize(1400, 900);
+    await window.untilStill();
+
+    // A message of the IMAP account: its part comes from Dovecot through the program.
+    window.clickAt(ACCOUNT_BUTTON.x, ACCOUNT_BUTTON.y);
+    await window.untilStill();
+    window.clickAt(ACCOUNT_EMAIL.x, ACCOUNT_EMAIL.y);
+    await window.untilStill();
+    window.clickAt(FIRST_ROW.x, FIRST_ROW.y);
+    const imapStrip = await until(() => window.showsContent(ATTACHMENT_STRIP), 60_000);
+    await window.untilStill();
+    window.screenshot('imap-message');
+    if (!record('reading-pane-shows-the-attachments-of-an-imap-message', imapStrip)) return;
+    window.clickAt(DOWNLOAD.x, DOWNLOAD.y);
+    const imapCopy = await until(() => viewer.file(IMAP_FILE), 60_000);
+    record('download-opens-the-imap-part-with-the-desktop-program', Boolean(imapCopy?.equals(IMAP_BYTES)),
+      imapCopy ? JSON.stringify(imapCopy.toString('utf8')) : `nothing opened; ${program.log().slice(-600)}`);
+    const argument = viewer.arguments().find((file) => path.basename(file) === IMAP_FILE);
+    // save_to_temp_and_open keeps the files it opens in the program's folder for viewed files.
+    record('the-imap-part-was-saved-among-the-viewed-files', Boolean(argument?.includes(`${path.sep}ViewFiles${path.sep}`)), argument);
+  } finally {
+    await program.stop();
+    await sim.stop();
+  }
+});
