@@ -7,8 +7,9 @@
 //   - the time from the click to the first frame that shows the mailbox's rows,
 //   - the number of row elements in the page once it settled;
 // and the 10,000-message list is scrolled from top to bottom a screen at a time, taking
-// the longest frame. Targets: 10,000 within 1.5x the time of 100; the same number of row
-// elements for both (±10); longest scroll frame under 50 ms.
+// the longest frame (and the median and percentiles, which tell the list's own cost from a
+// busy machine's pauses). Targets: 10,000 within 1.5x the time of 100; the same number of
+// row elements for both (±10); longest scroll frame under 50 ms.
 //
 // usage: node bench/mail_view/run.mjs [DIST_DIR]   (ROUNDS=n to change the rounds, default 7)
 import { resolve } from 'node:path'
@@ -98,7 +99,9 @@ async function seedCache({ mailbox, summaries, syncID }) {
   db.close()
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+/** The value below which the share `q` of the values lie. */
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))]
+const median = (values) => quantile(values, 0.5)
 
 async function until(check, what) {
   const deadline = Date.now() + WAIT
@@ -153,24 +156,22 @@ async function settledRows(page, sim) {
   return page.locator('[data-message-row]').count()
 }
 
-/** Scrolls the list from top to bottom a screen per frame; answers the longest frame and the frames taken. */
+/** Scrolls the list from top to bottom a screen per frame; answers every frame's length and the last row's subject. */
 function scrollThrough(page) {
   return page.evaluate(async () => {
     const scroller = document.querySelector('[data-list-scroller]')
     scroller.scrollTop = 0
     await new Promise((done) => requestAnimationFrame(done))
     let previous = performance.now()
-    let longest = 0
-    let frames = 0
+    const frames = []
     while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1) {
       scroller.scrollTop += scroller.clientHeight
       const now = await new Promise((done) => requestAnimationFrame(done))
-      longest = Math.max(longest, now - previous)
+      frames.push(now - previous)
       previous = now
-      frames += 1
     }
     const lastRow = [...document.querySelectorAll('[data-message-row]')].at(-1)?.querySelector('[data-field=subject]')?.textContent
-    return { longest, frames, lastRow }
+    return { frames, lastRow }
   })
 }
 
@@ -216,7 +217,9 @@ try {
   // The list shows the start of a large cached mailbox first and the whole of it once read.
   const minRowHeight = 32
   await until(() => page.evaluate((height) => document.querySelector('[data-list-scroller]').scrollHeight >= height, BIG * minRowHeight), 'the whole list')
+  const loadBefore = os.loadavg()[0]
   const scroll = await scrollThrough(page)
+  const longest = Math.max(...scroll.frames)
 
   const big = median(times.Big)
   const small = median(times.Small)
@@ -228,7 +231,10 @@ try {
   console.log(`first rows painted: ${BIG} messages ${big.toFixed(1)} ms (${times.Big.map((t) => t.toFixed(0)).join(' ')}), ${SMALL} messages ${small.toFixed(1)} ms (${times.Small.map((t) => t.toFixed(0)).join(' ')})`)
   console.log(`ratio ${BIG}/${SMALL}: ${ratio.toFixed(2)} (target <= ${TIME_TARGET}: ${verdict(ratio <= TIME_TARGET)})`)
   console.log(`row elements: ${BIG} messages ${bigRows}, ${SMALL} messages ${smallRows}, difference ${bigRows - smallRows} (target within ±${ROW_SLACK}: ${verdict(Math.abs(bigRows - smallRows) <= ROW_SLACK)})`)
-  console.log(`scroll through ${BIG}: ${scroll.frames} frames, longest ${scroll.longest.toFixed(1)} ms (target < ${FRAME_TARGET_MS} ms: ${verdict(scroll.longest < FRAME_TARGET_MS)}), last row "${scroll.lastRow}"`)
+  console.log(
+    `scroll through ${BIG}: ${scroll.frames.length} frames, longest ${longest.toFixed(1)} ms (target < ${FRAME_TARGET_MS} ms: ${verdict(longest < FRAME_TARGET_MS)}; ratio ${(longest / FRAME_TARGET_MS).toFixed(2)}), median ${median(scroll.frames).toFixed(1)} ms, 90th percentile ${quantile(scroll.frames, 0.9).toFixed(1)} ms, 99th percentile ${quantile(scroll.frames, 0.99).toFixed(1)} ms; load ${loadBefore.toFixed(1)} before the scroll`,
+  )
+  console.log(`last row "${scroll.lastRow}"`)
 } finally {
   await browser?.close()
   await sim.stop()

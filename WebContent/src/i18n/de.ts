@@ -21,6 +21,7 @@ const deMessages = {
     newZoomCall: 'Neuer Zoom-Anruf',
     notes: 'Notizen',
     tasks: 'Aufgaben',
+    toggleSidebar: 'Beschriftungen der Seitenleiste ein- oder ausblenden',
   },
   app: {
     name: 'tervalo',

@@ -24,6 +24,7 @@ const enMessages = {
     newZoomCall: 'New Zoom Call',
     notes: 'Notes',
     tasks: 'Tasks',
+    toggleSidebar: 'Show or hide the sidebar labels',
   },
   app: {
     name: 'tervalo',

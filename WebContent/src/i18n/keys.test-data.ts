@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1460
-export const GERMAN_KEY_COUNT = 1436
+export const ENGLISH_KEY_COUNT = 1461
+export const GERMAN_KEY_COUNT = 1437
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -30,6 +30,7 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'newZoomCall',
       'notes',
       'tasks',
+      'toggleSidebar',
     ],
   },
   {

@@ -5,19 +5,11 @@
 // so that the server's folder events keep the list current.
 import { defineStore } from 'pinia'
 import { computed, ref, watch } from 'vue'
-import { loadAutocompleteData, registerGroupMembers } from '../services/contacts/addressBook'
+import { registerGroupMembers } from '../services/contacts/addressBook'
 import { answeredUid, contactAppend, contactsBoxName, withContactsFolder } from '../services/contacts/contactAppend'
 import { buildContactFolders, visibleContactFolders } from '../services/contacts/contactFolders'
-import { directoryContact, directorySearchFilter, filterContacts, groupByLetter, type ContactSortField } from '../services/contacts/contactList'
-import {
-  formatAddress,
-  formDisplayName,
-  type ContactFolder,
-  type ContactForm,
-  type ContactItem,
-  type GroupMember,
-} from '../services/contacts/contactRecords'
-import { listDirectory } from '../services/contacts/directory'
+import { filterContacts, groupByLetter, type ContactSortField } from '../services/contacts/contactList'
+import { type ContactFolder, type ContactForm, type ContactItem, type GroupMember } from '../services/contacts/contactRecords'
 import { mergeIndexRow, parseContactElement, parseVCard } from '../services/contacts/parseContact'
 import { buildGroupBody, newVCardUid } from '../services/contacts/vcardXml'
 import {
@@ -32,16 +24,14 @@ import { onMailboxModified, registerFolderSync } from '../services/mail/mailboxe
 import { registerReset } from '../services/core/resetRegistry'
 import { createSingleFlight } from '../services/core/singleFlight'
 import { getTARNELClient } from '../services/core/tarnel'
+import { closeFolderQuietly, directoryContacts, listContactsMailbox, openContactsMailbox, recentContacts } from './contactsStore/bookSources'
 import { useCardDisplayPrefs } from './contactsStore/cardDisplayPrefs'
+import { baseForm, itemFromForm } from './contactsStore/contactForms'
 
 export interface OpenContactsFolder {
   handle: string
   mailbox: string
 }
-
-const LISTING_FIELDS = ['Subject', 'E-To', 'FLAGS', 'X-Telnum', 'Organization']
-const BROWSE_LAST_INDEX = '499'
-const DIRECTORY_LIMIT = 100
 
 export const useContactsStore = defineStore('contacts', () => {
   const contacts = ref<ContactItem[]>([])
@@ -103,76 +93,26 @@ export const useContactsStore = defineStore('contacts', () => {
 
   // ---- loading a book ----------------------------------------------------------
 
-  async function closeQuietly(handle: string): Promise<void> {
-    await getTARNELClient()
-      .request('folderClose', { folder: handle })
-      .catch(() => undefined)
-  }
-
   async function openMailbox(mailbox: string): Promise<ContactItem[]> {
-    const client = getTARNELClient()
-    const handle = client.createFolderHandle(mailbox)
+    const handle = getTARNELClient().createFolderHandle(mailbox)
     if (openFolder && openFolder.handle !== handle) {
       // Only the book on screen is kept open.
       stopFolderSync?.()
       stopFolderSync = null
-      await closeQuietly(openFolder.handle)
+      await closeFolderQuietly(openFolder.handle)
       openFolder = null
     }
-    const args = {
-      folder: handle,
-      mailbox,
-      mailboxClass: 'IPF.Contact',
-      sortField: 'Subject',
-      requestBody: client.formRequestBody({ xmlList: LISTING_FIELDS.map((name) => ({ node: 'field', body: { text: name } })) }),
-    }
+    await openContactsMailbox(handle, mailbox)
+    let listed: ContactItem[]
     try {
-      await client.request('folderOpen', args)
-    } catch {
-      await closeQuietly(handle)
-      await client.request('folderOpen', args)
-    }
-    try {
-      const { data } = await client.request('folderBrowse', {
-        folder: handle,
-        requestBody: client.formRequestBody({ xml: { node: 'index', atts: { from: '0', till: BROWSE_LAST_INDEX } } }),
-      })
-      openFolder = { handle, mailbox }
-      registerAsyncHandlers()
-      return data
-        .filter((item) => item._tagName === 'folderReport')
-        .map(parseContactElement)
-        .filter((contact): contact is ContactItem => contact !== null)
+      listed = await listContactsMailbox(handle)
     } catch (failure) {
-      await closeQuietly(handle)
       openFolder = null
       throw failure
     }
-  }
-
-  async function loadDirectory(folder: ContactFolder): Promise<ContactItem[]> {
-    try {
-      const entries = await listDirectory({
-        baseDN: folder.baseDN ?? '$domain$',
-        limit: DIRECTORY_LIMIT,
-        filter: directorySearchFilter(searchQuery.value),
-      })
-      return entries.map(directoryContact)
-    } catch {
-      throw new Error('Directory not available')
-    }
-  }
-
-  async function recentContacts(): Promise<ContactItem[]> {
-    // The cache fills once per login; opening "Recent" first is such a time.
-    const cache = await loadAutocompleteData()
-    return cache.recentAddresses.map((entry) => ({
-      uid: entry.email,
-      name: entry.name || entry.email,
-      email: entry.email,
-      emails: [entry.email],
-      isRecentAddress: true,
-    }))
+    openFolder = { handle, mailbox }
+    registerAsyncHandlers()
+    return listed
   }
 
   const loadFlight = createSingleFlight(async (folder?: ContactFolder) => {
@@ -183,7 +123,7 @@ export const useContactsStore = defineStore('contacts', () => {
     loadRunning = true
     try {
       if (!target || target.type === 'shared-root' || target.type === 'shared-owner') return
-      if (target.type === 'domain') contacts.value = await loadDirectory(target)
+      if (target.type === 'domain') contacts.value = await directoryContacts(target, searchQuery.value)
       else if (target.type === 'recent') contacts.value = await recentContacts()
       else {
         contacts.value = await openMailbox(target.path)
@@ -273,80 +213,11 @@ export const useContactsStore = defineStore('contacts', () => {
     return openFolder?.mailbox ?? (selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName())
   }
 
-  function itemFromForm(uid: string, form: ContactForm, base?: ContactItem): ContactItem {
-    const addresses = (form.addresses ?? []).map((address) => {
-      const postal = {
-        type: address.type,
-        pobox: address.pobox,
-        suite: address.suite,
-        street: address.street,
-        city: address.city,
-        state: address.state,
-        postalCode: address.zip,
-        country: address.country,
-      }
-      return { ...postal, formatted: formatAddress(postal) }
-    })
-    const emails = (form.emails ?? []).map((entry) => entry.value)
-    const phones = (form.phones ?? []).map((entry) => entry.value)
-    const first = addresses[0]
-    return {
-      ...base,
-      uid,
-      name: formDisplayName(form),
-      firstName: form.firstName,
-      lastName: form.lastName,
-      email: emails[0] ?? '',
-      emails,
-      typedEmails: form.emails,
-      phone: phones[0] ?? '',
-      phones,
-      typedPhones: form.phones,
-      organization: form.organization,
-      department: form.department,
-      title: form.title,
-      notes: form.notes,
-      birthday: form.birthday,
-      website: form.website ?? base?.website,
-      addresses,
-      address: first,
-      addressFormatted: first ? [first.street, first.city, first.state, first.postalCode, first.country].filter(Boolean).join(', ') : undefined,
-      vcardUid: form.vcardUid ?? base?.vcardUid,
-    }
-  }
-
   async function createContact(form: ContactForm): Promise<string> {
     const uid = await contactAppend(form, { mailbox: targetMailbox(), folderHandle: openFolder?.handle })
     contacts.value = [...contacts.value, itemFromForm(uid, form)]
     scheduleContactsIndexRefresh()
     return uid
-  }
-
-  /** The form of the selected contact as it is stored, with its typed e-mails and phones. */
-  function baseForm(base: ContactItem): ContactForm {
-    return {
-      displayName: base.name ?? '',
-      firstName: base.firstName,
-      lastName: base.lastName,
-      emails: base.typedEmails ?? (base.emails ?? (base.email ? [base.email] : [])).map((value) => ({ type: 'work', value })),
-      phones: base.typedPhones ?? (base.phones ?? (base.phone ? [base.phone] : [])).map((value) => ({ type: 'work', value })),
-      addresses: (base.addresses ?? []).map((address) => ({
-        type: address.type || 'work',
-        pobox: address.pobox,
-        suite: address.suite,
-        street: address.street,
-        city: address.city,
-        state: address.state,
-        zip: address.postalCode,
-        country: address.country,
-      })),
-      organization: base.organization,
-      department: base.department,
-      title: base.title,
-      birthday: base.birthday,
-      notes: base.notes,
-      website: base.website,
-    }
   }
 
   async function updateContact(uid: string, changes: ContactForm): Promise<void> {

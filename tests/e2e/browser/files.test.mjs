@@ -83,6 +83,7 @@ describe('the files view', () => {
     await renameDialog.getByRole('textbox').fill('notes.txt')
     await renameDialog.getByRole('button', { name: 'Rename' }).click()
     await item(page, '/notes.txt').waitFor()
+    assert.doesNotMatch(await page.locator('[data-files-status]').innerText(), /Selected/, 'the renamed item is no longer named as selected')
 
     await page.getByRole('button', { name: 'List view' }).click()
     await screenshot(page, 'files-list-1920')
@@ -172,6 +173,12 @@ describe('the files view', () => {
     assert.equal(await dialog.getByRole('combobox', { name: `Permissions ${BOB}` }).inputValue(), 'lr')
     await eventually(async () => (await storage()).attributes.Team?.acl.some((entry) => entry.user === BOB && entry.rights === 'lr'), 'the access list')
     await screenshot(page, 'files-permissions-1920')
+    // A refused change says why and shows the rights that still stand.
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'fileAttrWrite', errorText: 'Permission denied' }] })
+    await dialog.getByRole('combobox', { name: `Permissions ${BOB}` }).selectOption('lrw')
+    await eventually(async () => browser.alerts.includes('Failed to update permission: Permission denied'), 'the refusal')
+    assert.equal(await dialog.getByRole('combobox', { name: `Permissions ${BOB}` }).inputValue(), 'lr')
+    await sim.control('POST', '/__sim/config', { requestFaults: [] })
     await dialog.getByRole('button', { name: 'Close' }).click()
     await item(page, '/Team').locator('[data-shared-mark]').waitFor()
 

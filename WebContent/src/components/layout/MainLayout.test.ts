@@ -1,7 +1,7 @@
 // The signed-in layout against the simulated server.
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
-import { describe, expect, it, vi } from 'vitest'
+import { beforeAll, describe, expect, it, vi } from 'vitest'
 import { defineComponent } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { $t } from '../../i18n'
@@ -18,6 +18,14 @@ function mountLayout() {
 }
 
 describe('MainLayout', () => {
+  // A desktop window: below 1200 px the sidebar shows only its icons.
+  beforeAll(() =>
+    (window as unknown as { happyDOM: { setViewport(size: { width: number; height: number }): void } }).happyDOM.setViewport({
+      width: 1920,
+      height: 1080,
+    }),
+  )
+
   it('creates the missing standard mailboxes when it mounts, and still shows when that fails', async () => {
     await signIn({ mailboxes: { Drafts: [], 'Sent Items': [], Trash: [], Calendar: { mailboxClass: 'IPF.Appointment' } } })
     const layout = mountLayout()
