@@ -28,6 +28,7 @@ const MAILBOXES = {
 };
 
 // The sidebar's entries, by their distance from the window's top; "Settings" sits at its foot.
+// Below 1200 px the sidebar shows only the icons: a click on the icon's column reaches both.
 const VIEWS = [
   { name: 'mail', y: 126 },
   { name: 'chat', y: 166 },
@@ -59,7 +60,7 @@ await runSuite('desktop-tour', async (suite) => {
         await window.resize(width, width <= 1024 ? 768 : 1080);
         if (view.name !== current) {
           const layouts = program.readyCount('Signed-in layout');
-          window.clickAt(60, view.y ?? window.height - view.fromBottom);
+          window.clickAt(32, view.y ?? window.height - view.fromBottom);
           await program.untilReady('Signed-in layout', layouts + 1);
           current = view.name;
         }
