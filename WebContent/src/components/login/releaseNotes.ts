@@ -19,6 +19,10 @@ export const RELEASE_NOTES: readonly ReleaseNote[] = [
       'Notes: notebooks with search and a plain-text editor; notebooks can be shared and subscribed to',
       'Calendar: events written in another time zone show at your local time, and an opened event sits beside the grid',
       'Mail: a large cached mailbox shows its first rows at once, and an attachment search shows its finds as tiles',
+      "Mail: a message's attachments stay in sight below its body; long lists scroll more smoothly; in small windows the sidebar shows only its icons",
+      "Calendar: the event panel lists the event's files and its files folder and takes uploads; invitation times in the message view show at your local time",
+      'Chat and your presence carry on after the program signs in again by itself; closing the window during authenticator setup no longer leaves the second factor required',
+      'Not yet: printing from the desktop window (printing in a browser and saving as PDF work)',
     ],
   },
   {
