@@ -8,7 +8,7 @@
 // Needs an X server and the session bus of a Secret Service (run.sh provides them).
 // Usage: node run.mjs BUILD_DIR WORK_DIR
 import {
-  keys, programProfile, runSuite, signIn, SIM_PASSWORD, SIM_REAL_NAME, SIM_USER, sleep, startProgram, startSimulator, typeText, until,
+  keys, programProfile, runSuite, signIn, SIM_PASSWORD, SIM_REAL_NAME, SIM_USER, sleep, startProgram, startSimulator, typeText, until, waitFor,
 } from '../lib/desktopWindow.mjs';
 
 const BUDDY = 'bob@example.test';
@@ -98,6 +98,7 @@ async function contactsAndChat(suite) {
     // Past the display name (filled from the names) and the e-mail's type to its address.
     keys('Tab', 'Tab', 'Tab');
     typeText(NEW_CONTACT.email);
+    // A pause for the picture only: the keys reach the page in order, Return after the text.
     await sleep(1000);
     window.screenshot('editor-filled');
     keys('Return');
@@ -117,8 +118,10 @@ async function contactsAndChat(suite) {
     window.clickAt(CHAT_LINK.x, CHAT_LINK.y);
     await program.untilReady('Chat', 1);
     await window.untilStill();
+    const chatBefore = window.pixelsOf(MESSAGES);
     window.clickAt(BUDDY_ROW.x, BUDDY_ROW.y);
-    await sleep(1000);
+    await waitFor("the buddy's chat", () => window.pixelsOf(MESSAGES) !== chatBefore);
+    await window.untilStill(MESSAGES);
     // Opening a buddy's chat puts the keyboard in its message field.
     typeText(SENT);
     keys('Return');

@@ -10,7 +10,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  keys, programProfile, runSuite, signIn, SIM_USER, sleep, startProgram, startSimulator, until,
+  keys, programProfile, runSuite, signIn, SIM_USER, startProgram, startSimulator, until, waitFor,
 } from '../lib/desktopWindow.mjs';
 
 const STORED_FILE = 'budget.txt';
@@ -51,6 +51,11 @@ const PROGRAM_LIST = { x: 727, y: 174 };
 const SAVE_SETTINGS = { x: 568, y: 230 };
 const FILES_LINK = { x: 67, y: 286 };
 const FIRST_FILE = { x: 524, y: 104 };
+// The list's box shows its choice; its menu opens over the box and the rows below it.
+const PROGRAM_BOX = { x: PROGRAM_LIST.x - 210, y: PROGRAM_LIST.y - 6, width: 400, height: 12 };
+const PROGRAM_MENU = { x: PROGRAM_LIST.x - 210, y: PROGRAM_LIST.y + 30, width: 400, height: 120 };
+// The first item of the grid: its icon and name.
+const FIRST_FILE_ITEM = { x: FIRST_FILE.x - 40, y: FIRST_FILE.y - 30, width: 80, height: 60 };
 
 async function openWithChosenProgram(suite) {
   const { record } = suite;
@@ -72,17 +77,24 @@ async function openWithChosenProgram(suite) {
     window.clickAt(DESKTOP_APP.x, DESKTOP_APP.y);
     await program.untilReady('Desktop app settings', 1);
     // The program list opens as a menu at its current entry, "System Default"; three down is
-    // "Mozilla Firefox".
+    // "Mozilla Firefox". The menu takes keys once it is drawn; the choice is taken once the menu
+    // is gone and the box shows another entry.
+    await window.untilStill();
+    const boxBefore = window.pixelsOf(PROGRAM_BOX);
+    const belowBefore = window.pixelsOf(PROGRAM_MENU);
     window.clickAt(PROGRAM_LIST.x, PROGRAM_LIST.y);
-    await sleep(1000);
+    await waitFor('the program menu', () => window.pixelsOf(PROGRAM_MENU) !== belowBefore);
+    await window.untilStill(PROGRAM_MENU);
     keys('Down', 'Down', 'Down', 'Return');
-    await sleep(500);
+    await waitFor('the menu to close on another program',
+      () => window.pixelsOf(PROGRAM_MENU) === belowBefore && window.pixelsOf(PROGRAM_BOX) !== boxBefore);
     window.screenshot('desktop-app-chosen');
     window.clickAt(SAVE_SETTINGS.x, SAVE_SETTINGS.y);
 
     window.clickAt(FILES_LINK.x, FILES_LINK.y);
     await program.untilReady('Signed-in layout', 3);
-    await sleep(4000);
+    await waitFor('the first file in the grid', () => window.showsContent(FIRST_FILE_ITEM));
+    await window.untilStill();
     window.screenshot('files-shown');
     window.clickAt(FIRST_FILE.x, FIRST_FILE.y, 2);
     const got = await until(() => opened.files().includes(STORED_FILE), 60_000);

@@ -5,6 +5,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { $t } from '../../i18n'
 import { initI18n } from '../../i18n/setup'
 import { useSignedInSimulator } from '../../testing/signedInSimulator'
+import { SIM_WAIT } from '../../testing/simulator'
 import SecondFactorSettings from './SecondFactorSettings.vue'
 
 const { sim, signIn } = useSignedInSimulator()
@@ -17,7 +18,7 @@ async function mounted() {
   sim.configure({ programs: ['accessrights'] })
   client.startAsyncPoll()
   const view = mount(SecondFactorSettings, { global: { plugins: [pinia], mocks: { $t } } })
-  await vi.waitFor(() => expect(sim.sessions()[0]!.tasks.length).toBe(1))
+  await vi.waitFor(() => expect(sim.sessions()[0]!.tasks.length).toBe(1), SIM_WAIT)
   await flushPromises()
   return view
 }
@@ -30,7 +31,7 @@ describe('SecondFactorSettings', () => {
     expect(view.text()).toContain('Setup TOTP first before enabling enforcement.')
 
     await view.find('[data-action="setup-totp"]').trigger('click')
-    await vi.waitFor(() => expect(view.find('[data-totp-qr]').exists()).toBe(true))
+    await vi.waitFor(() => expect(view.find('[data-totp-qr]').exists()).toBe(true), SIM_WAIT)
     expect(view.find('[data-totp-qr]').attributes('src')).toMatch(/^data:image\/png;base64,iVBOR/)
     expect(view.text()).toContain('Scan this QR code with your authenticator app:')
     const secret = view.find('[data-totp-secret]').text()
@@ -46,7 +47,7 @@ describe('SecondFactorSettings', () => {
     await view.find('[data-action="remove-totp"]').trigger('click')
     expect(view.text()).toContain('TOTP is active')
     await view.find('[data-action="remove-totp"]').trigger('click')
-    await vi.waitFor(() => expect(view.text()).toContain('TOTP has been removed from your account.'))
+    await vi.waitFor(() => expect(view.text()).toContain('TOTP has been removed from your account.'), SIM_WAIT)
     expect(confirm).toHaveBeenCalledWith('Are you sure you want to remove TOTP? You will no longer be able to use your authenticator app to sign in.')
     vi.unstubAllGlobals()
   })

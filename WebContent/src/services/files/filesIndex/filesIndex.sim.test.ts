@@ -60,6 +60,8 @@ const names = (entries: { name: string }[]) => entries.map((entry) => entry.name
 const fetches = () => sim.log.filter((entry) => entry.body.includes('fetchFilesIndex'))
 
 const storedPaths = async () => (await storedCopyRows(KEY, 'SELECT path FROM files ORDER BY path')).map((row) => String(row.path))
+/** The index shows an update before its copy is stored: the stored copy follows shortly after. */
+const storedPathsBecome = (paths: string[]) => vi.waitFor(async () => expect(await storedPaths()).toEqual(paths), SIM_WAIT)
 
 describe('opening the files index', () => {
   it('downloads files.db, adds what the program reports, keeps the copy and opens it next time', async () => {
@@ -67,13 +69,13 @@ describe('opening the files index', () => {
     const updatedBefore = filesIndexLastUpdate.value
     expect(await openFilesIndex()).toBe(true)
     expect(filesIndexReady.value).toBe(true)
-    await vi.waitFor(() => expect(filesIndexLastUpdate.value).toBeGreaterThan(updatedBefore))
+    await vi.waitFor(() => expect(filesIndexLastUpdate.value).toBeGreaterThan(updatedBefore), SIM_WAIT)
     expect(fetches()[0]!.body).toContain('&quot;knownPaths&quot;:&quot;Docs|Docs/report 2024.txt&quot;')
     expect(names(listFolderFromIndex('Docs'))).toEqual(['budget.xlsx', 'report 2024.txt'])
     expect(names(listFolderFromIndex(''))).toEqual(['Docs'])
     expect(names(searchFilesIndex('budg'))).toEqual(['budget.xlsx'])
     expect(countFilesIndex()).toBe(3)
-    expect(await storedPaths()).toEqual(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
+    await storedPathsBecome(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
 
     closeFilesIndex()
     expect(filesIndexReady.value).toBe(false)
@@ -82,7 +84,7 @@ describe('opening the files index', () => {
     expect(await openFilesIndex()).toBe(true)
     expect(downloads()).toHaveLength(0)
     expect(countFilesIndex()).toBe(3)
-    await vi.waitFor(() => expect(fetches()).toHaveLength(1))
+    await vi.waitFor(() => expect(fetches()).toHaveLength(1), SIM_WAIT)
   })
 
   it('replaces a stored copy without the files table by the server copy', async () => {
@@ -104,7 +106,7 @@ describe('opening the files index', () => {
     await vi.waitFor(() => expect(filesIndexReady.value).toBe(true), SIM_WAIT)
     expect(fetches()[0]!.body).not.toContain('knownPaths')
     expect(names(searchFilesIndex('quarterly'))).toEqual(['report 2024.txt'])
-    expect(await storedPaths()).toEqual(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
+    await storedPathsBecome(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
   })
 
   it('answers false to a second open while the first runs', async () => {
@@ -119,7 +121,7 @@ describe('updating the files index', () => {
   it('replaces changed entries, drops removed ones and lists shares from the access lists and link keys', async () => {
     await signIn(await SERVER_COPY())
     await openFilesIndex()
-    await vi.waitFor(() => expect(countFilesIndex()).toBe(3))
+    await vi.waitFor(() => expect(countFilesIndex()).toBe(3), SIM_WAIT)
 
     sim.putFile('anna', 'Docs/report 2024.txt', 'quarterly figures, revised')
     sim.configureStorage('anna', { acl: { Docs: [['bob', 'lrs']], 'Docs/budget.xlsx': [['cy', 'lr']] }, accessPwd: { 'Docs/budget.xlsx': 'k7' } })
@@ -144,19 +146,19 @@ describe('updating the files index', () => {
     sim.configure({ filesIndex: { addedFile: true } })
     await writeIndexFile(KEY, await buildFilesDb([{ path: 'gone.txt', name: 'gone.txt', parent_path: '' }]))
     await openFilesIndex()
-    await vi.waitFor(() => expect(names(listFolderFromIndex(''))).toEqual(['Docs']))
+    await vi.waitFor(() => expect(names(listFolderFromIndex(''))).toEqual(['Docs']), SIM_WAIT)
     expect(sim.log.some((entry) => entry.path.endsWith('/DOWNLOAD/private/index/files-added.json'))).toBe(true)
-    expect(await storedPaths()).toEqual(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
+    await storedPathsBecome(['Docs', 'Docs/budget.xlsx', 'Docs/report 2024.txt'])
   })
 
   it('removes an entry, with or without a leading "/", from the index and the stored copy', async () => {
     await signIn(await SERVER_COPY())
     await openFilesIndex()
-    await vi.waitFor(() => expect(countFilesIndex()).toBe(3))
+    await vi.waitFor(() => expect(countFilesIndex()).toBe(3), SIM_WAIT)
     removeFromFilesIndex('/Docs/budget.xlsx')
     removeFromFilesIndex('Docs/report 2024.txt')
     expect(names(listFolderFromIndex('Docs'))).toEqual([])
-    await vi.waitFor(async () => expect(await storedPaths()).toEqual(['Docs']))
+    await storedPathsBecome(['Docs'])
   })
 
   it('lets an update that comes after the index closed change nothing', async () => {
