@@ -4,12 +4,11 @@
 // while keeping what it shows.
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { buildICalXml } from '../services/core/engine/calendar'
+import { buildICalXml, type CalendarEvent } from '../services/core/engine/calendar'
 import type { TARNELClient } from '../services/core/tarnel'
-import { elementToObject, parseXmlDocument } from '../services/core/tarnel/xml'
 import { formatEventDate } from '../services/groupware/calendar'
-import { signInPeer } from '../testing/imPeer'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { publishAsPeer, signInPeer } from '../testing/imPeer'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'
 import { useCalendarStore } from './calendar'
 
@@ -21,18 +20,10 @@ beforeEach(() => setActivePinia(createPinia()))
 const now = new Date()
 const at = (hour: number) => formatEventDate(new Date(now.getFullYear(), now.getMonth(), 15, hour))
 
-/** Hands an element to the store as the client's long poll would. */
-function deliver(client: TARNELClient, xml: string): void {
-  client.dispatchAsync(elementToObject(parseXmlDocument(xml)!.documentElement))
-}
-
 /** Another session of the user (a phone, a second window) stores an event in "Calendar". */
 async function anotherSessionPublishes(summary: string): Promise<void> {
-  const other = await signInPeer(sim, USER)
-  await other.send('<calendarOpen id="1" mailbox="Calendar" calendar="Calendar-CM-9" encrypted="false"/>')
-  const xcal = buildICalXml({ uid: summary + '@other', summary, dtStart: at(14), dtEnd: at(15) } as never)
-  const answer = await other.send(`<calendarPublish id="2" calendar="Calendar-CM-9">${xcal}<noMIME/></calendarPublish>`)
-  expect(answer).toContain('calendarPublished')
+  const event = { uid: summary + '@other', summary, dtStart: at(14), dtEnd: at(15) } as CalendarEvent
+  await publishAsPeer(await signInPeer(sim, USER), 'Calendar', buildICalXml(event))
 }
 
 const summaries = (store: ReturnType<typeof useCalendarStore>) => store.events.map((event) => event.summary).sort()

@@ -4,8 +4,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
 import type { TARNELClient } from '../services/core/tarnel'
-import { elementToObject, parseXmlDocument } from '../services/core/tarnel/xml'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'
 import { useNotesStore } from './notes'
 
@@ -81,11 +80,6 @@ describe('the notes of a notebook', () => {
 })
 
 describe('the notes after a silent login', () => {
-  /** Hands an element to the store as the client's long poll would. */
-  function deliver(client: TARNELClient, xml: string): void {
-    client.dispatchAsync(elementToObject(parseXmlDocument(xml)!.documentElement))
-  }
-
   it("hears the new session's notebook changes and saves under a handle of the new session", async () => {
     const first = (await signIn({
       mailboxes: { Notes: { mailboxClass: 'IPF.StickyNote', messages: [note('Plan', '20260301T080000')] } },

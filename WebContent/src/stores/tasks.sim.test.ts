@@ -4,11 +4,9 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
 import { buildVTodoXml } from '../services/core/engine/calendar'
-import type { TARNELClient } from '../services/core/tarnel'
-import { elementToObject, parseXmlDocument } from '../services/core/tarnel/xml'
 import { NEW_TASK_PRIORITY, type TaskItem } from '../services/groupware/tasks'
-import { signInPeer } from '../testing/imPeer'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { publishAsPeer, signInPeer } from '../testing/imPeer'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'
 import { useTasksStore, type ListedTask } from './tasks'
 
@@ -90,19 +88,10 @@ describe('saving a task', () => {
 })
 
 describe('the task list after a silent login', () => {
-  /** Hands an element to the store as the client's long poll would. */
-  function deliver(client: TARNELClient, xml: string): void {
-    client.dispatchAsync(elementToObject(parseXmlDocument(xml)!.documentElement))
-  }
-
   /** Another session of the user (a phone, a second window) stores a task in "Tasks". */
   async function anotherSessionPublishes(summary: string): Promise<void> {
-    const other = await signInPeer(sim, USER)
-    await other.send('<calendarOpen id="1" mailbox="Tasks" calendar="Tasks-TM-9" encrypted="false"/>')
     const task = { uid: summary + '@other', summary, priority: NEW_TASK_PRIORITY, percentComplete: 0, status: 'NEEDS-ACTION' } as TaskItem
-    expect(await other.send(`<calendarPublish id="2" calendar="Tasks-TM-9">${buildVTodoXml(task)}<noMIME/></calendarPublish>`)).toContain(
-      'calendarPublished',
-    )
+    await publishAsPeer(await signInPeer(sim, USER), 'Tasks', buildVTodoXml(task))
   }
 
   it("hears the new session's changes of the selected list, not the old session's, and keeps the tasks shown", async () => {

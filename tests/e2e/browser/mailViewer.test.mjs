@@ -198,6 +198,24 @@ describe('the message viewer', () => {
   }
 })
 
+describe('the more menu', () => {
+  // In a narrow pane the toolbar wraps and the more button starts its own line at the left.
+  for (const width of [1024, 1400]) {
+    it(`opens inside the reading pane and marks the message unread (${width} px)`, async () => {
+      const page = await openInbox({ delay: -1, viewport: { width, height: 800 } })
+      await open(page, 'Notes attached')
+      await viewer(page).getByRole('button', { name: 'More' }).click()
+      const item = page.getByRole('menuitem', { name: 'Mark as Unread' })
+      await item.waitFor()
+      const [pane, box] = [await viewer(page).boundingBox(), await item.boundingBox()]
+      assert.ok(box.x >= pane.x && box.x + box.width <= pane.x + pane.width, `menu ${JSON.stringify(box)} inside pane ${JSON.stringify(pane)}`)
+      await screenshot(page, `viewer-more-menu-${width}`)
+      await item.click()
+      await eventually(async () => (await serverFlags('Notes attached')).length === 0, 'the message unread on the server')
+    })
+  }
+})
+
 describe('refusals', () => {
   it('tells a refused redirect and a refused mark, and leaves the message as it was', async () => {
     const page = await openInbox({ delay: 0 })
@@ -345,8 +363,9 @@ describe('conversations and full screen', () => {
   })
 
   it('shows a thread of three as cards with the newest open, and opens them all', async () => {
+    const longBody = ['First proposal', ...Array.from({ length: 30 }, (_, n) => `Point ${n + 1} of the plan`)].join('\n')
     const thread = [
-      { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Plan', date: '20260201T090000', mime: part('text', 'plain', '1', 'First proposal') },
+      { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Plan', date: '20260201T090000', mime: part('text', 'plain', '1', longBody) },
       { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Re: Plan', date: '20260203T090000', mime: part('text', 'plain', '1', 'Third word') },
     ]
     browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
@@ -379,7 +398,22 @@ describe('conversations and full screen', () => {
     await cards.nth(0).frameLocator('iframe').getByText('First proposal').waitFor({ timeout: WAIT })
     await cards.nth(1).frameLocator('iframe').getByText('Second reply').waitFor({ timeout: WAIT })
     assert.equal(await cards.nth(1).locator('[data-card-folder]').textContent(), 'Sent Items')
+    // Each card's frame is as tall as its message: the long one shows all of it, the short ones no blank space.
+    const frameFit = () =>
+      cards.evaluateAll((all) =>
+        all.map((card) => {
+          const frame = card.querySelector('iframe')
+          return { frame: frame.clientHeight, body: frame.contentDocument.body.scrollHeight }
+        }),
+      )
+    await eventually(async () => (await frameFit()).every(({ frame, body }) => Math.abs(frame - body) <= 1), 'every card frame fits its message')
+    const [long, short] = await frameFit()
+    assert.ok(long.frame > 500, `the long message's frame is ${long.frame} px`)
+    assert.ok(short.frame < 100, `the one-line message's frame is ${short.frame} px`)
     await screenshot(page, 'viewer-conversation')
+    await page.setViewportSize({ width: 1024, height: 800 })
+    await eventually(async () => (await frameFit()).every(({ frame, body }) => Math.abs(frame - body) <= 1), 'the frames follow a narrower window')
+    await screenshot(page, 'viewer-conversation-1024')
     await conversation.getByRole('button', { name: 'Close' }).click()
     await page.locator('[data-component=EmailViewer]').waitFor({ timeout: WAIT })
   })
