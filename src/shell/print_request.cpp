@@ -67,8 +67,7 @@ gboolean on_print_request(WebKitWebView* view, WebKitPrintOperation*, gpointer) 
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parent);
   gtk_print_unix_dialog_set_manual_capabilities(
       GTK_PRINT_UNIX_DIALOG(dialog),
-      static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF |
-                                        GTK_PRINT_CAPABILITY_PAGE_SET |
+      static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET |
                                         GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
                                         GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE));
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
