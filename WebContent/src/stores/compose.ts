@@ -16,6 +16,7 @@ import {
   toggleComposerWindowFullScreen,
   updateComposerDraft,
   type ComposerDraft,
+  type ForwardAttachment,
 } from '../services/mail/composer/composerWindows'
 import {
   answeredBody,
@@ -37,6 +38,7 @@ export interface ComposeRequest {
   body?: string
   draftUID?: number
   draftMailbox?: string
+  forwardAttachments?: ForwardAttachment[]
 }
 
 const addressTexts = (text: string | undefined) => (text ? splitAddresses(text) : [])
@@ -68,6 +70,7 @@ export const useComposeStore = defineStore('compose', () => {
       body: request.body,
       draftUID: request.draftUID,
       draftMailbox: request.draftMailbox,
+      forwardAttachments: request.forwardAttachments,
     })
   }
 

@@ -1,6 +1,8 @@
 #include "net/imap/imap_client.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "net/imap/imap_transport.hpp"
@@ -205,11 +207,11 @@ asio::awaitable<Result<FetchResult>> Client::uid_fetch(std::string uid_set, std:
   while (true) {
     auto step = co_await next_fetched();
     if (!step) co_return std::unexpected(std::move(step.error()));
-    if (auto* completion = std::get_if<StatusText>(&*step)) {
-      result.completion = std::move(*completion);
+    std::move(step->messages.begin(), step->messages.end(), std::back_inserter(result.messages));
+    if (step->completion) {
+      result.completion = std::move(*step->completion);
       co_return result;
     }
-    result.messages.push_back(std::get<FetchData>(std::move(*step)));
   }
 }
 
@@ -226,23 +228,40 @@ asio::awaitable<Result<void>> Client::uid_fetch_start(std::string uid_set, std::
   co_return Result<void>{};
 }
 
-asio::awaitable<Result<FetchStep>> Client::next_fetched() {
+bool Client::take_fetched(FetchBatch& batch, Response&& response) {
+  if (auto* untagged = std::get_if<Untagged>(&response)) {
+    if (auto* fetch = std::get_if<FetchData>(untagged)) batch.messages.push_back(std::move(*fetch));
+  } else if (auto* tagged = std::get_if<Tagged>(&response); tagged && tagged->tag == *fetch_tag_) {
+    fetch_tag_.reset();
+    batch.completion = std::move(tagged->status);
+    return true;
+  }
+  // Other untagged news (EXISTS, EXPUNGE, ...) and stray lines say nothing about this answer.
+  return false;
+}
+
+asio::awaitable<Result<FetchBatch>> Client::next_fetched() {
   if (!fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is not in progress"));
-  while (true) {
+  FetchBatch batch;
+  while (batch.messages.empty()) {
     auto response = co_await transport_->next_response(Stage::reading);
     if (!response) {
       fetch_tag_.reset();
       co_return std::unexpected(std::move(response.error()));
     }
-    if (auto* untagged = std::get_if<Untagged>(&*response)) {
-      if (auto* fetch = std::get_if<FetchData>(untagged)) co_return FetchStep(std::move(*fetch));
-    } else if (auto* tagged = std::get_if<Tagged>(&*response);
-               tagged && tagged->tag == *fetch_tag_) {
-      fetch_tag_.reset();
-      co_return FetchStep(std::move(tagged->status));
+    if (take_fetched(batch, std::move(*response))) co_return batch;
+    // Whatever else the same read brought is handed over with it, without another wait.
+    while (auto buffered = transport_->buffered_response(Stage::reading)) {
+      if (!*buffered) {
+        // The transport keeps the failure: the next call reports it after these responses.
+        if (!batch.messages.empty()) co_return batch;
+        fetch_tag_.reset();
+        co_return std::unexpected(std::move(buffered->error()));
+      }
+      if (take_fetched(batch, std::move(**buffered))) co_return batch;
     }
-    // Other untagged news (EXISTS, EXPUNGE, ...) and stray lines say nothing about this answer.
   }
+  co_return batch;
 }
 
 asio::awaitable<Result<std::vector<FetchData>>> Client::uid_store(std::string uid_set,

@@ -549,6 +549,35 @@ describe('pictures and drafts', () => {
     await reopen(after[0].uid)
   })
 
+  it('reopens a draft with its attached file and the address typed last, and sending it carries the file', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
+    const composer = await openNewMessage(page)
+    // Typed but not committed: Save Draft keeps it all the same.
+    await field(composer, 'to').fill('bo@example.test')
+    await composer.locator('input[id$=-subject]').fill('Plan attached')
+    await composer.locator('[data-file-chooser]').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('the plan') })
+    await composer.locator('[data-attachment-item][title="plan.txt"]').waitFor()
+    await composer.getByRole('button', { name: 'Save Draft' }).click()
+    await composer.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+    await composer.getByRole('button', { name: 'Discard' }).click()
+    await composer.waitFor({ state: 'detached' })
+
+    const [draft] = (await sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(USER)}&path=Drafts`)).messages
+    await page.locator('[data-mailbox="Drafts"]').first().click()
+    await page.locator(`[data-message-row][data-uid="${draft.uid}"]`).click()
+    await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
+    const reopened = page.locator('[data-composer]').first()
+    await reopened.locator('[data-attachment-item][title="plan.txt"]').waitFor()
+    assert.deepEqual(await chips(reopened, 'to'), ['bo@example.test'])
+    await screenshot(page, 'composer-reopened-draft-attachment')
+    await reopened.locator('[data-action=send]').click()
+    await reopened.waitFor({ state: 'detached' })
+    const [sent] = await submitted()
+    // The file goes out by reference to the stored draft's part.
+    assert.match(sent.xml, new RegExp(`<copyMIME UID="${draft.uid}" folder="Drafts-MM-1" partID="2"/>`))
+  })
+
   it('autosaves one draft, replaces it, and reopens it with its text and quote', async () => {
     const page = await setUp({ clock: true, prefs: { AutoSavePeriod: '5s' } })
     await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })

@@ -198,6 +198,24 @@ describe('the message viewer', () => {
   }
 })
 
+describe('the more menu', () => {
+  // In a narrow pane the toolbar wraps and the more button starts its own line at the left.
+  for (const width of [1024, 1400]) {
+    it(`opens inside the reading pane and marks the message unread (${width} px)`, async () => {
+      const page = await openInbox({ delay: -1, viewport: { width, height: 800 } })
+      await open(page, 'Notes attached')
+      await viewer(page).getByRole('button', { name: 'More' }).click()
+      const item = page.getByRole('menuitem', { name: 'Mark as Unread' })
+      await item.waitFor()
+      const [pane, box] = [await viewer(page).boundingBox(), await item.boundingBox()]
+      assert.ok(box.x >= pane.x && box.x + box.width <= pane.x + pane.width, `menu ${JSON.stringify(box)} inside pane ${JSON.stringify(pane)}`)
+      await screenshot(page, `viewer-more-menu-${width}`)
+      await item.click()
+      await eventually(async () => (await serverFlags('Notes attached')).length === 0, 'the message unread on the server')
+    })
+  }
+})
+
 describe('refusals', () => {
   it('tells a refused redirect and a refused mark, and leaves the message as it was', async () => {
     const page = await openInbox({ delay: 0 })

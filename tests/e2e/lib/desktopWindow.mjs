@@ -19,7 +19,7 @@
 //                                          a private HOME (WORK_DIR/FOLDER) with data, runtime and
 //                                          temp folders, kept across starts as on a person's
 //                                          machine: { home, logFile, env }
-//   startProgram(suite, profile, { binary = 'tervalo' })
+//   startProgram(suite, profile, { binary = 'tervalo', cwd })
 //       { child, log(), describe(), running(), readyCount(what), untilReady(what, count),
 //         untilLine(regex) -> match | null, waitForWindow() -> window, stop() }
 //       Each start begins the log anew. The page logs "WHAT ready" when a view takes input
@@ -166,11 +166,12 @@ export function programProfile(suite, extraEnv = {}, folder = 'program') {
   };
 }
 
-export function startProgram(suite, profile, { binary = 'tervalo' } = {}) {
+export function startProgram(suite, profile, { binary = 'tervalo', cwd } = {}) {
   // The last start's lines must not pass for this start's.
   fs.rmSync(profile.logFile, { force: true });
   const child = spawn(path.isAbsolute(binary) ? binary : path.join(suite.buildDir, binary), [], {
     env: profile.env,
+    cwd,
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let output = '';

@@ -86,6 +86,8 @@ export interface NewComposerFields {
   body?: string
   draftUID?: number
   draftMailbox?: string
+  /** A reopened draft's files, taken by reference from the stored draft. */
+  forwardAttachments?: ForwardAttachment[]
 }
 
 export interface ReplyWindowFields {
@@ -136,6 +138,7 @@ export function openComposerWindow(fields: NewComposerFields = {}): string {
   }
   if (fields.draftUID !== undefined) draft.draftUID = fields.draftUID
   if (fields.draftMailbox !== undefined) draft.draftMailbox = fields.draftMailbox
+  if (fields.forwardAttachments?.length) draft.forwardAttachments = fields.forwardAttachments.map((entry) => ({ ...entry }))
   return appendWindow(draft, fields.draftUID !== undefined ? 'viewer.editDraft' : 'compose.newMessage')
 }
 
