@@ -7,21 +7,14 @@
 // quiet one, so that the cost grows with what is shown rather than with the calendar.
 //
 // usage: node bench/calendar_view/run.mjs [DIST_DIR]   (ROUNDS=n to change the rounds, default 5)
-import { resolve } from 'node:path'
-import os from 'node:os'
-
-const root = resolve(import.meta.dirname, '../..')
-if (process.argv[2]) process.env.TERVALO_DIST_DIR = resolve(process.argv[2])
-const { openBrowser, signIn, startSimulator } = await import(resolve(root, 'tests/e2e/browser/harness.mjs'))
+import { machineLine, median, progressOf, until, WAIT, withSignedInPage } from '../lib/browserBench.mjs'
 
 const CROWDED = 2000
 const QUIET = 20
 const ROUNDS = Number(process.env.ROUNDS ?? 5)
-const WAIT = 300_000
 const TARGET = 3
 
-const progress = (text) => process.stderr.write(`calendar_view: ${text}\n`)
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+const progress = progressOf('calendar_view')
 const pad = (n) => String(n).padStart(2, '0')
 const at = (date, hour, minute) => `${date.getFullYear()}${pad(date.getMonth() + 1)}${pad(date.getDate())}T${pad(hour)}${pad(minute)}00`
 
@@ -44,15 +37,6 @@ function events(name, row, count) {
     const minute = (index * 5) % 30
     return { uid: `${name}-${index}@bench`, summary: `${name} ${index}`, dtStart: at(day, hour, minute), dtEnd: at(day, hour, minute + 30) }
   })
-}
-
-async function until(check, what) {
-  const deadline = Date.now() + WAIT
-  for (;;) {
-    if (await check()) return
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 200))
-  }
 }
 
 /**
@@ -91,20 +75,13 @@ function chooseAndTime(page, { name, row, count }) {
   )
 }
 
-const sim = await startSimulator()
-let browser
-try {
-  await sim.addUser({
-    userName: 'anna',
-    password: 'pw',
-    mailboxes: {
-      Calendar: { mailboxClass: 'IPF.Appointment', events: [...events('quiet', WEEKS.quiet.row, QUIET), ...events('crowded', WEEKS.crowded.row, CROWDED)] },
-      Trash: [],
-    },
-  })
-  browser = await openBrowser({ viewport: { width: 1920, height: 1080 } })
-  const { page } = browser
-  await signIn(page, sim, { userName: 'anna', password: 'pw', route: '/calendar' })
+const account = {
+  mailboxes: {
+    Calendar: { mailboxClass: 'IPF.Appointment', events: [...events('quiet', WEEKS.quiet.row, QUIET), ...events('crowded', WEEKS.crowded.row, CROWDED)] },
+    Trash: [],
+  },
+}
+await withSignedInPage({ account, route: '/calendar' }, async (page) => {
   await page.locator('[data-component=CalendarGrid] .fc').waitFor({ timeout: WAIT })
   await page.getByRole('button', { name: 'Week', exact: true }).click()
   await until(() => page.locator('.fc-timeGridWeek-view').isVisible(), 'the week view')
@@ -119,13 +96,10 @@ try {
   const crowded = median(times.crowded)
   const quiet = median(times.quiet)
   const ratio = crowded / quiet
-  console.log(`machine: ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${ROUNDS} rounds`)
+  console.log(machineLine(ROUNDS))
   console.log(
     `week painted: ${CROWDED} events ${crowded.toFixed(1)} ms (${times.crowded.map((t) => t.toFixed(0)).join(' ')}), ` +
       `${QUIET} events ${quiet.toFixed(1)} ms (${times.quiet.map((t) => t.toFixed(0)).join(' ')})`,
   )
   console.log(`ratio ${CROWDED}/${QUIET}: ${ratio.toFixed(2)} (target <= ${TARGET}: ${ratio <= TARGET ? 'met' : 'NOT met'})`)
-} finally {
-  await browser?.close()
-  await sim.stop()
-}
+})

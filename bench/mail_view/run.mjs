@@ -12,17 +12,12 @@
 // row elements for both (±10); longest scroll frame under 50 ms.
 //
 // usage: node bench/mail_view/run.mjs [DIST_DIR]   (ROUNDS=n to change the rounds, default 7)
-import { resolve } from 'node:path'
 import os from 'node:os'
-
-const root = resolve(import.meta.dirname, '../..')
-if (process.argv[2]) process.env.TERVALO_DIST_DIR = resolve(process.argv[2])
-const { openBrowser, signIn, startSimulator } = await import(resolve(root, 'tests/e2e/browser/harness.mjs'))
+import { machineLine, median, progressOf, quantile, until, WAIT, withSignedInPage } from '../lib/browserBench.mjs'
 
 const BIG = 10000
 const SMALL = 100
 const ROUNDS = Number(process.env.ROUNDS ?? 7)
-const WAIT = 300_000
 const TIME_TARGET = 1.5
 const ROW_SLACK = 10
 const FRAME_TARGET_MS = 50
@@ -42,7 +37,7 @@ function messages(count, name) {
   })
 }
 
-const progress = (text) => process.stderr.write(`mail_view: ${text}\n`)
+const progress = progressOf('mail_view')
 
 /** The summaries of a mailbox as a folder listing gives them to the cache. */
 function summaries(count, mailbox) {
@@ -97,19 +92,6 @@ async function seedCache({ mailbox, summaries, syncID }) {
     transaction.onerror = () => fail(transaction.error)
   })
   db.close()
-}
-
-/** The value below which the share `q` of the values lie. */
-const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))]
-const median = (values) => quantile(values, 0.5)
-
-async function until(check, what) {
-  const deadline = Date.now() + WAIT
-  for (;;) {
-    if (await check()) return
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((done) => setTimeout(done, 200))
-  }
 }
 
 /** Clicks the mailbox in the tree and answers the milliseconds until a frame shows its rows. */
@@ -175,18 +157,11 @@ function scrollThrough(page) {
   })
 }
 
-const sim = await startSimulator()
-let browser
-try {
-  await sim.addUser({
-    userName: 'anna',
-    password: 'pw',
-    prefs: { CacheSettings: JSON.stringify({ enabled: true }) },
-    mailboxes: { Big: messages(BIG, 'Big'), Small: messages(SMALL, 'Small'), Trash: [] },
-  })
-  browser = await openBrowser({ viewport: { width: 1920, height: 1080 } })
-  const { page } = browser
-  await signIn(page, sim, { userName: 'anna', password: 'pw' })
+const account = {
+  prefs: { CacheSettings: JSON.stringify({ enabled: true }) },
+  mailboxes: { Big: messages(BIG, 'Big'), Small: messages(SMALL, 'Small'), Trash: [] },
+}
+await withSignedInPage({ account }, async (page, sim) => {
   await page.locator('[data-pane=mailboxes] [data-mailbox="Big"]').waitFor({ timeout: WAIT })
 
   // The cache as the offline synchronisation leaves it: every summary of both mailboxes, and
@@ -227,7 +202,7 @@ try {
   const smallRows = Math.max(...rows.Small)
   const ratio = big / small
   const verdict = (ok) => (ok ? 'met' : 'NOT met')
-  console.log(`machine: ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${ROUNDS} rounds`)
+  console.log(machineLine(ROUNDS))
   console.log(`first rows painted: ${BIG} messages ${big.toFixed(1)} ms (${times.Big.map((t) => t.toFixed(0)).join(' ')}), ${SMALL} messages ${small.toFixed(1)} ms (${times.Small.map((t) => t.toFixed(0)).join(' ')})`)
   console.log(`ratio ${BIG}/${SMALL}: ${ratio.toFixed(2)} (target <= ${TIME_TARGET}: ${verdict(ratio <= TIME_TARGET)})`)
   console.log(`row elements: ${BIG} messages ${bigRows}, ${SMALL} messages ${smallRows}, difference ${bigRows - smallRows} (target within ±${ROW_SLACK}: ${verdict(Math.abs(bigRows - smallRows) <= ROW_SLACK)})`)
@@ -235,7 +210,4 @@ try {
     `scroll through ${BIG}: ${scroll.frames.length} frames, longest ${longest.toFixed(1)} ms (target < ${FRAME_TARGET_MS} ms: ${verdict(longest < FRAME_TARGET_MS)}; ratio ${(longest / FRAME_TARGET_MS).toFixed(2)}), median ${median(scroll.frames).toFixed(1)} ms, 90th percentile ${quantile(scroll.frames, 0.9).toFixed(1)} ms, 99th percentile ${quantile(scroll.frames, 0.99).toFixed(1)} ms; load ${loadBefore.toFixed(1)} before the scroll`,
   )
   console.log(`last row "${scroll.lastRow}"`)
-} finally {
-  await browser?.close()
-  await sim.stop()
-}
+})

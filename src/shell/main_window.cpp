@@ -8,6 +8,7 @@
 #include "shell/navigation_guard.hpp"
 #include "shell/page_bridge_script.hpp"
 #include "shell/page_menu.hpp"
+#include "shell/print_request.hpp"
 #include "shell/web_view_profile.hpp"
 #include "shell/window_icon.hpp"
 
@@ -73,6 +74,7 @@ std::expected<MainWindow*, std::string> create_main_window(GtkApplication* appli
   show_window_icon(main->window, context.default_window_icon);
   gtk_window_set_child(main->window, GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), main);
+  handle_print_requests(view);
   let_page_finish_before_closing(main);
 
   webkit_web_view_load_uri(view, std::string(kStartPageUrl).c_str());

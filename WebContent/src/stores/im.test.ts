@@ -4,10 +4,9 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { getAccountPresence } from '../services/contacts/chat/protocol'
-import { elementToObject, parseXmlDocument } from '../services/core/tarnel/xml'
 import type { TARNELClient } from '../services/core/tarnel'
 import { signInPeer } from '../testing/imPeer'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
 import { until } from '../testing/simulator'
 import { useImStore } from './im'
 
@@ -23,11 +22,6 @@ async function signInWithBob(bob: Record<string, unknown> = { presence: 'online'
   sim.addUser({ userName: BOB, password: 'pw', im: { roster: [{ jid: USER }], ...bob } })
   client.startAsyncPoll()
   return client
-}
-
-/** Hands an element to the store as the long poll would. */
-function deliver(client: TARNELClient, xml: string): void {
-  client.dispatchAsync(elementToObject(parseXmlDocument(xml)!.documentElement))
 }
 
 describe('store "im": roster and presence', () => {

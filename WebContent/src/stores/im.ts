@@ -20,7 +20,8 @@ import {
 } from '../services/contacts/chat/history'
 import { errorText } from '../services/core/errorText'
 import { registerReset } from '../services/core/resetRegistry'
-import { getTARNELClient, type TARNELClient, type TARNELElement } from '../services/core/tarnel'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
+import { createClientBinding } from '../services/core/tarnel/clientBinding'
 
 export interface RosterBuddy {
   jid: string
@@ -99,7 +100,6 @@ export const useImStore = defineStore('im', () => {
   // Per peer, the cut head of the last history step read, joined to the next one.
   const historyCarries = new Map<string, Uint8Array>()
   let messageCounter = 0
-  let unsubscribers: (() => void)[] = []
 
   const buddyList = computed(() => [...buddies.value.values()])
   const onlineBuddies = computed(() => buddyList.value.filter((buddy) => buddy.presence !== 'offline').sort(byPresenceThenName))
@@ -237,23 +237,22 @@ export const useImStore = defineStore('im', () => {
     })
   }
 
-  function unsubscribeAll(): void {
-    for (const unsubscribe of unsubscribers) unsubscribe()
-    unsubscribers = []
-  }
-
   // ---- actions ---------------------------------------------------------------
 
   let initializing: Promise<void> | null = null
   // Bumped by reset, so an initialisation still running at logout leaves no trace.
   let generation = 0
-  // The protocol client the handlers and the session's signals belong to. A silent login after a
+  // The handlers and the session's signals belong to one protocol client. A silent login after a
   // lost session brings a new client and a new server session, which know neither: they are
   // bound again there, keeping the chats.
-  let boundClient: TARNELClient | null = null
+  const binding = createClientBinding((client) => [
+    client.onAsync('readIM', handleReadIM),
+    client.onAsync('presence', handlePresence),
+    client.onAsync('rosterItem', handleRosterItem),
+  ])
 
   function initialize(): Promise<void> {
-    if (initialized.value && boundClient === getTARNELClient()) return Promise.resolve()
+    if (initialized.value && binding.isCurrent()) return Promise.resolve()
     initializing ??= runInitialize(generation, !initialized.value).finally(() => {
       initializing = null
     })
@@ -262,13 +261,7 @@ export const useImStore = defineStore('im', () => {
 
   async function runInitialize(started: number, firstInLogin: boolean): Promise<void> {
     const client = getTARNELClient()
-    boundClient = client
-    unsubscribeAll()
-    unsubscribers = [
-      client.onAsync('readIM', handleReadIM),
-      client.onAsync('presence', handlePresence),
-      client.onAsync('rosterItem', handleRosterItem),
-    ]
+    binding.bind()
     try {
       await client.request('signalBind', { clientID: 'im-' + Date.now(), readIM: 'yes', presence: 'yes' })
     } catch {
@@ -477,8 +470,7 @@ export const useImStore = defineStore('im', () => {
 
   function reset(): void {
     generation += 1
-    boundClient = null
-    unsubscribeAll()
+    binding.release()
     composingTimers.clearAll()
     historyCarries.clear()
     initialized.value = false

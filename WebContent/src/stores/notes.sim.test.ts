@@ -3,10 +3,12 @@
 // save that keeps editing on.
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import type { TARNELClient } from '../services/core/tarnel'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { until } from '../testing/simulator'
 import { useNotesStore } from './notes'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 
 beforeEach(() => setActivePinia(createPinia()))
 
@@ -74,5 +76,30 @@ describe('the notes of a notebook', () => {
     const store = useNotesStore()
     await store.loadFolders()
     expect(store.folders).toEqual([{ path: 'Notizen', name: 'Notizen', messages: 0 }])
+  })
+})
+
+describe('the notes after a silent login', () => {
+  it("hears the new session's notebook changes and saves under a handle of the new session", async () => {
+    const first = (await signIn({
+      mailboxes: { Notes: { mailboxClass: 'IPF.StickyNote', messages: [note('Plan', '20260301T080000')] } },
+    })) as TARNELClient
+    const store = useNotesStore()
+    await store.loadFolders()
+    await store.selectNote(store.notes[0]!)
+    store.startEditing()
+    const second = await signInAgain()
+    await store.rebind()
+    // What the user is editing stays; the list is not read again under it.
+    expect([store.editing, store.selectedNote?.title, store.notes.length]).toEqual([true, 'Plan', 1])
+    await store.updateNote(store.selectedNote!.uid, 'Plan', 'saved after the login')
+    expect(requests().filter((request) => request.startsWith('<folderOpen')).length).toBe(1)
+    expect(sim.mailbox(USER, 'Notes')!.messages.map((message) => message.subject)).toEqual(['Plan'])
+
+    sim.addMessages(USER, 'Notes', [note('From the phone', '20260302T080000')])
+    deliver(first, '<mailboxModified mailbox="Notes"/>')
+    deliver(second, '<mailboxModified mailbox="Notes"/>')
+    await until(() => store.notes.length === 2)
+    expect(store.notes.map((entry) => entry.title).sort()).toEqual(['From the phone', 'Plan'])
   })
 })

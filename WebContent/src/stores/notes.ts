@@ -16,9 +16,9 @@ import {
   removeNoteMessage,
   type NoteItem,
 } from '../services/groupware/notes'
-import { onMailboxModified } from '../services/mail/mailboxes/folderSync'
+import { onMailboxChange } from '../services/groupware/mailboxChanges'
 import { registerReset } from '../services/core/resetRegistry'
-import { getTARNELClient } from '../services/core/tarnel'
+import { createClientBinding } from '../services/core/tarnel/clientBinding'
 
 export type Notebook = TaskFolder
 
@@ -33,7 +33,6 @@ export const useNotesStore = defineStore('notes', () => {
   const loading = ref(false)
   const editing = ref(false)
 
-  let unsubscribe: (() => void) | null = null
   // A load that a later selection overtook must not show its notebook's notes.
   let loadGeneration = 0
 
@@ -43,18 +42,27 @@ export const useNotesStore = defineStore('notes', () => {
     return notes.value.filter((note) => note.title.toLowerCase().includes(text) || note.preview.toLowerCase().includes(text))
   })
 
-  function watchNotebooks(): void {
-    if (unsubscribe) return
-    const changed = async (mailbox: unknown) => {
-      if (typeof mailbox !== 'string' || !folders.value.some((folder) => folder.path === mailbox)) return
-      await reloadFolders()
-      if (mailbox === selectedFolder.value && !editing.value) {
-        await closeNotesFolder(mailbox)
-        await loadNotes()
-      }
+  async function notebookChanged(mailbox: string): Promise<void> {
+    if (!folders.value.some((folder) => folder.path === mailbox)) return
+    await reloadFolders()
+    if (mailbox === selectedFolder.value && !editing.value) {
+      await closeNotesFolder(mailbox)
+      await loadNotes()
     }
-    const unsubscribers = [onMailboxModified(changed), getTARNELClient().onAsync('mailboxModified', (element) => void changed(element.mailbox))]
-    unsubscribe = () => unsubscribers.forEach((stop) => stop())
+  }
+
+  const binding = createClientBinding((client) => onMailboxChange(client, (mailbox) => void notebookChanged(mailbox)))
+
+  /**
+   * A silent login after a lost session: hears the new session instead of the old one. The
+   * notebooks' folder handles belonged to the old session; the notes shown (and a note being
+   * edited) are kept, and the list is read again unless the user is editing.
+   */
+  async function rebind(): Promise<void> {
+    if (!binding.rebind()) return
+    forgetNotesFolders()
+    await reloadFolders()
+    if (!editing.value) await loadNotes()
   }
 
   async function loadFolders(): Promise<void> {
@@ -64,7 +72,7 @@ export const useNotesStore = defineStore('notes', () => {
     } catch {
       // the notebooks stay as they were
     }
-    watchNotebooks()
+    binding.bind()
   }
 
   async function loadNotes(folder?: string): Promise<void> {
@@ -220,8 +228,7 @@ export const useNotesStore = defineStore('notes', () => {
   }
 
   function $reset(): void {
-    unsubscribe?.()
-    unsubscribe = null
+    binding.release()
     loadGeneration += 1
     forgetNotesFolders()
     notes.value = []
@@ -246,6 +253,7 @@ export const useNotesStore = defineStore('notes', () => {
     filteredNotes,
     loadFolders,
     loadNotes,
+    rebind,
     selectFolder,
     selectNote,
     startEditing,

@@ -3,10 +3,14 @@
 // stored task, and that a refusal reaches the caller with the server's text.
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { buildVTodoXml } from '../services/core/engine/calendar'
+import { NEW_TASK_PRIORITY, type TaskItem } from '../services/groupware/tasks'
+import { publishAsPeer, signInPeer } from '../testing/imPeer'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { until } from '../testing/simulator'
 import { useTasksStore, type ListedTask } from './tasks'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 const BOB = 'bob@example.test'
 
 beforeEach(() => setActivePinia(createPinia()))
@@ -80,5 +84,34 @@ describe('saving a task', () => {
     await expect(act(store)).rejects.toThrow('Permission denied on Tasks')
     expect(store.tasks.map((task) => [task.summary, task.status])).toEqual([['A', 'NEEDS-ACTION']])
     expect(stored().map((task) => task.summary)).toEqual(['A'])
+  })
+})
+
+describe('the task list after a silent login', () => {
+  /** Another session of the user (a phone, a second window) stores a task in "Tasks". */
+  async function anotherSessionPublishes(summary: string): Promise<void> {
+    const task = { uid: summary + '@other', summary, priority: NEW_TASK_PRIORITY, percentComplete: 0, status: 'NEEDS-ACTION' } as TaskItem
+    await publishAsPeer(await signInPeer(sim, USER), 'Tasks', buildVTodoXml(task))
+  }
+
+  it("hears the new session's changes of the selected list, not the old session's, and keeps the tasks shown", async () => {
+    sim.addUser({ userName: BOB, password: 'pw' })
+    const first = await signIn({ mailboxes: { Tasks: { mailboxClass: 'IPF.Task', tasks: [{ uid: 'a@x', summary: 'A' }] } } })
+    const store = useTasksStore()
+    await store.loadFolders()
+    const second = await signInAgain()
+    store.rebind()
+    expect(store.tasks.map((task) => task.summary)).toEqual(['A'])
+    await until(() => sent('findTasks').length > 0 && !store.loading)
+    // The old session's task session name is not tried in the new one.
+    expect(sent('calendarOpen')).toEqual(['<calendarOpen mailbox="Tasks" calendar="Tasks-TM-0" encrypted="false"/>'])
+
+    await anotherSessionPublishes('B')
+    deliver(first, '<mailboxModified mailbox="Tasks"/>')
+    deliver(first, '<calendarReport/>')
+    expect(store.loading).toBe(false)
+    deliver(second, '<mailboxModified mailbox="Tasks"/>')
+    await until(() => store.tasks.length === 2)
+    expect(store.tasks.map((task) => task.summary).sort()).toEqual(['A', 'B'])
   })
 })

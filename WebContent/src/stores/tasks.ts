@@ -13,7 +13,14 @@ import {
   renameMailbox,
   type TaskFolder,
 } from '../services/groupware'
-import { createInboxWatch, offeredRequest, removeInboxMessages, respondToTaskRequest, type Partstat } from '../services/groupware/calendar'
+import {
+  createInboxWatch,
+  offeredRequest,
+  removeInboxMessages,
+  respondToTaskRequest,
+  type OfferedRequest,
+  type Partstat,
+} from '../services/groupware/calendar'
 import {
   cancelTask,
   filterTasks,
@@ -27,36 +34,24 @@ import {
   type TaskFilter,
   type TaskItem,
 } from '../services/groupware/tasks'
-import { getFolderHandle, type ICalendarRequest } from '../services/mail/list'
-import { onMailboxModified } from '../services/mail/mailboxes/folderSync'
+import { getFolderHandle } from '../services/mail/list'
 import { PREF_DEFAULTS, prefText } from '../services/core/prefs'
 import { registerReset } from '../services/core/resetRegistry'
 import { getTARNELClient } from '../services/core/tarnel'
+import { createClientBinding } from '../services/core/tarnel/clientBinding'
+import { onMailboxChange } from '../services/groupware/mailboxChanges'
 
 export interface ListedTask extends TaskItem {
   /** The whole stored task was read (description, participants, organizer). */
   detailsLoaded: boolean
 }
 
-export interface TaskNotification {
-  emailUid: string
-  allEmailUids: string[]
-  iCalUid: string
-  iCalendarXml: string
-  summary: string
-  method: string
-  organizer?: ICalendarRequest['organizer']
-  attendees?: ICalendarRequest['attendees']
+/** A task request found in the INBOX, with what the task pop-up shows of it. */
+export interface TaskNotification extends OfferedRequest {
   due?: string
-  dtStart?: string
   priority?: number
   percentComplete?: number
   status?: string
-  timestamp: number
-  /** The address the message came from. */
-  sender: string
-  /** A participant's status whose sender is not that participant: shown, never filed. */
-  forged: boolean
 }
 
 const tasksBox = () => prefText('TasksBox') || PREF_DEFAULTS.TasksBox!
@@ -73,8 +68,6 @@ export const useTasksStore = defineStore('tasks', () => {
   const dismissedNotificationUids = ref<Set<string>>(new Set())
   // The clock the overdue count reads; moved on by the view so the count follows the day.
   const now = ref(new Date())
-
-  let subscriptions: (() => void)[] = []
 
   const filteredTasks = computed(() => filterTasks(tasks.value, filter.value, searchQuery.value))
   const taskStats = computed(() => countTasks(tasks.value, now.value))
@@ -94,22 +87,33 @@ export const useTasksStore = defineStore('tasks', () => {
     inboxWatch.start()
   }
 
-  function subscribeOnce(): void {
-    if (subscriptions.length) return
-    subscriptions = [
-      onMailboxModified((mailbox) => {
-        if (mailbox === selectedFolder.value) void loadTasks()
-      }),
-      getTARNELClient().onAsync('calendarReport', () => {
-        if (selectedFolder.value) void loadTasks()
-      }),
-    ]
+  // Changes of the selected list, and the server's calendar reports, load the list again.
+  const binding = createClientBinding((client) => [
+    ...onMailboxChange(client, (mailbox) => {
+      if (mailbox === selectedFolder.value) void loadTasks()
+    }),
+    client.onAsync('calendarReport', () => {
+      if (selectedFolder.value) void loadTasks()
+    }),
+  ])
+
+  /**
+   * A silent login after a lost session: hears the new session instead of the old one, keeps
+   * what is shown, and loads again what may have changed while no session was heard.
+   */
+  function rebind(): void {
+    if (binding.rebind()) {
+      // The task sessions belonged to the old server session.
+      forgetTaskSessions()
+      if (selectedFolder.value) void loadTasks()
+    }
+    inboxWatch.start()
   }
 
   async function loadTasks(folder?: string): Promise<void> {
     const list = folder ?? selectedFolder.value
     if (!list) return
-    subscribeOnce()
+    binding.bind()
     loading.value = true
     try {
       const loaded = await loadTaskList(list)
@@ -321,8 +325,7 @@ export const useTasksStore = defineStore('tasks', () => {
   }
 
   function $reset(): void {
-    for (const unsubscribe of subscriptions) unsubscribe()
-    subscriptions = []
+    binding.release()
     inboxWatch.reset()
     forgetTaskSessions()
     tasks.value = []
@@ -353,6 +356,7 @@ export const useTasksStore = defineStore('tasks', () => {
     taskStats,
     loadFolders,
     loadTasks,
+    rebind,
     selectFolder,
     selectTask,
     createTask,

@@ -30,3 +30,11 @@ export async function signInPeer(sim: Simulator, userName: string, spec?: Record
   if (!urlID) throw new Error('peer login failed: ' + answer)
   return { userName, send: (xml) => call(`${sim.url}/Session/${urlID}/sync`, 'POST', `<TARNEL>${xml}</TARNEL>`) }
 }
+
+/** Stores an event or a task (its xCal text) in one of the peer's calendars or task lists, as another client would. */
+export async function publishAsPeer(peer: ImPeer, mailbox: string, xcal: string): Promise<void> {
+  const calendar = mailbox + '-peer'
+  await peer.send(`<calendarOpen id="1" mailbox="${mailbox}" calendar="${calendar}" encrypted="false"/>`)
+  const answer = await peer.send(`<calendarPublish id="2" calendar="${calendar}">${xcal}<noMIME/></calendarPublish>`)
+  if (!answer.includes('calendarPublished')) throw new Error('peer publish refused: ' + answer)
+}

@@ -5,6 +5,7 @@ import { afterEach, beforeAll, beforeEach } from 'vitest'
 import { readPrefs } from '../services/core/prefs'
 import { runResets } from '../services/core/resetRegistry'
 import { initTARNELClient, type TARNELClient } from '../services/core/tarnel'
+import { elementToObject, parseXmlDocument } from '../services/core/tarnel/xml'
 import { installRealEngine } from './engine'
 import { pointPageAt, useSimulator, type Simulator } from './simulator'
 
@@ -18,6 +19,11 @@ export interface SignedInSimulator {
   signInAgain(): Promise<TARNELClient>
   /** The requests posted since, without their ids: "<folderOpen mailbox=...>...</folderOpen>". */
   requests(): string[]
+}
+
+/** Hands an element to whoever listens on `client`, as its long poll would. */
+export function deliver(client: TARNELClient, xml: string): void {
+  client.dispatchAsync(elementToObject(parseXmlDocument(xml)!.documentElement))
 }
 
 export function useSignedInSimulator(): SignedInSimulator {

@@ -1,6 +1,8 @@
 #include "net/imap/imap_client.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "net/imap/imap_transport.hpp"
@@ -202,14 +204,15 @@ asio::awaitable<Result<FetchResult>> Client::uid_fetch(std::string uid_set, std:
   auto started = co_await uid_fetch_start(std::move(uid_set), std::move(items));
   if (!started) co_return std::unexpected(std::move(started.error()));
   FetchResult result;
+  FetchBatch batch;
   while (true) {
-    auto step = co_await next_fetched();
+    auto step = co_await next_fetched(batch);
     if (!step) co_return std::unexpected(std::move(step.error()));
-    if (auto* completion = std::get_if<StatusText>(&*step)) {
-      result.completion = std::move(*completion);
+    std::move(batch.messages.begin(), batch.messages.end(), std::back_inserter(result.messages));
+    if (batch.completion) {
+      result.completion = std::move(*batch.completion);
       co_return result;
     }
-    result.messages.push_back(std::get<FetchData>(std::move(*step)));
   }
 }
 
@@ -226,23 +229,41 @@ asio::awaitable<Result<void>> Client::uid_fetch_start(std::string uid_set, std::
   co_return Result<void>{};
 }
 
-asio::awaitable<Result<FetchStep>> Client::next_fetched() {
+bool Client::take_fetched(FetchBatch& batch, Response&& response) {
+  if (auto* untagged = std::get_if<Untagged>(&response)) {
+    if (auto* fetch = std::get_if<FetchData>(untagged)) batch.messages.push_back(std::move(*fetch));
+  } else if (auto* tagged = std::get_if<Tagged>(&response); tagged && tagged->tag == *fetch_tag_) {
+    fetch_tag_.reset();
+    batch.completion = std::move(tagged->status);
+    return true;
+  }
+  // Other untagged news (EXISTS, EXPUNGE, ...) and stray lines say nothing about this answer.
+  return false;
+}
+
+asio::awaitable<Result<void>> Client::next_fetched(FetchBatch& batch) {
+  batch.messages.clear();
+  batch.completion.reset();
   if (!fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is not in progress"));
-  while (true) {
+  while (batch.messages.empty()) {
     auto response = co_await transport_->next_response(Stage::reading);
     if (!response) {
       fetch_tag_.reset();
       co_return std::unexpected(std::move(response.error()));
     }
-    if (auto* untagged = std::get_if<Untagged>(&*response)) {
-      if (auto* fetch = std::get_if<FetchData>(untagged)) co_return FetchStep(std::move(*fetch));
-    } else if (auto* tagged = std::get_if<Tagged>(&*response);
-               tagged && tagged->tag == *fetch_tag_) {
-      fetch_tag_.reset();
-      co_return FetchStep(std::move(tagged->status));
+    if (take_fetched(batch, std::move(*response))) co_return Result<void>{};
+    // Whatever else the same read brought is handed over with it, without another wait.
+    while (auto buffered = transport_->buffered_response(Stage::reading)) {
+      if (!*buffered) {
+        // The transport keeps the failure: the next call reports it after these responses.
+        if (!batch.messages.empty()) co_return Result<void>{};
+        fetch_tag_.reset();
+        co_return std::unexpected(std::move(buffered->error()));
+      }
+      if (take_fetched(batch, std::move(**buffered))) co_return Result<void>{};
     }
-    // Other untagged news (EXISTS, EXPUNGE, ...) and stray lines say nothing about this answer.
   }
+  co_return Result<void>{};
 }
 
 asio::awaitable<Result<std::vector<FetchData>>> Client::uid_store(std::string uid_set,

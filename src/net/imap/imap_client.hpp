@@ -49,11 +49,15 @@ class Client {
   asio::awaitable<Result<SearchResult>> uid_search(SearchCriteria criteria);
   // UID FETCH of a UID set with an item list such as "(UID FLAGS)", gathered whole.
   asio::awaitable<Result<FetchResult>> uid_fetch(std::string uid_set, std::string items);
-  // The same command read response by response, so that a large answer never sits in memory
-  // whole: uid_fetch_start sends it, then next_fetched answers each FETCH response as it
-  // arrives and finally the tagged completion. No other command may run in between.
+  // The same command read piece by piece, so that a large answer never sits in memory whole:
+  // uid_fetch_start sends it, then each next_fetched replaces the content of `batch` with every
+  // FETCH response that has arrived (waiting only when none has), until a batch carries the
+  // tagged completion. One step per read rather than per response: a read brings a hundred
+  // small responses at a time, and a batch reused from step to step keeps its room for them.
+  // A failure after some responses is answered by the next call, so no response is lost to it.
+  // No other command may run in between.
   asio::awaitable<Result<void>> uid_fetch_start(std::string uid_set, std::string items);
-  asio::awaitable<Result<FetchStep>> next_fetched();
+  asio::awaitable<Result<void>> next_fetched(FetchBatch& batch);
   // UID STORE of FLAGS, +FLAGS or -FLAGS; answers the FETCH responses the server sent back.
   asio::awaitable<Result<std::vector<FetchData>>> uid_store(std::string uid_set, StoreMode mode,
                                                             std::vector<std::string> flags);
@@ -93,6 +97,8 @@ class Client {
   asio::awaitable<Result<Completion>> run(Command command, const UntaggedSink& on_untagged);
   asio::awaitable<Result<StatusText>> run_expecting_ok(Command command);
   asio::awaitable<Result<MailboxStatus>> open_mailbox(std::string_view verb, std::string mailbox);
+  // Adds a response read during a UID FETCH to `batch`; true when it completed the command.
+  bool take_fetched(FetchBatch& batch, Response&& response);
 
   std::unique_ptr<Transport> transport_;
   std::uint32_t tag_counter_ = 0;

@@ -154,6 +154,21 @@ asio::awaitable<std::string> fetch_flags(Client& client) {
   });
 }
 
+// Reads a started UID FETCH to its end: "uid N, " per response, then the completion or the
+// failure.
+asio::awaitable<std::string> read_streamed_fetch(Client& client) {
+  std::string steps;
+  FetchBatch batch;
+  while (true) {
+    auto fetched = co_await client.next_fetched(batch);
+    if (!fetched) co_return steps + "error: " + fetched.error().text;
+    for (const FetchData& message : batch.messages) {
+      steps += "uid " + std::to_string(*message.uid) + ", ";
+    }
+    if (batch.completion) co_return steps + completion(*batch.completion);
+  }
+}
+
 asio::awaitable<std::string> select_inbox(Client& client) {
   auto selected = co_await client.select("INBOX");
   co_return failure_or<MailboxStatus>(selected, [](const MailboxStatus& s) {
@@ -194,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 messages, NO some were expunged",
                    {"A2 UID FETCH 1:* (UID FLAGS)"}},
         ScriptCase{
-            "streamed_fetch_hands_over_each_response_then_the_completion",
+            "streamed_fetch_hands_over_the_responses_then_the_completion",
             {{"UID FETCH",
               "* 1 FETCH (UID 4 FLAGS ())\r\n* 9 EXISTS\r\n* 2 FETCH (UID 7 FLAGS (\\Seen))\r\n"
               "$tag NO some were expunged\r\n"},
@@ -202,23 +217,27 @@ INSTANTIATE_TEST_SUITE_P(
             [](Client& client) -> asio::awaitable<std::string> {
               auto started = co_await client.uid_fetch_start("1:*", "(UID FLAGS)");
               if (!started) co_return "error: " + started.error().text;
-              std::string steps;
-              while (true) {
-                auto step = co_await client.next_fetched();
-                if (!step) co_return steps + "error: " + step.error().text;
-                if (auto* status = std::get_if<StatusText>(&*step)) {
-                  steps += completion(*status);
-                  break;
-                }
-                steps += "uid " + std::to_string(*std::get<FetchData>(*step).uid) + ", ";
-                // Nothing else may be sent while the answer is still coming.
-                if (steps.size() < 10) steps += co_await search_unseen(client) + ", ";
-              }
+              // Nothing else may be sent while the answer is still coming.
+              std::string steps = co_await search_unseen(client) + ", ";
+              steps += co_await read_streamed_fetch(client);
               co_return steps + " / " + co_await search_unseen(client);
             },
-            "uid 4, error: validate: UID FETCH is in progress, uid 7, NO some were expunged / "
+            "error: validate: UID FETCH is in progress, uid 4, uid 7, NO some were expunged / "
             "2 uids, OK done",
             {"A2 UID FETCH 1:* (UID FLAGS)", "A3 UID SEARCH UNSEEN"}},
+        ScriptCase{// However the bytes are cut into reads, the responses before the broken one come
+                   // first and the failure after them.
+                   "streamed_fetch_hands_over_the_responses_before_a_broken_one",
+                   {{"UID FETCH",
+                     "* 1 FETCH (UID 4 FLAGS ())\r\n* 2 FETCH (UID 5 FLAGS ())\r\n"
+                     "* 3 FETCH (UID x)\r\n* 4 FETCH (UID 9 FLAGS ())\r\n$tag OK done\r\n"}},
+                   [](Client& client) -> asio::awaitable<std::string> {
+                     auto started = co_await client.uid_fetch_start("1:*", "(UID FLAGS)");
+                     if (!started) co_return "error: " + started.error().text;
+                     co_return co_await read_streamed_fetch(client);
+                   },
+                   "uid 4, uid 5, error: parse: expected a number at byte 15",
+                   {"A2 UID FETCH 1:* (UID FLAGS)"}},
         ScriptCase{"select_refused_is_an_error_with_the_server_text",
                    {{"SELECT", "* 3 EXISTS\r\n$tag NO [NONEXISTENT] Mailbox doesn't exist\r\n"}},
                    select_inbox,

@@ -1,6 +1,7 @@
 #include "net/imap/imap_response_grammar.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -20,6 +21,17 @@ std::string to_upper(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
+}
+
+// Whether `word` is `keyword` (given in upper case) in any letter case, without a copy.
+bool is_keyword(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
+  }
+  return true;
 }
 
 bool is_digit(int c) {
@@ -56,7 +68,13 @@ class Reader {
   }
 
   void expect(char c, std::string_view what) {
-    if (!consume(c)) fail(std::string("expected ") + std::string(what));
+    if (!consume(c)) [[unlikely]]
+      fail_expecting(what);
+  }
+
+  // Out of the way of the hot path: a FETCH answer calls expect() dozens of times per response.
+  [[gnu::cold, gnu::noinline]] void fail_expecting(std::string_view what) {
+    fail(std::string("expected ") + std::string(what));
   }
 
   void skip_spaces() {
@@ -148,6 +166,18 @@ class Reader {
 
   std::string quoted() {
     expect('"', "a quoted string");
+    if (!ok()) return {};
+    // Nearly every quoted string holds no escape: it is found whole and copied once.
+    const char* start = input_.data() + position_;
+    const std::size_t left = input_.size() - position_;
+    if (const void* quote = std::memchr(start, '"', left)) {
+      const std::size_t length = static_cast<const char*>(quote) - start;
+      if (!std::memchr(start, '\\', length) && !std::memchr(start, '\r', length) &&
+          !std::memchr(start, '\n', length)) {
+        position_ += length + 1;
+        return std::string(start, length);
+      }
+    }
     std::string text;
     while (ok()) {
       // Plain characters are copied a run at a time.
@@ -372,8 +402,8 @@ std::string read_section(Reader& reader) {
 }
 
 void read_fetch_item(Reader& reader, FetchData& fetch) {
-  auto name = to_upper(
-      reader.take_while([](int c) { return !ends_word(c) && c != '[' && c != ']' && c != '<'; }));
+  const std::string_view name =
+      reader.take_while([](int c) { return !ends_word(c) && c != '[' && c != ']' && c != '<'; });
   if (name.empty()) return reader.fail("expected a FETCH item");
   std::optional<std::string> section;
   std::optional<std::uint32_t> origin;
@@ -384,23 +414,23 @@ void read_fetch_item(Reader& reader, FetchData& fetch) {
   }
   reader.expect_space();
 
-  if (name == "BODY" && section) {
-    fetch.body_sections.push_back(BodySection{*section, origin, reader.nstring()});
-  } else if (name == "UID") {
+  if (is_keyword(name, "BODY") && section) {
+    fetch.body_sections.push_back(BodySection{std::move(*section), origin, reader.nstring()});
+  } else if (is_keyword(name, "UID")) {
     fetch.uid = reader.number();
-  } else if (name == "FLAGS") {
+  } else if (is_keyword(name, "FLAGS")) {
     fetch.flags = reader.flag_list();
-  } else if (name == "ENVELOPE") {
+  } else if (is_keyword(name, "ENVELOPE")) {
     fetch.envelope = read_envelope(reader);
-  } else if (name == "RFC822.SIZE") {
+  } else if (is_keyword(name, "RFC822.SIZE")) {
     fetch.rfc822_size = reader.number();
-  } else if (name == "INTERNALDATE") {
+  } else if (is_keyword(name, "INTERNALDATE")) {
     fetch.internal_date = reader.nstring();
-  } else if (name == "RFC822") {
+  } else if (is_keyword(name, "RFC822")) {
     fetch.rfc822 = reader.nstring();
-  } else if (name == "RFC822.HEADER") {
+  } else if (is_keyword(name, "RFC822.HEADER")) {
     fetch.rfc822_header = reader.nstring();
-  } else if (name == "RFC822.TEXT") {
+  } else if (is_keyword(name, "RFC822.TEXT")) {
     fetch.rfc822_text = reader.nstring();
   } else {
     reader.skip_value();
@@ -473,15 +503,15 @@ CapabilityList read_capabilities(Reader& reader) {
 Untagged read_numbered(Reader& reader) {
   auto number = reader.number();
   reader.expect_space();
-  auto keyword = to_upper(reader.word());
-  if (keyword == "EXISTS") return ExistsCount{number};
-  if (keyword == "RECENT") return RecentCount{number};
-  if (keyword == "EXPUNGE") return Expunged{number};
-  if (keyword == "FETCH") {
+  const std::string_view keyword = reader.word();
+  if (is_keyword(keyword, "EXISTS")) return ExistsCount{number};
+  if (is_keyword(keyword, "RECENT")) return RecentCount{number};
+  if (is_keyword(keyword, "EXPUNGE")) return Expunged{number};
+  if (is_keyword(keyword, "FETCH")) {
     reader.expect_space();
     return read_fetch(reader, number);
   }
-  return OtherUntagged{keyword, reader.raw_without_line_end()};
+  return OtherUntagged{to_upper(keyword), reader.raw_without_line_end()};
 }
 
 Untagged read_untagged(Reader& reader) {
@@ -521,20 +551,21 @@ Tagged read_tagged(Reader& reader) {
 
 std::expected<Response, std::string> parse_response(std::string_view response) {
   Reader reader(response);
-  Response result;
+  // Built where it is answered: a FETCH response is large, and every move of it costs.
+  std::expected<Response, std::string> result;
+  Response& parsed = *result;
   if (reader.consume('+')) {
     reader.consume(' ');
-    result = Continuation{reader.rest_of_line()};
+    parsed = Continuation{reader.rest_of_line()};
   } else if (reader.consume('*')) {
-    auto untagged = read_untagged(reader);
+    const Untagged& untagged = parsed.emplace<Untagged>(read_untagged(reader));
     // A response of a kind this client has no type for is kept whole, as the server sent it.
     if (std::holds_alternative<OtherUntagged>(untagged)) reader.skip_to_final_line_end();
-    result = std::move(untagged);
   } else {
-    result = read_tagged(reader);
+    parsed = read_tagged(reader);
   }
   reader.expect_end();
-  if (!reader.ok()) return std::unexpected(reader.error());
+  if (!reader.ok()) result = std::unexpected(reader.error());
   return result;
 }
 

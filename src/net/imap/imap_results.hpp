@@ -49,9 +49,12 @@ struct FetchResult {
   StatusText completion;
 };
 
-// One step of a UID FETCH read response by response: a FETCH response, or the tagged
-// completion that ends the command.
-using FetchStep = std::variant<FetchData, StatusText>;
+// One step of a UID FETCH read piece by piece: the FETCH responses that had arrived, in the
+// order received, and, in the last step, the tagged completion that ends the command.
+struct FetchBatch {
+  std::vector<FetchData> messages;
+  std::optional<StatusText> completion;
+};
 
 struct Capabilities {
   std::vector<std::string> names;

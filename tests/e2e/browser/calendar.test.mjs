@@ -4,7 +4,7 @@
 // answered by a second user in another browser.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, hashRoute, openBrowser, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
 
 const sim = useSimulator()
 
@@ -77,8 +77,18 @@ describe('the calendar view', () => {
     it(`shows an opened event beside a month grid that stays whole in a ${width} pixel window`, async () => {
       const page = await openCalendar(ANNA, {
         viewport: { width, height: 768 },
-        events: { Calendar: [{ uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' }] },
+        events: {
+          Calendar: [
+            { uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' },
+            { uid: 'long@x', summary: 'Quarterly planning review with the whole product team', dtStart: at(base, 15), dtEnd: at(base, 16) },
+          ],
+        },
       })
+      // A title longer than its day cell is cut with an ellipsis.
+      const longTitle = gridEvent(page, 'Quarterly planning').locator('.fc-event-title')
+      await longTitle.waitFor({ timeout: WAIT_MS })
+      const cut = await longTitle.evaluate((title) => ({ overflow: getComputedStyle(title).textOverflow, cut: title.scrollWidth > title.clientWidth }))
+      assert.deepEqual(cut, { overflow: 'ellipsis', cut: true })
       await gridEvent(page, 'Lunch with Lea').click()
       const details = page.locator('[data-component=EventDetails]')
       await details.locator('[data-field=location]', { hasText: 'Cafe' }).waitFor({ timeout: WAIT_MS })
@@ -533,5 +543,58 @@ describe("another user's calendar shared for reading", () => {
       stored.map((event) => event.summary),
       ['Kolkata standup'],
     )
+  })
+})
+
+describe('the calendar after a silent login', () => {
+  /** Another client of the user (a phone, a second window): its own session, speaking the protocol. */
+  async function otherClient(userName) {
+    const query = new URLSearchParams({ errorAsXML: '1', userName, password: 'pw', version: '6.1' })
+    const urlID = /urlID="([^"]+)"/.exec(await (await fetch(`${sim.url}/TARNELLogin/?${query}`)).text())[1]
+    return async (xml) => {
+      const answer = await (await fetch(`${sim.url}/Session/${urlID}/sync`, { method: 'POST', headers: { 'Content-Type': 'text/xml' }, body: `<TARNEL>${xml}</TARNEL>` })).text()
+      assert.doesNotMatch(answer, /errorText/, answer)
+      return urlID
+    }
+  }
+
+  it('shows an event another client stores once the lost session was renewed under the same view', async () => {
+    const { page } = await openBrowser({ viewport: { width: 1920, height: 1000 } })
+    // A desktop host keeps the password for the session, so a lost session is renewed silently.
+    await page.addInitScript(() => {
+      window.TERVALO_DESKTOP = true
+    })
+    await sim.addUser({ userName: ANNA, password: 'pw', realName: 'anna', mailboxes: calendars({ Calendar: [{ uid: 'standup@x', summary: 'Standup', dtStart: at(base, 9), dtEnd: at(base, 9, 30) }] }) })
+    await page.goto(`${sim.url}/#/calendar`)
+    await page.locator('#login-server').fill(sim.url)
+    await submitLogin(page, ANNA, 'pw')
+    await gridEvent(page, 'Standup').waitFor({ timeout: WAIT_MS })
+
+    const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
+    const first = await pageSession()
+    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
+    const renewed = await eventually(async () => {
+      const session = await pageSession()
+      return session && session.urlID !== first.urlID ? session : null
+    }, 'the silent login')
+    // The view reads its events again in the new session: what changed while none was heard.
+    await eventually(
+      async () => (await sim.log()).some((entry) => entry.path === `/Session/${renewed.urlID}/sync` && entry.body.includes('<findEvents')),
+      'the events read in the new session',
+    )
+    await page.locator('[data-dialog=session-lost]').waitFor({ state: 'detached', timeout: WAIT_MS })
+
+    const other = await otherClient(ANNA)
+    await other('<calendarOpen id="1" mailbox="Calendar" calendar="Calendar-CM-7" encrypted="false"/>')
+    await other(
+      '<calendarPublish id="2" calendar="Calendar-CM-7"><iCalendar><vCalendar><vevent><uid>planning@x</uid><summary>Planning</summary>' +
+        `<dtstart>${at(base, 13)}</dtstart><dtend>${at(base, 14)}</dtend></vevent></vCalendar></iCalendar><noMIME/></calendarPublish>`,
+    )
+    // The server tells the user's sessions that the calendar changed.
+    await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<mailboxModified mailbox="Calendar"/>' })
+    await gridEvent(page, 'Planning').waitFor({ timeout: WAIT_MS })
+    assert.equal(hashRoute(page), '/calendar', 'the view stayed where it was')
+    await gridEvent(page, 'Standup').waitFor({ timeout: WAIT_MS })
+    await screenshot(page, 'calendar-after-silent-login-1920')
   })
 })

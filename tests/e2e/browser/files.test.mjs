@@ -234,4 +234,34 @@ describe('the files view', () => {
     await shares.getByText('No shared files or folders').waitFor()
     assert.equal((await fetch(link)).status, 404, 'the revoked link answers nothing')
   })
+
+  it('locks a file from its dialog, keeps the dialog locked when unlocking is refused, then unlocks it', async () => {
+    await sim.addUser({ userName: ANNA, password: 'pw' })
+    await putFile(ANNA, 'readme.txt', 'hello')
+    browser = await openFiles(ANNA)
+    const { page } = browser
+    const openLockDialog = async () => {
+      await itemAction(page, '/readme.txt', 'lock')
+      return page.getByRole('dialog', { name: 'Lock: readme.txt' })
+    }
+
+    let dialog = await openLockDialog()
+    await dialog.getByText('Lock this file to prevent others from editing it.').waitFor()
+    await dialog.getByRole('button', { name: 'Lock File' }).click()
+    await dialog.getByRole('button', { name: 'Unlock File' }).waitFor()
+    assert.equal(await dialog.locator('[data-locked-by]').innerText(), 'You')
+    assert.deepEqual(await requestsNamed('fileLock'), ['<fileLock fileName="/readme.txt" timeout="3600"'])
+    await dialog.getByRole('button', { name: 'Close' }).click()
+
+    // Opened again, the dialog reads the lock from the server.
+    dialog = await openLockDialog()
+    await dialog.getByRole('button', { name: 'Unlock File' }).waitFor()
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'fileUnlock', errorText: 'The file is busy' }] })
+    await dialog.getByRole('button', { name: 'Unlock File' }).click()
+    await eventually(() => browser.alerts.length > 0, 'the refusal')
+    assert.deepEqual(browser.alerts, ['Failed to unlock: The file is busy'])
+    await dialog.getByRole('button', { name: 'Unlock File' }).click()
+    await dialog.getByRole('button', { name: 'Lock File' }).waitFor()
+    assert.equal(await dialog.locator('[data-locked-by]').count(), 0)
+  })
 })

@@ -120,4 +120,32 @@ describe('the signed-in layout in a browser', () => {
     assert.equal(await page.locator('[data-nav="/calendar"]').textContent(), '')
     assert.equal((await eventually(async () => (await storedLayout())?.sidebarCollapsed, 'the stored collapsed sidebar')), true)
   })
+
+  it('shows only the icons in a narrow window, opens them for the moment and stores nothing', async () => {
+    browser = await openBrowser({ viewport: { width: 1024, height: 768 } })
+    const { page } = browser
+    await sim.addUser({ userName: 'anna', password: 'pw', realName: 'Anna Berg' })
+    await signIn(page, sim, { userName: 'anna', password: 'pw' })
+    const toggle = page.locator('[data-action=toggle-sidebar]')
+    await page.locator('aside[data-sidebar=collapsed]').waitFor()
+    await toggle.click()
+    await page.locator('aside[data-sidebar=expanded]').waitFor()
+    await screenshot(page, 'layout-narrow-sidebar-open-1024')
+
+    // The next stored change (the list's layout) carries the sidebar as the user left it for
+    // wide windows, and is the only write: opening the icons for the moment stored nothing.
+    await page.locator('[data-action=cycle-layout]').click()
+    const stored = await eventually(async () => {
+      const layout = await storedLayout()
+      return layout?.emailListLayout === 'twoline' ? layout : null
+    }, 'the stored list layout')
+    assert.equal(stored.sidebarCollapsed, false)
+    assert.equal((await sim.log()).filter((e) => e.body.includes('<prefsStore')).length, 1)
+    await toggle.click()
+    await page.locator('aside[data-sidebar=collapsed]').waitFor()
+
+    // A wide window shows the stored choice again: the expanded sidebar.
+    await page.setViewportSize({ width: 1920, height: 1080 })
+    await page.locator('aside[data-sidebar=expanded]').waitFor()
+  })
 })

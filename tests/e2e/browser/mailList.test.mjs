@@ -209,5 +209,34 @@ describe('the row layouts', () => {
         await page.locator('[data-action=cycle-layout]').click()
       }
     })
+
+    it(`keeps sender and subject whole at ${width} px beside an open message and below the search panel`, async () => {
+      const letters = [
+        { from: 'Max Mustermann <max@example.test>', subject: 'Budget review for the next quarter', date: '20260110T090000', flags: [] },
+        { from: 'Erika Musterfrau <erika@example.test>', subject: 'Minutes of the planning meeting', date: '20260109T090000', flags: ['Seen'] },
+      ]
+      const page = await openInbox({ INBOX: letters, Trash: [] }, { viewport: { width, height: 800 } })
+      /** The texts of the rows' cells (sender, subject) that do not fit. */
+      const cut = (fields = ['from', 'subject']) =>
+        page
+          .locator(fields.map((field) => `[data-message-row] [data-field=${field}]`).join(', '))
+          .evaluateAll((cells) => cells.filter((cell) => cell.scrollWidth > cell.clientWidth).map((cell) => cell.textContent))
+      const noSideways = () => page.evaluate(() => document.documentElement.scrollWidth === document.documentElement.clientWidth)
+
+      await row(page, 'Budget review for the next quarter').click()
+      await page.locator('[data-component=EmailViewer] [data-field=subject]').getByText('Budget review for the next quarter').waitFor()
+      // One line of 32 px beside the reading pane keeps the sender whole; the subject may end in "…".
+      for (const [layout, fields] of [['comfortable'], ['twoline'], ['spacious'], ['compact', width < 1200 ? ['from'] : undefined]]) {
+        await page.locator(`[data-action=cycle-layout][data-layout=${layout}]`).waitFor()
+        await screenshot(page, `mail-view-open-message-${layout}-${width}`)
+        assert.deepEqual(await cut(fields), [], layout)
+        await page.locator('[data-action=cycle-layout]').click()
+      }
+      await page.locator('[data-action=toggle-search]').click()
+      await page.locator('[data-component=SearchPanel]').waitFor()
+      await screenshot(page, `mail-view-search-panel-${width}`)
+      assert.deepEqual(await cut(), [])
+      assert.equal(await noSideways(), true, 'nothing runs off the page sideways')
+    })
   }
 })

@@ -186,7 +186,7 @@ describe('the attachment tiles', () => {
     assert.equal((await readFile(await file.path())).toString(), 'the report bytes')
 
     await tile(page, 'report.pdf').hover()
-    await page.locator('[data-message-row][data-uid="1"][data-folder="INBOX"].ring-amber-400').waitFor({ timeout: WAIT })
+    await page.locator('[data-message-row][data-uid="1"][data-folder="INBOX"].row-hovered').waitFor({ timeout: WAIT })
     await tile(page, 'report.pdf').click()
     await page.locator('[data-component=EmailViewer] [data-field=subject]', { hasText: 'Quarterly figures' }).waitFor({ timeout: WAIT })
     assert.equal(await page.locator('[data-component=AttachmentTiles]').count(), 0)

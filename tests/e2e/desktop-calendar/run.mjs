@@ -6,9 +6,7 @@
 // 1024 and 1920 pixels wide) show what happened.
 // Needs an X server and the session bus of a Secret Service (run.sh provides them).
 // Usage: node run.mjs BUILD_DIR WORK_DIR
-import {
-  keys, programProfile, runSuite, signIn, SIM_PASSWORD, SIM_REAL_NAME, SIM_USER, startProgram, startSimulator, typeText, until,
-} from '../lib/desktopWindow.mjs';
+import { keys, runSuite, signedInWindow, SIM_USER, typeText, until } from '../lib/desktopWindow.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const today = new Date();
@@ -31,22 +29,8 @@ const storedEvents = async (sim) => (await sim.control('GET', `/__sim/mailbox?us
 
 async function calendarWithEvents(suite) {
   const { record } = suite;
-  const profile = programProfile(suite);
-  const sim = await startSimulator();
-  await sim.control('POST', '/__sim/users', {
-    userName: SIM_USER,
-    password: SIM_PASSWORD,
-    realName: SIM_REAL_NAME,
-    mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', events: SEEDED }, Trash: [] },
-  });
-  const program = startProgram(suite, profile, { binary: process.env.TERVALO_PROGRAM ?? 'tervalo' });
-  try {
-    const window = await program.waitForWindow();
-    if (!record('window-signs-in-to-the-groupware-server', Boolean(await signIn(window, program, sim)))) {
-      window.screenshot('sign-in-failed');
-      return;
-    }
-    await program.untilReady('Signed-in layout', 1);
+  const user = { mailboxes: { Calendar: { mailboxClass: 'IPF.Appointment', events: SEEDED }, Trash: [] } };
+  await signedInWindow(suite, { user }, async ({ window, program, sim }) => {
     window.clickAt(CALENDAR_LINK.x, CALENDAR_LINK.y);
     const searched = await until(async () => (await requests(sim, 'findEvents')) > 0);
     if (!record('the-calendar-searches-the-server-for-events', Boolean(searched), searched ? '' : program.log().slice(-600))) {
@@ -75,10 +59,7 @@ async function calendarWithEvents(suite) {
     const reloaded = await until(async () => (await requests(sim, 'findEvents')) > searchesBefore);
     record('the-calendar-reloads-its-events-after-the-new-one', Boolean(reloaded));
     await window.screenshotAt('calendar-with-new-event-1920', 1920);
-  } finally {
-    await program.stop();
-    await sim.stop();
-  }
+  });
 }
 
 await runSuite('desktop-calendar', calendarWithEvents);

@@ -8,7 +8,7 @@
 // Needs an X server and the session bus of a Secret Service (run.sh provides them).
 // Usage: node run.mjs BUILD_DIR WORK_DIR
 import {
-  keys, programProfile, runSuite, signIn, SIM_PASSWORD, SIM_REAL_NAME, SIM_USER, sleep, startProgram, startSimulator, typeText, until, waitFor,
+  keys, runSuite, signedInWindow, SIM_REAL_NAME, SIM_USER, sleep, typeText, until, waitFor,
 } from '../lib/desktopWindow.mjs';
 
 const BUDDY = 'bob@example.test';
@@ -58,27 +58,20 @@ async function signInBuddy(sim) {
 
 async function contactsAndChat(suite) {
   const { record } = suite;
-  const sim = await startSimulator();
-  await sim.control('POST', '/__sim/users', {
-    userName: SIM_USER,
-    password: SIM_PASSWORD,
-    realName: SIM_REAL_NAME,
+  const user = {
     mailboxes: { Contacts: { mailboxClass: 'IPF.Contact', messages: [{ vcard: ALMA }] } },
     im: { roster: [{ jid: BUDDY, name: 'Bob Stone' }] },
-  });
-  await sim.control('POST', '/__sim/users', {
-    userName: BUDDY, password: BUDDY_PASSWORD, realName: 'Bob Stone', im: { roster: [{ jid: SIM_USER, name: SIM_REAL_NAME }], presence: 'online' },
-  });
-  const buddy = await signInBuddy(sim);
-  const program = startProgram(suite, programProfile(suite), { binary: process.env.TERVALO_PROGRAM ?? 'tervalo' });
-  const requests = async (name) => (await sim.control('GET', '/__sim/log')).filter((entry) => entry.body.includes(`<${name} `));
-  try {
-    const window = await program.waitForWindow();
-    if (!record('window-signs-in-to-the-groupware-server', Boolean(await signIn(window, program, sim)))) {
-      window.screenshot('sign-in-failed');
-      return;
-    }
-    await program.untilReady('Signed-in layout', 1);
+  };
+  let buddy;
+  async function prepare(sim) {
+    await sim.control('POST', '/__sim/users', {
+      userName: BUDDY, password: BUDDY_PASSWORD, realName: 'Bob Stone', im: { roster: [{ jid: SIM_USER, name: SIM_REAL_NAME }], presence: 'online' },
+    });
+    buddy = await signInBuddy(sim);
+    return buddy.stop;
+  }
+  await signedInWindow(suite, { user, prepare }, async ({ window, program, sim }) => {
+    const requests = async (name) => (await sim.control('GET', '/__sim/log')).filter((entry) => entry.body.includes(`<${name} `));
 
     // ---- contacts: open the book, add a contact, see its card --------------------------------
     window.clickAt(CONTACTS_LINK.x, CONTACTS_LINK.y);
@@ -141,11 +134,7 @@ async function contactsAndChat(suite) {
     record('the-answer-shows-in-the-chat', Boolean(shown));
     await window.screenshotAt('chat-1920', 1920);
     await window.screenshotAt('chat-1024', 1024);
-  } finally {
-    await buddy.stop();
-    await program.stop();
-    await sim.stop();
-  }
+  });
 }
 
 await runSuite('desktop-contacts', contactsAndChat);

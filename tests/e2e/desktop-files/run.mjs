@@ -10,7 +10,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  keys, programProfile, runSuite, signIn, SIM_USER, startProgram, startSimulator, until, waitFor,
+  keys, programProfile, runSuite, signedInWindow, SIM_USER, until, waitFor,
 } from '../lib/desktopWindow.mjs';
 
 const STORED_FILE = 'budget.txt';
@@ -61,17 +61,11 @@ async function openWithChosenProgram(suite) {
   const { record } = suite;
   const opened = installStandIn(suite.workDir);
   const profile = programProfile(suite, { PATH: `${opened.standInDir}:${process.env.PATH}` });
-  const sim = await startSimulator();
-  await sim.control('POST', '/__sim/files', { user: SIM_USER, path: STORED_FILE, base64: Buffer.from(STORED_BYTES).toString('base64') });
-  const program = startProgram(suite, profile, { binary: process.env.TERVALO_PROGRAM ?? 'tervalo' });
-  try {
-    const window = await program.waitForWindow();
-    if (!record('window-signs-in-to-the-groupware-server', Boolean(await signIn(window, program, sim)))) {
-      window.screenshot('sign-in-failed');
-      return;
-    }
+  async function prepare(sim) {
+    await sim.control('POST', '/__sim/files', { user: SIM_USER, path: STORED_FILE, base64: Buffer.from(STORED_BYTES).toString('base64') });
+  }
+  await signedInWindow(suite, { profile, prepare }, async ({ window, program, sim }) => {
     // Each view mounts the signed-in layout anew: the second is the settings view's.
-    await program.untilReady('Signed-in layout', 1);
     window.clickAt(SETTINGS_LINK.x, SETTINGS_LINK.y);
     await program.untilReady('Signed-in layout', 2);
     window.clickAt(DESKTOP_APP.x, DESKTOP_APP.y);
@@ -107,10 +101,7 @@ async function openWithChosenProgram(suite) {
     // The program keeps files it opens in its own folder for viewed files.
     record('the-file-was-saved-among-the-viewed-files', Boolean(argument?.startsWith(profile.home + path.sep) && argument.includes(`${path.sep}ViewFiles${path.sep}`)), argument);
     record('the-program-fetched-the-file-from-the-server', await fileFetched());
-  } finally {
-    await program.stop();
-    await sim.stop();
-  }
+  });
 }
 
 await runSuite('desktop-files', openWithChosenProgram);

@@ -19,7 +19,7 @@
 //                                          a private HOME (WORK_DIR/FOLDER) with data, runtime and
 //                                          temp folders, kept across starts as on a person's
 //                                          machine: { home, logFile, env }
-//   startProgram(suite, profile, { binary = 'tervalo' })
+//   startProgram(suite, profile, { binary = 'tervalo', cwd })
 //       { child, log(), describe(), running(), readyCount(what), untilReady(what, count),
 //         untilLine(regex) -> match | null, waitForWindow() -> window, stop() }
 //       Each start begins the log anew. The page logs "WHAT ready" when a view takes input
@@ -38,6 +38,14 @@
 //   typeLogin(window, program, url, user, password)
 //                                          only fills the form (after "Login form ready")
 //   typeText(text), keys(...names)         keyboard input through xdotool
+//   signedInWindow(suite, { user, profile, prepare }, body)
+//       The seeded start the view suites share: the simulator with SIM_USER (user adds to its
+//       spec, as for startSimulator), prepare(sim) for further seeding (it may answer a function
+//       that stops what it started), the program (TERVALO_PROGRAM, else BUILD_DIR/tervalo) on
+//       profile (default programProfile(suite)), signed in and at "Signed-in layout ready".
+//       Records "window-signs-in-to-the-groupware-server" (shooting "sign-in-failed" and
+//       skipping body when it fails), runs body({ window, program, sim }), and stops the
+//       prepared peers, the program and the simulator whatever happened.
 //   dovecotPeer(suite)                     the Dovecot started by desktop-suite.sh: its peer.env
 //                                          values, doveadm(args, input) and logins() so far
 import { execFileSync, spawn } from 'node:child_process';
@@ -158,11 +166,12 @@ export function programProfile(suite, extraEnv = {}, folder = 'program') {
   };
 }
 
-export function startProgram(suite, profile, { binary = 'tervalo' } = {}) {
+export function startProgram(suite, profile, { binary = 'tervalo', cwd } = {}) {
   // The last start's lines must not pass for this start's.
   fs.rmSync(profile.logFile, { force: true });
   const child = spawn(path.isAbsolute(binary) ? binary : path.join(suite.buildDir, binary), [], {
     env: profile.env,
+    cwd,
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let output = '';
@@ -311,6 +320,27 @@ export async function signIn(window, program, sim) {
   await typeLogin(window, program, sim.url, SIM_USER, SIM_PASSWORD);
   keys('Return');
   return until(async () => (await sim.control('GET', '/__sim/sessions')).some((s) => s.userName === SIM_USER));
+}
+
+export async function signedInWindow(suite, { user = {}, profile = programProfile(suite), prepare } = {}, body) {
+  const sim = await startSimulator(user);
+  let stopPrepared;
+  let program;
+  try {
+    stopPrepared = await prepare?.(sim);
+    program = startProgram(suite, profile, { binary: process.env.TERVALO_PROGRAM ?? 'tervalo' });
+    const window = await program.waitForWindow();
+    if (!suite.record('window-signs-in-to-the-groupware-server', Boolean(await signIn(window, program, sim)))) {
+      window.screenshot('sign-in-failed');
+      return;
+    }
+    await program.untilReady('Signed-in layout', 1);
+    await body({ window, program, sim });
+  } finally {
+    await stopPrepared?.();
+    await program?.stop();
+    await sim.stop();
+  }
 }
 
 // ---- the Dovecot peer ---------------------------------------------------------------------------

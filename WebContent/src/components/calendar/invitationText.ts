@@ -27,12 +27,3 @@ export function invitationDate(text: string | undefined, locale: string): string
 export function personText(person: { name?: string; email: string }): string {
   return person.name && person.name !== person.email ? `${person.name} <${person.email}>` : person.email
 }
-
-/** What the invitation pop-up frame reads of an event or task invitation. */
-export interface InvitationEntry {
-  iCalUid: string
-  method: string
-  summary: string
-  forged?: boolean
-  sender?: string
-}

@@ -8,7 +8,14 @@ import { errorText } from '../../services/core/errorText'
 import { getTARNELClient } from '../../services/core/tarnel'
 import { createMailbox, MAILBOX_CLASSES, removeMailbox, renameMailbox } from '../../services/groupware'
 import { useContactsStore } from '../../stores/contacts'
+import type { FolderMenuAction } from '../common/FolderContextMenu.vue'
+import { contactsBoxName } from '../../services/contacts/contactAppend'
 import { droppedCard } from './contactDrag'
+
+/** The menu of a book: the user's main contacts book can be neither renamed nor deleted. */
+export function bookMenuActions(book: ContactFolder): FolderMenuAction[] {
+  return book.path === contactsBoxName() ? ['subfolder', 'share'] : ['subfolder', 'rename', 'share', 'delete']
+}
 
 export function useFolderActions() {
   const store = useContactsStore()
@@ -78,7 +85,7 @@ export function useFolderActions() {
     }
   }
 
-  function folderAction(action: 'subfolder' | 'rename' | 'share' | 'delete'): void {
+  function folderAction(action: FolderMenuAction): void {
     const target = folderMenu.value?.folder
     folderMenu.value = null
     if (!target) return

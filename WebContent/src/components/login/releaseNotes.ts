@@ -22,7 +22,7 @@ export const RELEASE_NOTES: readonly ReleaseNote[] = [
       "Mail: a message's attachments stay in sight below its body; long lists scroll more smoothly; in small windows the sidebar shows only its icons",
       "Calendar: the event panel lists the event's files and its files folder and takes uploads; invitation times in the message view show at your local time",
       'Chat and your presence carry on after the program signs in again by itself; closing the window during authenticator setup no longer leaves the second factor required',
-      'Not yet: printing from the desktop window (printing in a browser and saving as PDF work)',
+      'Mail: printing a message from the desktop window, to a printer or a PDF file, through the print dialog',
     ],
   },
   {

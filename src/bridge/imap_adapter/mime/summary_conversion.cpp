@@ -1,11 +1,35 @@
 #include "bridge/imap_adapter/mime/summary_conversion.hpp"
 
+#include <algorithm>
+
 #include "bridge/imap_adapter/mime/mime_words.hpp"
 #include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace tervalo {
 namespace {
+
+// Envelope texts are nearly always ASCII, which is valid UTF-8 as it stands: they are then
+// taken without the conversion's copy. A summary is built per message of a sync pass.
+bool is_ascii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+void append_valid_utf8(std::string& out, std::string_view bytes) {
+  if (is_ascii(bytes)) {
+    out.append(bytes);
+  } else {
+    out.append(to_valid_utf8(bytes));
+  }
+}
+
+// Whether `text` holds `needle` (lower-case ASCII) in any letter case. Replacing ill-formed
+// UTF-8 never touches ASCII bytes, so the raw bytes answer as their converted text would.
+bool contains_ignoring_ascii_case(std::string_view text, std::string_view needle) {
+  return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                     [](char a, char b) { return ascii_lower(a) == b; }) != text.end();
+}
 
 // The header data of the response: the first BODY[HEADER...] item, else RFC822.HEADER.
 const std::string* header_section(const imap::FetchData& fetched) {
@@ -19,15 +43,15 @@ const std::string* header_section(const imap::FetchData& fetched) {
 bool announces_attachments(const imap::FetchData& fetched) {
   const std::string* header = header_section(fetched);
   if (!header) return false;
-  const std::string lowered = ascii_lowercase(to_valid_utf8(*header));
-  return lowered.find("multipart/mixed") != std::string::npos ||
-         lowered.find("multipart/related") != std::string::npos;
+  return contains_ignoring_ascii_case(*header, "multipart/mixed") ||
+         contains_ignoring_ascii_case(*header, "multipart/related");
 }
 
 }  // namespace
 
 std::string envelope_text(const std::optional<std::string>& bytes) {
-  return bytes ? decode_mime_words(to_valid_utf8(*bytes)) : std::string();
+  if (!bytes) return std::string();
+  return is_ascii(*bytes) ? decode_mime_words(*bytes) : decode_mime_words(to_valid_utf8(*bytes));
 }
 
 std::optional<MessageSummary> summarize_fetch(const imap::FetchData& fetched,
@@ -57,8 +81,15 @@ std::vector<Address> convert_address_list(const imap::AddressList& addresses) {
   if (!addresses) return converted;
   converted.reserve(addresses->size());
   for (const imap::Address& address : *addresses) {
-    std::string email = address.mailbox ? to_valid_utf8(*address.mailbox) : std::string();
-    if (address.host && !address.host->empty()) email += "@" + to_valid_utf8(*address.host);
+    std::string email;
+    const std::string_view mailbox = address.mailbox ? *address.mailbox : std::string_view();
+    const std::string_view host = address.host ? *address.host : std::string_view();
+    email.reserve(mailbox.size() + 1 + host.size());
+    append_valid_utf8(email, mailbox);
+    if (!host.empty()) {
+      email += '@';
+      append_valid_utf8(email, host);
+    }
     converted.push_back(Address{envelope_text(address.name), std::move(email)});
   }
   return converted;

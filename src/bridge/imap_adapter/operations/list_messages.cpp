@@ -145,45 +145,47 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   if (!started) {
     co_return std::unexpected(step_error(started.error(), "FETCH: ", "FETCH collect: "));
   }
-  while (true) {
-    auto step = co_await session->next_fetched();
-    if (!step) {
+  imap::FetchBatch step;
+  for (bool completed = false; !completed;) {
+    if (auto fetched = co_await session->next_fetched(step); !fetched) {
       co_await background.finish();
-      co_return std::unexpected(step_error(step.error(), "FETCH: ", "FETCH collect: "));
+      co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
     }
-    const auto* response = std::get_if<imap::FetchData>(&*step);
-    if (!response) break;
-    // For a range N:* above every UID the server answers its newest message, which the UID
-    // test drops again.
-    auto summary = summarize_fetch(*response, mailbox, SummaryVariant::listing, highest_uid);
-    if (!summary) continue;
-    update.new_summaries.push_back(std::move(*summary));
-    if (update.new_summaries.size() < kListingBatchSize) continue;
-    auto batch = std::exchange(update.new_summaries, {});
-    note_stored(update.stored_before ? *update.stored_before : update.stored_before.emplace(),
-                batch, limit);
-    auto store = [connection = update.connection, mailbox, batch = std::move(batch)] {
-      store_summary_batch(*connection, mailbox, batch);
-    };
-    co_await background.start(std::move(store));
+    completed = step.completion.has_value();
+    for (const imap::FetchData& response : step.messages) {
+      // For a range N:* above every UID the server answers its newest message, which the UID
+      // test drops again.
+      auto summary = summarize_fetch(response, mailbox, SummaryVariant::listing, highest_uid);
+      if (!summary) continue;
+      update.new_summaries.push_back(std::move(*summary));
+      if (update.new_summaries.size() < kListingBatchSize) continue;
+      auto batch = std::exchange(update.new_summaries, {});
+      note_stored(update.stored_before ? *update.stored_before : update.stored_before.emplace(),
+                  batch, limit);
+      auto store = [connection = update.connection, mailbox, batch = std::move(batch)] {
+        store_summary_batch(*connection, mailbox, batch);
+      };
+      co_await background.start(std::move(store));
+    }
   }
 
   // Flags change elsewhere too; a failed refresh only means no (further) flag news this time.
   if (co_await session->uid_fetch_start("1:*", "FLAGS")) {
-    while (true) {
-      auto step = co_await session->next_fetched();
-      const auto* response = step ? std::get_if<imap::FetchData>(&*step) : nullptr;
-      if (!response) break;
-      if (!response->uid) continue;
-      update.flag_updates.emplace_back(*response->uid, response->flags
-                                                           ? flag_names(*response->flags)
-                                                           : std::vector<std::string>());
-      if (update.flag_updates.size() < kListingBatchSize) continue;
-      auto store = [connection = update.connection, mailbox,
-                    batch = std::exchange(update.flag_updates, {})] {
-        store_flag_batch(*connection, mailbox, batch);
-      };
-      co_await background.start(std::move(store));
+    for (bool completed = false; !completed;) {
+      if (!co_await session->next_fetched(step)) break;
+      completed = step.completion.has_value();
+      for (const imap::FetchData& response : step.messages) {
+        if (!response.uid) continue;
+        update.flag_updates.emplace_back(*response.uid, response.flags
+                                                            ? flag_names(*response.flags)
+                                                            : std::vector<std::string>());
+        if (update.flag_updates.size() < kListingBatchSize) continue;
+        auto store = [connection = update.connection, mailbox,
+                      batch = std::exchange(update.flag_updates, {})] {
+          store_flag_batch(*connection, mailbox, batch);
+        };
+        co_await background.start(std::move(store));
+      }
     }
   }
   // Only a search that completed with OK lists every UID; anything else must not be taken for

@@ -109,23 +109,24 @@ class MailboxSync {
     const std::string uid_set = starting_uid == 0 ? "1:*" : std::to_string(starting_uid + 1) + ":*";
     if (!co_await session_.uid_fetch_start(uid_set, std::string(kSummaryItems))) co_return 0;
     Storing storing(*this, server_uid_validity, starting_uid);
+    imap::FetchBatch step;
     while (true) {
-      auto step = co_await session_.next_fetched();
-      const auto* response = step ? std::get_if<imap::FetchData>(&*step) : nullptr;
-      if (!response) {
-        // A broken or refused answer ends the mailbox: what earlier batches stored stays, the
-        // rest is dropped, and nothing is deleted.
-        const auto* completion = step ? std::get_if<imap::StatusText>(&*step) : nullptr;
-        if (!completion || completion->status != imap::Status::ok) {
-          co_await storing.abandon();
-          co_return storing.found();
-        }
-        break;
+      if (!co_await session_.next_fetched(step)) {
+        co_await storing.abandon();
+        co_return storing.found();
       }
-      if (auto summary =
-              summarize_fetch(*response, mailbox_, SummaryVariant::listing, starting_uid)) {
-        co_await storing.add(std::move(*summary));
+      for (const imap::FetchData& response : step.messages) {
+        auto summary = summarize_fetch(response, mailbox_, SummaryVariant::listing, starting_uid);
+        if (summary && storing.add(std::move(*summary))) co_await storing.hand_over();
       }
+      if (!step.completion) continue;
+      // A broken or refused answer ends the mailbox: what earlier batches stored stays, the
+      // rest is dropped, and nothing is deleted.
+      if (step.completion->status != imap::Status::ok) {
+        co_await storing.abandon();
+        co_return storing.found();
+      }
+      break;
     }
 
     // Only a search that completed with OK lists every UID; anything else must not be taken
@@ -147,9 +148,10 @@ class MailboxSync {
     Storing(MailboxSync& sync, std::uint32_t uid_validity, std::uint32_t starting_uid)
         : sync_(sync), batch_(sync.new_batch(uid_validity, starting_uid)) {}
 
-    asio::awaitable<void> add(MessageSummary summary) {
+    // True when the batch is full and must be handed over before the next add.
+    bool add(MessageSummary summary) {
       batch_.summaries.push_back(std::move(summary));
-      if (batch_.summaries.size() >= kSyncBatchSize) co_await hand_over();
+      return batch_.summaries.size() >= kSyncBatchSize;
     }
 
     // With the last batch, cached messages not among `server_uids` are deleted.
@@ -173,7 +175,7 @@ class MailboxSync {
 
     std::uint64_t found() const { return found_; }
 
-   private:
+    // Waits for the batch being stored, then starts storing this one.
     asio::awaitable<void> hand_over() {
       if (job_) co_await job_->finished();
       std::uint32_t highest = batch_.starting_uid;
@@ -185,6 +187,7 @@ class MailboxSync {
       job_.emplace(sync_.store(std::exchange(batch_, std::move(next))));
     }
 
+   private:
     MailboxSync& sync_;
     SyncBatch batch_;
     std::optional<StoringJob> job_;

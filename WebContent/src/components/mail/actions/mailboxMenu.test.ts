@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { MailboxNode } from '../../../services/mail/mailboxes'
-import { mailboxMenuActions, placeInWindow } from './mailboxMenu'
+import { mailboxMenuActions } from './mailboxMenu'
 
 const node = (path: string, type = 'folder'): MailboxNode => ({ path, name: path, type, messages: 0, unseen: 0, mailboxClass: '', children: [] })
 
@@ -15,33 +15,5 @@ describe('the actions a mailbox offers', () => {
     [node('~bob/Team'), ['favorite', 'newSubfolder']],
   ])('%j offers %j', (mailbox, actions) => {
     expect(mailboxMenuActions(mailbox)).toEqual(actions)
-  })
-})
-
-describe('a context menu near the window edges', () => {
-  it.each([
-    [
-      [100, 100],
-      [100, 100],
-    ],
-    [
-      [950, 100],
-      [796, 100],
-    ],
-    [
-      [100, 700],
-      [100, 496],
-    ],
-    [
-      [950, 700],
-      [796, 496],
-    ],
-  ])('drawn at %j stands at %j', ([x, y], expected) => {
-    const placed = placeInWindow(x!, y!, 200, 300, 1000, 800)
-    expect([placed.x, placed.y]).toEqual(expected)
-  })
-
-  it('never leaves the window on the left or top', () => {
-    expect(placeInWindow(50, 50, 400, 400, 300, 300)).toEqual({ x: 0, y: 0 })
   })
 })

@@ -26,11 +26,3 @@ export function mailboxMenuActions(node: MailboxNode): MailboxMenuAction[] {
   if (isRenamable(node)) actions.push('delete')
   return actions
 }
-
-/** Keeps a menu drawn at (x, y) inside the window, 4 px from its right and bottom edges. */
-export function placeInWindow(x: number, y: number, width: number, height: number, windowWidth: number, windowHeight: number) {
-  return {
-    x: x + width > windowWidth ? Math.max(0, windowWidth - width - 4) : x,
-    y: y + height > windowHeight ? Math.max(0, windowHeight - height - 4) : y,
-  }
-}

@@ -3,7 +3,7 @@
 // be filed, and what an edit keeps of the stored event.
 import { beforeAll, describe, expect, it } from 'vitest'
 import { installRealEngine } from '../../../testing/engine'
-import { keepStoredFields } from '../../../stores/calendar'
+import { keepStoredFields } from '../../../stores/calendarStore/eventChanges'
 import { colorIndexFor } from './colors'
 import { datesFromGrid, gridTimes, parseEventDate, searchRange, viewRange } from './dates'
 import { descriptionWithoutMarkers, eventFolderName, readFilesMarker, withFilesMarker } from './eventFiles'

@@ -3,16 +3,19 @@
 // events, the tasks store for tasks; each keeps its own found set and scan
 // counter, so a found request is offered once until it is answered or the
 // store is reset.
-import { getTARNELClient } from '../../core/tarnel'
-import { onMailboxModified } from '../../mail/mailboxes/folderSync'
+import { createClientBinding } from '../../core/tarnel/clientBinding'
 import type { ICalendarRequest } from '../../mail/list'
+import { onMailboxChange } from '../mailboxChanges'
 import { replyComesFromAttendee, scanInbox, type FoundRequest } from './invitations'
 
 /** Delay between an INBOX change and the scan it causes. */
 export const INBOX_SCAN_DELAY_MS = 500
 
 export interface InboxWatch {
-  /** Subscribes once and scans at once; a second start does nothing. */
+  /**
+   * Subscribes and scans at once; a second start in the same session does nothing,
+   * a start in a new session (a silent login) binds there and scans what came meanwhile.
+   */
   start(): void
   /** Lets an answered request be offered again by a later scan. */
   forget(iCalUid: string): void
@@ -26,7 +29,6 @@ export interface InboxWatch {
  */
 export function createInboxWatch(handlePrefix: string, type: 'vevent' | 'vtodo', offer: (found: FoundRequest) => void): InboxWatch {
   const foundUids = new Set<string>()
-  let unsubscribe: (() => void) | null = null
   let timer: ReturnType<typeof setTimeout> | null = null
   let counter = 0
 
@@ -38,7 +40,7 @@ export function createInboxWatch(handlePrefix: string, type: 'vevent' | 'vtodo',
     }
   }
 
-  function schedule(mailbox: unknown): void {
+  function schedule(mailbox: string): void {
     if (mailbox !== 'INBOX' || timer) return
     timer = setTimeout(() => {
       timer = null
@@ -46,21 +48,18 @@ export function createInboxWatch(handlePrefix: string, type: 'vevent' | 'vtodo',
     }, INBOX_SCAN_DELAY_MS)
   }
 
+  // Invitations arrive on every screen, not only while the mail view relays mailbox changes.
+  const binding = createClientBinding((client) => onMailboxChange(client, schedule))
+
   return {
     start() {
-      if (unsubscribe) return
-      // The mail view relays mailbox changes only while it follows folders; the
-      // server's own notice is heard too, so invitations arrive on every screen.
-      const unsubscribers = [onMailboxModified(schedule), getTARNELClient().onAsync('mailboxModified', (element) => schedule(element.mailbox))]
-      unsubscribe = () => unsubscribers.forEach((each) => each())
-      void scan()
+      if (binding.bind()) void scan()
     },
     forget(iCalUid) {
       foundUids.delete(iCalUid)
     },
     reset() {
-      unsubscribe?.()
-      unsubscribe = null
+      binding.release()
       if (timer) clearTimeout(timer)
       timer = null
       counter = 0
@@ -70,8 +69,10 @@ export function createInboxWatch(handlePrefix: string, type: 'vevent' | 'vtodo',
 }
 
 /** What every offered invitation carries, whatever it is for. */
-export function offeredRequest(result: FoundRequest): {
+export interface OfferedRequest {
+  /** The newest message carrying the request. */
   emailUid: string
+  /** Every message carrying the same iCalendar UID. */
   allEmailUids: string[]
   iCalUid: string
   iCalendarXml: string
@@ -80,10 +81,15 @@ export function offeredRequest(result: FoundRequest): {
   organizer?: ICalendarRequest['organizer']
   attendees?: ICalendarRequest['attendees']
   dtStart?: string
+  /** When it was found (ms). */
   timestamp: number
+  /** The address the message came from. */
   sender: string
+  /** A reply whose sender is not the attendee it speaks for: shown, never applied. */
   forged: boolean
-} {
+}
+
+export function offeredRequest(result: FoundRequest): OfferedRequest {
   const request = result.request
   return {
     emailUid: result.emailUids[0]!,
@@ -97,7 +103,6 @@ export function offeredRequest(result: FoundRequest): {
     dtStart: request.dtStart,
     timestamp: Date.now(),
     sender: result.sender,
-    // A reply whose sender is not the attendee it speaks for: shown, never applied.
     forged: request.method === 'REPLY' && !replyComesFromAttendee(request, result.sender),
   }
 }

@@ -1,6 +1,7 @@
 // The printable page of a message, printing it and turning it into a PDF through the
 // document bridge, which the groupware server reaches on the page's behalf.
 import { byteSizeText } from '../display/byteSize'
+import { printInPage } from '../display/printInPage'
 import { $t } from '../../../i18n'
 import { isDesktopHost } from '../../../platform/host'
 import { httpCall } from '../../core/httpCall'
@@ -28,8 +29,10 @@ function dateText(value: Date | string | undefined): string {
   return date.toLocaleString(undefined, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric', hour: '2-digit', minute: '2-digit' })
 }
 
+// ":host" gives the page's look to the element that holds it when the page is shown inside the
+// application's document for printing (see printInPage).
 const STYLES = `
-body { font-family: system-ui, -apple-system, "Segoe UI", sans-serif; font-size: 13px; line-height: 1.5; margin: 0; padding: 16px; color: #111; }
+body, :host { font-family: system-ui, -apple-system, "Segoe UI", sans-serif; font-size: 13px; line-height: 1.5; margin: 0; padding: 16px; color: #111; }
 .print-bar { margin-bottom: 12px; }
 .header { border-bottom: 1px solid #ccc; padding-bottom: 8px; margin-bottom: 12px; }
 .header td.label { font-weight: bold; color: #666; width: 70px; white-space: nowrap; vertical-align: top; }
@@ -75,31 +78,13 @@ function wirePrintButton(target: Window): void {
 }
 
 /**
- * The desktop window opens no new windows: the page goes into a hidden frame that may not
- * run script, whose print request reaches the host's own print operation and dialog.
+ * Prints a message: a new window in a browser; in the desktop window, which opens no new
+ * windows, the page inside the application's document and the host's print operation.
  */
-function printInFrame(html: string): void {
-  const frame = document.createElement('iframe')
-  frame.setAttribute('sandbox', 'allow-same-origin allow-modals')
-  frame.setAttribute('aria-hidden', 'true')
-  frame.setAttribute('data-print-frame', '')
-  frame.style.cssText = 'position:fixed;width:0;height:0;border:0;left:-10000px'
-  document.body.appendChild(frame)
-  const target = frame.contentWindow!
-  target.document.open()
-  target.document.write(html)
-  target.document.close()
-  target.focus()
-  target.print()
-  // The print dialog holds the frame's document until it closes; remove it after.
-  setTimeout(() => frame.remove(), OBJECT_URL_LIFETIME_MS)
-}
-
-/** Prints a message: a new window in a browser, the host's print operation in the desktop window. */
 export function printMessage(message: PrintableMessage, bodyHtml: string): void {
   const html = buildPrintHtml(message, bodyHtml)
   if (isDesktopHost()) {
-    printInFrame(html)
+    printInPage(html)
     return
   }
   const target = window.open('', '_blank')

@@ -7,6 +7,7 @@
 import { processFolderReportItem, processFolderSyncResponse } from '../../core/engine/mailboxes'
 import { registerReset } from '../../core/resetRegistry'
 import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
+import { createClientBinding } from '../../core/tarnel/clientBinding'
 
 /** How long "notify" reports of one handle are gathered into one folderSync. */
 export const NOTIFY_SETTLE_MS = 200
@@ -43,7 +44,6 @@ interface Registration {
 }
 
 const folderSyncRegistry = new Map<string, Registration>()
-let unsubscribers: (() => void)[] = []
 
 /** Runs one callback; a failing subscriber must not stop the others. */
 function safely(call: () => void): void {
@@ -111,11 +111,11 @@ function onMailboxModifiedElement(element: TARNELElement): void {
   window.dispatchEvent(new CustomEvent<MailboxModifiedDetail>(MAILBOX_MODIFIED_EVENT, { detail }))
 }
 
-function ensureSubscriptions(): void {
-  if (unsubscribers.length > 0) return
-  const client = getTARNELClient()
-  unsubscribers = [client.onAsync('folderReport', onFolderReport), client.onAsync('mailboxModified', onMailboxModifiedElement)]
-}
+// Bound on the first registration, and again on a registration after a silent login.
+const binding = createClientBinding((client) => [
+  client.onAsync('folderReport', onFolderReport),
+  client.onAsync('mailboxModified', onMailboxModifiedElement),
+])
 
 /** Hears the changes of an open folder handle until the answered function is called. */
 export function registerFolderSync(handle: string, mailbox: string, callbacks: FolderSyncCallbacks): () => void {
@@ -123,7 +123,7 @@ export function registerFolderSync(handle: string, mailbox: string, callbacks: F
   if (earlier?.syncTimer) clearTimeout(earlier.syncTimer)
   const registration: Registration = { handle, mailbox, callbacks, syncTimer: null, syncPending: false }
   folderSyncRegistry.set(handle, registration)
-  ensureSubscriptions()
+  binding.bind()
   return () => {
     if (folderSyncRegistry.get(handle) !== registration) return
     if (registration.syncTimer) clearTimeout(registration.syncTimer)
@@ -146,8 +146,7 @@ export function cleanupFolderSync(): void {
     if (registration.syncTimer) clearTimeout(registration.syncTimer)
   }
   folderSyncRegistry.clear()
-  for (const unsubscribe of unsubscribers) unsubscribe()
-  unsubscribers = []
+  binding.release()
 }
 
 registerReset('folderSync', cleanupFolderSync)
