@@ -28,7 +28,7 @@ const AT = {
   drafts: { x: 335, y: 78 },
   firstRow: { x: 719, y: 155 },
   secondRow: { x: 719, y: 202 },
-  firstRowStar: { x: 508, y: 155 },
+  starMessage: { x: 1277, y: 20 },
   reply: { x: 957, y: 20 },
   replyAll: { x: 1048, y: 20 },
   forward: { x: 1145, y: 20 },
@@ -246,7 +246,8 @@ await runSuite('desktop-userday', async (suite) => {
 
     // Back in INBOX: star a message, move another by dragging it onto Projects, delete the last.
     await click(AT.inbox)
-    await click(AT.firstRowStar)
+    await click(AT.firstRow)
+    await click(AT.starMessage)
     record('star-flags-the-message', await until(async () => (await mailbox('INBOX')).find((m) => m.subject === 'Lunch on Friday')?.flags.includes('Flagged')))
     execFileSync('xdotool', ['mousemove', window.x + 600, window.y + AT.firstRow.y, 'mousedown', '1'])
     for (let step = 1; step <= 10; step += 1) {
