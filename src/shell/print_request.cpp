@@ -11,6 +11,12 @@ namespace {
 
 constexpr const char* kFailedKey = "tervalo-print-failed";
 
+// What the web view's print operation does itself rather than leave to the printer.
+constexpr auto kDrawnByWebView = static_cast<GtkPrintCapabilities>(
+    GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET |
+    GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+    GTK_PRINT_CAPABILITY_SCALE);
+
 // The person chose "Print" and waits for the result: the failure is shown, not only logged.
 void show_failure(GtkWindow* parent, const char* reason) {
   GtkWidget* dialog = gtk_message_dialog_new(
@@ -65,11 +71,7 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
 gboolean on_print_request(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parent);
-  gtk_print_unix_dialog_set_manual_capabilities(
-      GTK_PRINT_UNIX_DIALOG(dialog),
-      static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET |
-                                        GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
-                                        GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE));
+  gtk_print_unix_dialog_set_manual_capabilities(GTK_PRINT_UNIX_DIALOG(dialog), kDrawnByWebView);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), g_object_ref(view));
   gtk_window_present(GTK_WINDOW(dialog));

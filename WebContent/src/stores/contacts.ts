@@ -213,9 +213,18 @@ export const useContactsStore = defineStore('contacts', () => {
     return openFolder?.mailbox ?? (selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName())
   }
 
+  // The server tells other sessions of a book's new size; the one that wrote it counts it here,
+  // so the sidebar does not show the old number until the next reload.
+  function countChange(mailbox: string, change: number): void {
+    const entry = folders.value.find((folder) => folder.path === mailbox)
+    if (entry) entry.count = Math.max(0, entry.count + change)
+  }
+
   async function createContact(form: ContactForm): Promise<string> {
-    const uid = await contactAppend(form, { mailbox: targetMailbox(), folderHandle: openFolder?.handle })
+    const mailbox = targetMailbox()
+    const uid = await contactAppend(form, { mailbox, folderHandle: openFolder?.handle })
     contacts.value = [...contacts.value, itemFromForm(uid, form)]
+    countChange(mailbox, 1)
     scheduleContactsIndexRefresh()
     return uid
   }
@@ -258,7 +267,10 @@ export const useContactsStore = defineStore('contacts', () => {
     const newUid = answeredUid(data) || uid || ''
     const entry: ContactItem = { uid: newUid, name: group.displayName, isGroup: true, members, notes: group.notes, vcardUid }
     if (uid) replaceEntry(uid, { ...entry, favorite: existing?.favorite, vCardLoaded: false })
-    else contacts.value = [...contacts.value, entry]
+    else {
+      contacts.value = [...contacts.value, entry]
+      countChange(mailbox, 1)
+    }
     scheduleContactsIndexRefresh()
     return newUid
   }
@@ -275,6 +287,7 @@ export const useContactsStore = defineStore('contacts', () => {
   async function deleteContact(uid: string): Promise<void> {
     const folder = requireOpenFolder()
     await getTARNELClient().request('messageRemove', { folder: folder.handle, requestBody: uidBody(uid) })
+    countChange(folder.mailbox, -1)
     if (selectedContact.value?.uid === uid) selectedContact.value = null
     contacts.value = contacts.value.filter((contact) => contact.uid !== uid)
     scheduleContactsIndexRefresh()

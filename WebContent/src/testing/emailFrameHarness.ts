@@ -6,9 +6,11 @@ import { plainTextToHtml } from '../services/mail/display/plainTextToHtml'
 import { sanitizeEmailHtml } from '../services/mail/display/sanitizeEmailHtml'
 
 const content = ref('')
+// Fitting the frame to its message (as a conversation card does) is chosen when the page starts.
+const fitContent = new URLSearchParams(location.search).has('fit')
 
 createApp({
-  render: () => h('div', { style: 'width: 800px; height: 600px' }, [h(SandboxedEmailContent, { content: content.value })]),
+  render: () => h('div', { style: 'width: 800px; height: 600px' }, [h(SandboxedEmailContent, { content: content.value, fitContent })]),
 }).mount('#app')
 
 declare global {

@@ -204,12 +204,13 @@ asio::awaitable<Result<FetchResult>> Client::uid_fetch(std::string uid_set, std:
   auto started = co_await uid_fetch_start(std::move(uid_set), std::move(items));
   if (!started) co_return std::unexpected(std::move(started.error()));
   FetchResult result;
+  FetchBatch batch;
   while (true) {
-    auto step = co_await next_fetched();
+    auto step = co_await next_fetched(batch);
     if (!step) co_return std::unexpected(std::move(step.error()));
-    std::move(step->messages.begin(), step->messages.end(), std::back_inserter(result.messages));
-    if (step->completion) {
-      result.completion = std::move(*step->completion);
+    std::move(batch.messages.begin(), batch.messages.end(), std::back_inserter(result.messages));
+    if (batch.completion) {
+      result.completion = std::move(*batch.completion);
       co_return result;
     }
   }
@@ -240,28 +241,29 @@ bool Client::take_fetched(FetchBatch& batch, Response&& response) {
   return false;
 }
 
-asio::awaitable<Result<FetchBatch>> Client::next_fetched() {
+asio::awaitable<Result<void>> Client::next_fetched(FetchBatch& batch) {
+  batch.messages.clear();
+  batch.completion.reset();
   if (!fetch_tag_) co_return std::unexpected(misuse("validate: UID FETCH is not in progress"));
-  FetchBatch batch;
   while (batch.messages.empty()) {
     auto response = co_await transport_->next_response(Stage::reading);
     if (!response) {
       fetch_tag_.reset();
       co_return std::unexpected(std::move(response.error()));
     }
-    if (take_fetched(batch, std::move(*response))) co_return batch;
+    if (take_fetched(batch, std::move(*response))) co_return Result<void>{};
     // Whatever else the same read brought is handed over with it, without another wait.
     while (auto buffered = transport_->buffered_response(Stage::reading)) {
       if (!*buffered) {
         // The transport keeps the failure: the next call reports it after these responses.
-        if (!batch.messages.empty()) co_return batch;
+        if (!batch.messages.empty()) co_return Result<void>{};
         fetch_tag_.reset();
         co_return std::unexpected(std::move(buffered->error()));
       }
-      if (take_fetched(batch, std::move(**buffered))) co_return batch;
+      if (take_fetched(batch, std::move(**buffered))) co_return Result<void>{};
     }
   }
-  co_return batch;
+  co_return Result<void>{};
 }
 
 asio::awaitable<Result<std::vector<FetchData>>> Client::uid_store(std::string uid_set,

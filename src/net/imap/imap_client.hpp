@@ -50,13 +50,14 @@ class Client {
   // UID FETCH of a UID set with an item list such as "(UID FLAGS)", gathered whole.
   asio::awaitable<Result<FetchResult>> uid_fetch(std::string uid_set, std::string items);
   // The same command read piece by piece, so that a large answer never sits in memory whole:
-  // uid_fetch_start sends it, then each next_fetched answers every FETCH response that has
-  // arrived (waiting only when none has), until a step carries the tagged completion. One step
-  // per read rather than per response: a read brings a hundred small responses at a time. A
-  // failure after some responses is answered by the next call, so no response is lost to it.
+  // uid_fetch_start sends it, then each next_fetched replaces the content of `batch` with every
+  // FETCH response that has arrived (waiting only when none has), until a batch carries the
+  // tagged completion. One step per read rather than per response: a read brings a hundred
+  // small responses at a time, and a batch reused from step to step keeps its room for them.
+  // A failure after some responses is answered by the next call, so no response is lost to it.
   // No other command may run in between.
   asio::awaitable<Result<void>> uid_fetch_start(std::string uid_set, std::string items);
-  asio::awaitable<Result<FetchBatch>> next_fetched();
+  asio::awaitable<Result<void>> next_fetched(FetchBatch& batch);
   // UID STORE of FLAGS, +FLAGS or -FLAGS; answers the FETCH responses the server sent back.
   asio::awaitable<Result<std::vector<FetchData>>> uid_store(std::string uid_set, StoreMode mode,
                                                             std::vector<std::string> flags);

@@ -154,6 +154,21 @@ asio::awaitable<std::string> fetch_flags(Client& client) {
   });
 }
 
+// Reads a started UID FETCH to its end: "uid N, " per response, then the completion or the
+// failure.
+asio::awaitable<std::string> read_streamed_fetch(Client& client) {
+  std::string steps;
+  FetchBatch batch;
+  while (true) {
+    auto fetched = co_await client.next_fetched(batch);
+    if (!fetched) co_return steps + "error: " + fetched.error().text;
+    for (const FetchData& message : batch.messages) {
+      steps += "uid " + std::to_string(*message.uid) + ", ";
+    }
+    if (batch.completion) co_return steps + completion(*batch.completion);
+  }
+}
+
 asio::awaitable<std::string> select_inbox(Client& client) {
   auto selected = co_await client.select("INBOX");
   co_return failure_or<MailboxStatus>(selected, [](const MailboxStatus& s) {
@@ -204,17 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
               if (!started) co_return "error: " + started.error().text;
               // Nothing else may be sent while the answer is still coming.
               std::string steps = co_await search_unseen(client) + ", ";
-              while (true) {
-                auto step = co_await client.next_fetched();
-                if (!step) co_return steps + "error: " + step.error().text;
-                for (const FetchData& fetched : step->messages) {
-                  steps += "uid " + std::to_string(*fetched.uid) + ", ";
-                }
-                if (step->completion) {
-                  steps += completion(*step->completion);
-                  break;
-                }
-              }
+              steps += co_await read_streamed_fetch(client);
               co_return steps + " / " + co_await search_unseen(client);
             },
             "error: validate: UID FETCH is in progress, uid 4, uid 7, NO some were expunged / "
@@ -229,15 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Client& client) -> asio::awaitable<std::string> {
                      auto started = co_await client.uid_fetch_start("1:*", "(UID FLAGS)");
                      if (!started) co_return "error: " + started.error().text;
-                     std::string steps;
-                     while (true) {
-                       auto step = co_await client.next_fetched();
-                       if (!step) co_return steps + "error: " + step.error().text;
-                       for (const FetchData& fetched : step->messages) {
-                         steps += "uid " + std::to_string(*fetched.uid) + ", ";
-                       }
-                       if (step->completion) co_return steps + completion(*step->completion);
-                     }
+                     co_return co_await read_streamed_fetch(client);
                    },
                    "uid 4, uid 5, error: parse: expected a number at byte 15",
                    {"A2 UID FETCH 1:* (UID FLAGS)"}},

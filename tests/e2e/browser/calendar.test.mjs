@@ -77,8 +77,18 @@ describe('the calendar view', () => {
     it(`shows an opened event beside a month grid that stays whole in a ${width} pixel window`, async () => {
       const page = await openCalendar(ANNA, {
         viewport: { width, height: 768 },
-        events: { Calendar: [{ uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' }] },
+        events: {
+          Calendar: [
+            { uid: 'lunch@x', summary: 'Lunch with Lea', dtStart: at(base, 12), dtEnd: at(base, 13), location: 'Cafe' },
+            { uid: 'long@x', summary: 'Quarterly planning review with the whole product team', dtStart: at(base, 15), dtEnd: at(base, 16) },
+          ],
+        },
       })
+      // A title longer than its day cell is cut with an ellipsis.
+      const longTitle = gridEvent(page, 'Quarterly planning').locator('.fc-event-title')
+      await longTitle.waitFor({ timeout: WAIT_MS })
+      const cut = await longTitle.evaluate((title) => ({ overflow: getComputedStyle(title).textOverflow, cut: title.scrollWidth > title.clientWidth }))
+      assert.deepEqual(cut, { overflow: 'ellipsis', cut: true })
       await gridEvent(page, 'Lunch with Lea').click()
       const details = page.locator('[data-component=EventDetails]')
       await details.locator('[data-field=location]', { hasText: 'Cafe' }).waitFor({ timeout: WAIT_MS })

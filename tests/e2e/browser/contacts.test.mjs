@@ -103,6 +103,12 @@ describe('the contacts view', () => {
     assert.match(await detail.locator('[data-detail-organization]').innerText(), /Acme & Co \/ Research/)
     await screenshot(page, 'contacts-1920')
     await page.setViewportSize({ width: 1024, height: 768 })
+    // The toolbar keeps to one row at 1024 px: every control sits on the same line.
+    const oneRow = await page.locator('[data-contacts-toolbar] > *').evaluateAll((all) => {
+      const boxes = all.map((item) => item.getBoundingClientRect())
+      return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom))
+    })
+    assert.ok(oneRow, 'the contacts toolbar wraps at 1024 px')
     await screenshot(page, 'contacts-1024')
 
     await folderButton(page, '$recent$').click()
@@ -113,6 +119,9 @@ describe('the contacts view', () => {
   it('creates, edits and deletes a contact, and an edit keeps every field it does not change', async () => {
     const page = await openContacts()
     await card(page, 'Alma Ames').waitFor()
+    // The book's count in the sidebar follows this session's own writes.
+    const bookCount = folderButton(page, 'Contacts').locator('[data-folder-count]')
+    assert.equal(await bookCount.textContent(), '3')
 
     await page.getByRole('button', { name: 'Add Contact' }).click()
     const dialog = page.getByRole('dialog', { name: 'New Contact' })
@@ -129,6 +138,7 @@ describe('the contacts view', () => {
     await card(page, "Dana O'Brien").waitFor()
     const stored = await eventually(async () => (await serverMailbox('Contacts')).messages?.find((message) => message.subject === "Dana O'Brien"), 'the new contact on the server')
     assert.ok(stored.uid)
+    await eventually(async () => (await bookCount.textContent()) === '4', 'the book counted with the new contact')
 
     // Edit only the title of the card with every field: the rest of the stored card stays as it was.
     await card(page, 'Carla').click()
@@ -152,6 +162,7 @@ describe('the contacts view', () => {
     await card(page, "Dana O'Brien").waitFor({ state: 'detached' })
     assert.deepEqual(browser.alerts, [`Delete "Dana O'Brien"?`])
     await eventually(async () => !(await serverMailbox('Contacts')).messages.some((message) => message.subject === "Dana O'Brien"), 'the contact removed on the server')
+    await eventually(async () => (await bookCount.textContent()) === '3', 'the book counted without it')
   })
 
   it('marks a favourite, creates a group and edits its members', async () => {
@@ -301,6 +312,23 @@ describe('the contacts view', () => {
     )
     assert.match(stored.body, /&quot;showOrganization&quot;:true|"showOrganization":true/)
     assert.deepEqual(browser.alerts, [])
+  })
+
+  it('writes a card display choice made just before signing out', async () => {
+    const page = await openContacts({ clock: true })
+    await card(page, 'Alma Ames').waitFor()
+    // The held clock keeps the delayed write from running: only the sign-out can carry the choice.
+    await pauseClock(page)
+    await page.getByRole('button', { name: 'Card Display Settings' }).click()
+    await page.locator('[data-card-settings]').getByLabel('Show Organization').check()
+    await page.locator('[data-action=sign-out]').click()
+    await page.locator('[data-view=LoginView]').waitFor({ timeout: WAIT_MS })
+    const log = await sim.log()
+    const written = log.findIndex((entry) => entry.body?.includes('<prefsStore') && entry.body.includes('VadsContactsCardPrefs'))
+    assert.ok(written >= 0, 'the choice was written')
+    assert.match(log[written].body, /&quot;showOrganization&quot;:true|"showOrganization":true/)
+    const goodbye = log.findIndex((entry) => entry.body?.includes('<bye'))
+    assert.ok(goodbye > written, 'before the session ended')
   })
 
   it('searches the directory with an escaped filter and shows the presence of accounts that are no buddies', async () => {

@@ -32,7 +32,7 @@ async function storedText(path) {
 }
 
 /** Signs anna in with editing configured at `route`; the page learns where the editor reaches the bridge. */
-async function signInEditing({ viewport = { width: 1920, height: 900 }, clock = false, route = '/' } = {}) {
+async function signInEditing({ viewport = { width: 1920, height: 900 }, clock = false, route = '/', mailboxes = {} } = {}) {
   browser = await openBrowser({ viewport })
   const { page } = browser
   await page.addInitScript((source) => {
@@ -43,7 +43,7 @@ async function signInEditing({ viewport = { width: 1920, height: 900 }, clock = 
     userName: 'anna',
     password: 'pw',
     realName: 'Anna Berg',
-    mailboxes: { INBOX: [MESSAGE] },
+    mailboxes: { INBOX: [MESSAGE], ...mailboxes },
     prefs: { CollaboraUrl: editorUrl, WopiBridgeUrl: editorUrl, Tervalo: JSON.stringify({ markReadDelay: -1 }) },
   })
   await sim.control('POST', '/__sim/storage', { user: 'anna', dirs: ['private', 'Docs'] })
@@ -186,6 +186,47 @@ describe('editing office documents', () => {
     await page.locator('[data-menu=file] [data-action=edit]').click()
     await waitForStatus(page, 'report.docx', 'Editing')
     assert.equal(await editorText(page, 'report.docx').inputValue(), 'Report text, revised')
+  })
+
+  it("opens a task's office document in the editor: for editing where the task's folder may be written, else read-only", async () => {
+    const folder = (name) => `Task Attachments/${name}`
+    const task = (uid, summary, marker, organizer) => ({ uid, summary, description: `Details\n[taskfiles:~anna/${marker}]`, organizer })
+    const page = await signInEditing({
+      route: '/tasks',
+      mailboxes: {
+        Tasks: {
+          mailboxClass: 'IPF.Task',
+          tasks: [task('own@x', 'Own plan', `${folder('Own plan')}|rw`), task('given@x', 'Given review', `${folder('Given review')}|r`, 'bob@example.test')],
+        },
+      },
+    })
+    for (const [name, text] of [
+      ['Own plan', 'Own text'],
+      ['Given review', 'Given text'],
+    ]) {
+      await sim.control('POST', '/__sim/files', { user: 'anna', path: `${folder(name)}/${name}.docx`, base64: Buffer.from(text).toString('base64') })
+    }
+    const detail = page.locator('[data-component=TaskDetail]')
+
+    await page.locator('[data-list=tasks] li[data-task="Own plan"]').click()
+    await detail.locator('[data-file="Own plan.docx"]').click()
+    await waitForStatus(page, 'Own plan.docx', 'Editing')
+    assert.equal(await editorText(page, 'Own plan.docx').inputValue(), 'Own text')
+    await editorText(page, 'Own plan.docx').fill('Own text, revised')
+    await editorWindow(page, 'Own plan.docx').getByRole('button', { name: 'Save', exact: true }).click()
+    await waitForStatus(page, 'Own plan.docx', 'Saved!')
+    assert.equal(await storedText(`${folder('Own plan')}/Own plan.docx`), 'Own text, revised', 'saved back into the task folder')
+    await screenshot(page, 'document-editor-task-1920')
+    await editorWindow(page, 'Own plan.docx').getByRole('button', { name: 'Close' }).click()
+    await editorWindow(page, 'Own plan.docx').waitFor({ state: 'detached' })
+
+    await page.locator('[data-list=tasks] li[data-task="Given review"]').click()
+    await detail.getByText('File upload not allowed by organizer').waitFor({ timeout: WAIT_MS })
+    await detail.locator('[data-file="Given review.docx"]').click()
+    await waitForStatus(page, 'Given review.docx', 'Editing')
+    assert.equal(await editorText(page, 'Given review.docx').inputValue(), 'Given text')
+    assert.equal(await editorText(page, 'Given review.docx').isDisabled(), true)
+    assert.equal(await editorWindow(page, 'Given review.docx').getByRole('button', { name: 'Save', exact: true }).count(), 0)
   })
 
   it('makes a new document from the server template through the create menu and opens it', async () => {

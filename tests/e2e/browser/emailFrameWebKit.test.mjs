@@ -27,12 +27,12 @@ before(async () => {
 after(() => rmSync(workDir, { recursive: true, force: true }))
 
 /** Runs the plan's steps in a WebKitGTK view in a virtual X server; answers the driver's report. */
-async function runInWebKit(plan) {
+async function runInWebKit(plan, baseUri = 'http://harness.test/') {
   const planPath = join(workDir, 'plan.json')
   writeFileSync(planPath, JSON.stringify(plan))
   const { stdout } = await run(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1200x800x24', '/usr/bin/python3', join(here, 'webkit_page.py'), pagePath, 'http://harness.test/', planPath],
+    ['-a', '-s', '-screen 0 1200x800x24', '/usr/bin/python3', join(here, 'webkit_page.py'), pagePath, baseUri, planPath],
     {
       // Beyond the driver's own limits (it reports at 240 s and ends at 270 s at the latest).
       timeout: 300_000,
@@ -95,5 +95,29 @@ describe('the message frame in WebKitGTK', () => {
     assert.deepEqual(report.dialogs, [])
     assert.deepEqual(report.newWindows, [{ uri: 'https://example.test/offer?id=7', userGesture: true }])
     assert.deepEqual(report.answers.at(-1), { pwned: null, stayed: true })
+  })
+
+  it("fits a conversation card's frame to its message, growing for a long one and shrinking for a short one", async () => {
+    const report = await runInWebKit(
+      [
+        {
+          script: `${HELPERS}
+            const sizes = () => ({ frame: frame().clientHeight, body: frame().contentDocument.body.scrollHeight })
+            const fitted = []
+            for (const count of [60, 1]) {
+              const lines = Array.from({ length: count }, (_, n) => 'Line ' + (n + 1))
+              harness.show(harness.plainTextToHtml(lines.join('\\n')))
+              const shown = () => frame().contentDocument.body?.textContent === lines.join('')
+              for (let tries = 0; tries < 100 && !(shown() && Math.abs(sizes().frame - sizes().body) <= 1); tries++) await pause(50)
+              fitted.push(sizes())
+            }
+            return fitted`,
+        },
+      ],
+      'http://harness.test/?fit',
+    )
+    const [long, short] = report.answers[0]
+    assert.ok(Math.abs(long.frame - long.body) <= 1 && long.frame > 900, JSON.stringify(long))
+    assert.ok(Math.abs(short.frame - short.body) <= 1 && short.frame < 100, JSON.stringify(short))
   })
 })

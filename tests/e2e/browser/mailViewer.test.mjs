@@ -363,8 +363,9 @@ describe('conversations and full screen', () => {
   })
 
   it('shows a thread of three as cards with the newest open, and opens them all', async () => {
+    const longBody = ['First proposal', ...Array.from({ length: 30 }, (_, n) => `Point ${n + 1} of the plan`)].join('\n')
     const thread = [
-      { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Plan', date: '20260201T090000', mime: part('text', 'plain', '1', 'First proposal') },
+      { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Plan', date: '20260201T090000', mime: part('text', 'plain', '1', longBody) },
       { from: 'Bob Stone <bob@example.test>', to: ['anna@example.test'], subject: 'Re: Plan', date: '20260203T090000', mime: part('text', 'plain', '1', 'Third word') },
     ]
     browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
@@ -397,7 +398,22 @@ describe('conversations and full screen', () => {
     await cards.nth(0).frameLocator('iframe').getByText('First proposal').waitFor({ timeout: WAIT })
     await cards.nth(1).frameLocator('iframe').getByText('Second reply').waitFor({ timeout: WAIT })
     assert.equal(await cards.nth(1).locator('[data-card-folder]').textContent(), 'Sent Items')
+    // Each card's frame is as tall as its message: the long one shows all of it, the short ones no blank space.
+    const frameFit = () =>
+      cards.evaluateAll((all) =>
+        all.map((card) => {
+          const frame = card.querySelector('iframe')
+          return { frame: frame.clientHeight, body: frame.contentDocument.body.scrollHeight }
+        }),
+      )
+    await eventually(async () => (await frameFit()).every(({ frame, body }) => Math.abs(frame - body) <= 1), 'every card frame fits its message')
+    const [long, short] = await frameFit()
+    assert.ok(long.frame > 500, `the long message's frame is ${long.frame} px`)
+    assert.ok(short.frame < 100, `the one-line message's frame is ${short.frame} px`)
     await screenshot(page, 'viewer-conversation')
+    await page.setViewportSize({ width: 1024, height: 800 })
+    await eventually(async () => (await frameFit()).every(({ frame, body }) => Math.abs(frame - body) <= 1), 'the frames follow a narrower window')
+    await screenshot(page, 'viewer-conversation-1024')
     await conversation.getByRole('button', { name: 'Close' }).click()
     await page.locator('[data-component=EmailViewer]').waitFor({ timeout: WAIT })
   })

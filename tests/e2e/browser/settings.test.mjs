@@ -251,6 +251,12 @@ describe('the consoles of the settings page', () => {
     await page.getByLabel('Enter the 6-digit code from your app').fill(await sim.totp(secret))
     await page.getByRole('button', { name: 'Verify & Activate' }).click()
     await page.getByText('TOTP has been set up successfully.').waitFor()
+    // The enforcement checkbox has the size of the other settings' boxes and sits on its title's line.
+    const box = await page.locator('[data-action=enforce-totp]').boundingBox()
+    const title = await page.getByText('Require TOTP at login', { exact: true }).boundingBox()
+    assert.ok(box.width >= 16 && box.height >= 16, `the checkbox is ${box.width} × ${box.height} px`)
+    const offset = box.y + box.height / 2 - (title.y + title.height / 2)
+    assert.ok(Math.abs(offset) <= 1.5, `the checkbox sits ${offset} px off its title's line`)
     await screenshot(page, 'settings-second-factor')
   })
 })

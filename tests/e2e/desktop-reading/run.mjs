@@ -181,12 +181,12 @@ await runSuite('desktop-reading', async (suite) => {
 
     // A server message: its attachments show below the body, and Download opens the part.
     window.clickAt(FIRST_ROW.x, FIRST_ROW.y);
-    const stripShown = await until(() => window.showsContent(ATTACHMENT_STRIP), 60_000);
+    const stripShown = await until(() => window.showsContent(ATTACHMENT_STRIP));
     await window.untilStill();
     window.screenshot('server-message');
     if (!record('reading-pane-shows-the-attachments-of-a-server-message', stripShown)) return;
     window.clickAt(DOWNLOAD.x, DOWNLOAD.y);
-    const serverCopy = await until(() => viewer.file(SERVER_FILE), 60_000);
+    const serverCopy = await until(() => viewer.file(SERVER_FILE));
     record('download-opens-the-server-part-with-the-desktop-program', serverCopy?.toString('utf8') === SERVER_BYTES,
       serverCopy ? JSON.stringify(serverCopy.toString('utf8')) : `nothing opened; ${program.log().slice(-600)}`);
 
@@ -196,7 +196,8 @@ await runSuite('desktop-reading', async (suite) => {
     window.clickAt(PRINT.x, PRINT.y);
     await focusPrintDialog();
     keys('Escape');
-    record('the-print-dialog-can-be-cancelled', Boolean(await program.untilLine(/Printing cancelled/)), program.log().slice(-600));
+    const cancelled = await program.untilLine(/Printing cancelled/);
+    record('the-print-dialog-can-be-cancelled', Boolean(cancelled), cancelled?.[0] ?? program.log().slice(-600));
     window.clickAt(PRINT.x, PRINT.y);
     await program.untilLine(/Print dialog opened[^]*Print dialog opened/);
     await focusPrintDialog();
@@ -242,12 +243,12 @@ await runSuite('desktop-reading', async (suite) => {
     window.clickAt(ACCOUNT_EMAIL.x, ACCOUNT_EMAIL.y);
     await window.untilStill();
     window.clickAt(FIRST_ROW.x, FIRST_ROW.y);
-    const imapStrip = await until(() => window.showsContent(ATTACHMENT_STRIP), 60_000);
+    const imapStrip = await until(() => window.showsContent(ATTACHMENT_STRIP));
     await window.untilStill();
     window.screenshot('imap-message');
     if (!record('reading-pane-shows-the-attachments-of-an-imap-message', imapStrip)) return;
     window.clickAt(DOWNLOAD.x, DOWNLOAD.y);
-    const imapCopy = await until(() => viewer.file(IMAP_FILE), 60_000);
+    const imapCopy = await until(() => viewer.file(IMAP_FILE));
     record('download-opens-the-imap-part-with-the-desktop-program', Boolean(imapCopy?.equals(IMAP_BYTES)),
       imapCopy ? JSON.stringify(imapCopy.toString('utf8')) : `nothing opened; ${program.log().slice(-600)}`);
     const argument = viewer.arguments().find((file) => path.basename(file) === IMAP_FILE);

@@ -24,11 +24,26 @@ describe('the file storage requests', () => {
     const attributes = await ask(sim, urlID, '<fileLock fileName="Docs/a.txt" timeout="60" id="2"/><fileAttrRead fileName="/Docs/a.txt" id="3"/>')
 
     assert.match(listing, /<file fileName="Sub" type="directory" timeModified="\d{8}T\d{6}" id="1"\/>/)
-    assert.match(listing, /<file fileName="a.txt" type="file" size="3" timeModified="19700101T000000" id="1"\/>/)
+    assert.match(listing, /<file fileName="a.txt" type="file" size="3" timeModified="\d{8}T\d{6}" id="1"\/>/)
     assert.match(
       attributes,
       /<attributes fileName="Docs\/a.txt" id="3"><accessPwd key="K1"\/><ACL><subKey key="bob">lr<\/subKey><\/ACL><locks><lock user="anna" time="\d{8}T\d{6}"\/><\/locks><\/attributes>/,
     )
+  })
+
+  it('gives every listed item the time it came: stored, put in by a test, or a folder that only holds files', async () => {
+    const serverTime = (ms) => new Date(ms).toISOString().replace(/[-:]/g, '').slice(0, 15)
+    const started = serverTime(Date.now() - 1000)
+    const urlID = await signedIn(sim)
+    sim.putFile('anna', 'Seeded/deep/a.txt', 'abc')
+    await ask(sim, urlID, '<fileDirCreate fileName="Made" id="1"/><fileWrite fileName="Made/b.txt" id="2"><base64>Yg==</base64></fileWrite>')
+    const listed = async (folder) =>
+      [...(await ask(sim, urlID, `<fileList directory="${folder}" id="3"/>`)).matchAll(/fileName="([^"]+)"[^>]*timeModified="(\d{8}T\d{6})"/g)].map((m) => [m[1], m[2]])
+    for (const folder of ['/', '/Seeded', '/Seeded/deep', '/Made']) {
+      const items = await listed(folder)
+      assert.ok(items.length > 0, folder)
+      for (const [name, time] of items) assert.ok(time >= started && time <= serverTime(Date.now()), `${folder} ${name}: ${time}`)
+    }
   })
 
   it('refuses "." and ".." segments and control characters instead of resolving them', async () => {

@@ -16,7 +16,8 @@ const storages = new WeakMap()
 export function storageOf(user) {
   let storage = storages.get(user)
   if (!storage) {
-    storage = { dirs: new Set(), modified: new Map(), attributes: new Map(), uploads: new Map() }
+    // `since`: when the storage was first used, the time of items put in without a request.
+    storage = { dirs: new Set(), modified: new Map(), attributes: new Map(), uploads: new Map(), since: Date.now() }
     storages.set(user, storage)
   }
   return storage
@@ -167,6 +168,22 @@ export function attributesOf(owner, path) {
 
 export function touch(owner, path) {
   storageOf(owner).modified.set(path, Date.now())
+}
+
+/**
+ * An item's modification time in milliseconds: its own; for a folder the newest of its own and
+ * everything inside it (a folder that only exists because files lie in it has no time of its
+ * own); for an item put in without a request, the time the storage was first used.
+ */
+export function modifiedTime(owner, path, directory) {
+  const storage = storageOf(owner)
+  let newest = storage.modified.get(path)
+  if (directory) {
+    for (const [at, time] of storage.modified) {
+      if (at.startsWith(path + '/') && (newest === undefined || time > newest)) newest = time
+    }
+  }
+  return newest ?? storage.since
 }
 
 /** A description of a user's storage for tests: {dirs, files: {path: text}, attributes}. */

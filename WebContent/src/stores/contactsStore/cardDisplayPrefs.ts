@@ -2,14 +2,15 @@
 // is written to the account 2 s after the last change. No choice is lost to
 // timing: the options are compared with what the account holds rather than
 // guarded by a start-up window, a reload of the books keeps a choice not yet
-// written, a written choice becomes what later reloads read, and a refused
-// write is shown and kept until the next write (or "Try again", or leaving the
-// page) carries it.
+// written, a written choice becomes what later reloads read, a refused write is
+// shown and kept until the next write (or "Try again", or leaving the page)
+// carries it, and signing out writes a pending choice before the session ends.
 import { ref } from 'vue'
 import { CARD_PREFS_NAME, cardPrefsText, readCardPrefs } from '../../services/contacts/cardPrefs'
 import { DEFAULT_CARD_PREFS, type ContactCardPrefs } from '../../services/contacts/contactRecords'
 import { errorText } from '../../services/core/errorText'
 import { storePrefs, storePrefsOnLeave, updateCachedPref } from '../../services/core/prefs'
+import { registerBeforeSignOut } from '../auth'
 
 export const CARD_PREFS_WRITE_DELAY_MS = 2000
 
@@ -68,6 +69,8 @@ export function useCardDisplayPrefs() {
     if (unsaved()) storePrefsOnLeave([[CARD_PREFS_NAME, cardPrefsText(cardDisplayPrefs.value)]])
   }
   window.addEventListener('pagehide', saveOnLeave)
+  // Signing out inside the 2 s would too, and the reset after it forgets the choice: write it first.
+  registerBeforeSignOut('contactCardPrefs', saveCardPrefs)
 
   function resetCardPrefs(): void {
     if (timer) clearTimeout(timer)

@@ -145,14 +145,14 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   if (!started) {
     co_return std::unexpected(step_error(started.error(), "FETCH: ", "FETCH collect: "));
   }
+  imap::FetchBatch step;
   for (bool completed = false; !completed;) {
-    auto step = co_await session->next_fetched();
-    if (!step) {
+    if (auto fetched = co_await session->next_fetched(step); !fetched) {
       co_await background.finish();
-      co_return std::unexpected(step_error(step.error(), "FETCH: ", "FETCH collect: "));
+      co_return std::unexpected(step_error(fetched.error(), "FETCH: ", "FETCH collect: "));
     }
-    completed = step->completion.has_value();
-    for (const imap::FetchData& response : step->messages) {
+    completed = step.completion.has_value();
+    for (const imap::FetchData& response : step.messages) {
       // For a range N:* above every UID the server answers its newest message, which the UID
       // test drops again.
       auto summary = summarize_fetch(response, mailbox, SummaryVariant::listing, highest_uid);
@@ -172,10 +172,9 @@ asio::awaitable<MailResult<std::vector<MessageSummary>>> ImapAdapter::list_messa
   // Flags change elsewhere too; a failed refresh only means no (further) flag news this time.
   if (co_await session->uid_fetch_start("1:*", "FLAGS")) {
     for (bool completed = false; !completed;) {
-      auto step = co_await session->next_fetched();
-      if (!step) break;
-      completed = step->completion.has_value();
-      for (const imap::FetchData& response : step->messages) {
+      if (!co_await session->next_fetched(step)) break;
+      completed = step.completion.has_value();
+      for (const imap::FetchData& response : step.messages) {
         if (!response.uid) continue;
         update.flag_updates.emplace_back(*response.uid, response.flags
                                                             ? flag_names(*response.flags)

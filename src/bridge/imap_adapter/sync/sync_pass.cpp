@@ -109,20 +109,20 @@ class MailboxSync {
     const std::string uid_set = starting_uid == 0 ? "1:*" : std::to_string(starting_uid + 1) + ":*";
     if (!co_await session_.uid_fetch_start(uid_set, std::string(kSummaryItems))) co_return 0;
     Storing storing(*this, server_uid_validity, starting_uid);
+    imap::FetchBatch step;
     while (true) {
-      auto step = co_await session_.next_fetched();
-      if (!step) {
+      if (!co_await session_.next_fetched(step)) {
         co_await storing.abandon();
         co_return storing.found();
       }
-      for (const imap::FetchData& response : step->messages) {
+      for (const imap::FetchData& response : step.messages) {
         auto summary = summarize_fetch(response, mailbox_, SummaryVariant::listing, starting_uid);
         if (summary && storing.add(std::move(*summary))) co_await storing.hand_over();
       }
-      if (!step->completion) continue;
+      if (!step.completion) continue;
       // A broken or refused answer ends the mailbox: what earlier batches stored stays, the
       // rest is dropped, and nothing is deleted.
-      if (step->completion->status != imap::Status::ok) {
+      if (step.completion->status != imap::Status::ok) {
         co_await storing.abandon();
         co_return storing.found();
       }

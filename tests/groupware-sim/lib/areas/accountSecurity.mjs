@@ -7,7 +7,7 @@ import { newTotpSecret } from '../totp.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError, setPref } from '../state.mjs'
 import { attr, el } from '../xml.mjs'
-import { QR_PLACEHOLDER_PNG } from './session.mjs'
+import { QR_STAND_IN_PNG } from '../qrStandIn.mjs'
 
 const ACCOUNT_RIGHTS = 'xjc'
 
@@ -34,5 +34,5 @@ registerRequest('runScript', ({ user }, request) => {
   const secret = newTotpSecret()
   user.totpSecret = secret
   setPref(user, 'TOTP', el('TOTP', {}, secret))
-  return [el('scriptResult', {}, [el('base64', {}, QR_PLACEHOLDER_PNG)])]
+  return [el('scriptResult', {}, [el('base64', {}, QR_STAND_IN_PNG)])]
 })

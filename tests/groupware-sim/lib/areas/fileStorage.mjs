@@ -7,6 +7,7 @@ import {
   exists,
   isDirectory,
   lockOf,
+  modifiedTime,
   parentOf,
   requireRight,
   requireUnlocked,
@@ -49,8 +50,7 @@ function filterPattern(filter) {
 }
 
 function listingElement(owner, item) {
-  const storage = storageOf(owner)
-  const modified = serverDate(storage.modified.get(item.path) ?? 0)
+  const modified = serverDate(modifiedTime(owner, item.path, item.directory))
   if (item.directory) return el('file', { fileName: item.name, type: 'directory', timeModified: modified })
   return el('file', { fileName: item.name, type: 'file', size: owner.files.get(item.path).length, timeModified: modified })
 }

@@ -1,13 +1,10 @@
 // Session requests: options, keep-alive, goodbye, account status, the second
 // factor and TOTP enrolment.
 import { registerRequest } from '../sync.mjs'
+import { QR_STAND_IN_PNG } from '../qrStandIn.mjs'
 import { SimError, endSession } from '../state.mjs'
 import { newTotpSecret, verifyTotp } from '../totp.mjs'
 import { attr, el } from '../xml.mjs'
-
-// A 1 × 1 PNG stands in for the enrolment QR code.
-export const QR_PLACEHOLDER_PNG =
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg=='
 
 registerRequest('setSessionOption', ({ session }, request) => {
   const name = attr(request, 'name')
@@ -67,7 +64,7 @@ registerRequest(
   'totpGenerateSecret',
   ({ session }) => {
     session.pendingTotpSecret = newTotpSecret()
-    return [el('totpSecret', { secret: session.pendingTotpSecret }, QR_PLACEHOLDER_PNG)]
+    return [el('totpSecret', { secret: session.pendingTotpSecret }, QR_STAND_IN_PNG)]
   },
   { allowedBeforeSecondFactor: true },
 )

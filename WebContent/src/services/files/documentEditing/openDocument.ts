@@ -18,7 +18,9 @@ async function ensureTempFolder(): Promise<void> {
   }
 }
 
-export async function openDocumentInCollabora(path: string, fileName?: string): Promise<string> {
+/** A stored document; `readOnly` shows it without Save (a shared folder the user may only read). */
+export async function openDocumentInCollabora(path: string, fileName?: string, options: { readOnly?: boolean } = {}): Promise<string> {
+  const readOnly = options.readOnly === true
   const name = fileName || lastSegment(path)
   if (!isOfficeDocument(name)) throw new Error(NOT_OFFICE_DOCUMENT)
   const targetDirectory = parentFolder(path)
@@ -26,7 +28,7 @@ export async function openDocumentInCollabora(path: string, fileName?: string): 
   await ensureTempFolder()
   const temp = tempCopyPath(name)
   await copyItem(path, temp)
-  const urls = buildEditorUrls(temp, false)
+  const urls = buildEditorUrls(temp, readOnly)
   return openSessionWindow({
     filePath: temp,
     tempFilePath: temp,
@@ -37,7 +39,7 @@ export async function openDocumentInCollabora(path: string, fileName?: string): 
     targetDirectory,
     originalFilePath,
     isAttachment: false,
-    readOnly: false,
+    readOnly,
   })
 }
 
