@@ -69,6 +69,7 @@ suite desktop-tour bash "$root/tests/e2e/desktop-tour/run.sh" "$build"
 suite desktop-calendar bash "$root/tests/e2e/desktop-calendar/run.sh" "$build"
 suite desktop-reading bash "$root/tests/e2e/desktop-reading/run.sh" "$build"
 suite desktop-contacts bash "$root/tests/e2e/desktop-contacts/run.sh" "$build"
+suite desktop-userday bash "$root/tests/e2e/desktop-userday/run.sh" "$build"
 suite mail-invoke bash "$root/tests/e2e/mail-invoke/run.sh" "$build"
 
 python3 "$root/tools/sum-junit.py" "$results"
