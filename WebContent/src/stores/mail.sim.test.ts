@@ -17,7 +17,7 @@ import type { TARNELClient } from '../services/core/tarnel'
 import { useImapStore } from './imap'
 import { useMailStore, type MailListEntry } from './mail'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 
 const messages = (count: number, first = 1) =>
   Array.from({ length: count }, (_, i) => ({
@@ -308,6 +308,27 @@ describe('server folder events', () => {
     expect(store.mailboxes.find((node) => node.path === 'Archive')).toMatchObject({ messages: 5, unseen: 4 })
     expect(store.emails.map((entry: MailListEntry) => ({ ...entry }))).toEqual(before)
     expect(sent('folderSync')).toHaveLength(1)
+  })
+})
+
+describe('a silent login after a lost session', () => {
+  it("lists the shown folder in the new session and hears that session's events", async () => {
+    const first = await signIn({ mailboxes: { INBOX: messages(3), Archive: messages(2) } })
+    const store = useMailStore()
+    await store.loadMailboxes()
+    await store.loadEmails('INBOX')
+    store.registerAsyncHandlers()
+    const second = await signInAgain()
+
+    sim.addMessages(USER, 'INBOX', [{ subject: 'Arrived meanwhile', date: '20260401T100000' }])
+    await store.rebindAsyncHandlers()
+    expect(store.error).toBeNull()
+    expect(store.emails[0]!.subject).toBe('Arrived meanwhile')
+    expect(sent('folderOpen')).toHaveLength(1)
+
+    first.dispatchAsync({ _tagName: 'mailboxModified', mailbox: 'Archive', Messages: '9' })
+    second.dispatchAsync({ _tagName: 'mailboxModified', mailbox: 'Archive', Messages: '5' })
+    expect(store.mailboxes.find((node) => node.path === 'Archive')).toMatchObject({ messages: 5 })
   })
 })
 

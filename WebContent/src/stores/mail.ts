@@ -102,6 +102,7 @@ export const useMailStore = defineStore('mail', () => {
     loadThreadEmailContent: threads.loadThreadEmailContent,
     rebuildThreads: threads.rebuildThreads,
     registerAsyncHandlers: list.registerAsyncHandlers,
+    rebindAsyncHandlers: list.rebindAsyncHandlers,
     syncAllCachedFolders: list.syncAllCachedFolders,
     syncFolderForSearch: list.syncFolderForSearch,
     $reset,

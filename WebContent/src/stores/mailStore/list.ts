@@ -9,7 +9,7 @@ import { listingPage, listMailbox, type ListingDisplay } from '../../services/ma
 import { findMailboxNode, loadMailboxTree } from '../../services/mail/mailboxes'
 import * as offlineSync from '../../services/mail/sync'
 import { createSingleFlight } from '../../services/core/singleFlight'
-import { getTARNELClient } from '../../services/core/tarnel'
+import { createClientBinding } from '../../services/core/tarnel/clientBinding'
 import { handleFolderReport, handleMailboxModified, refreshShownFolder, type FolderEventTarget } from './folderEvents'
 import { createListNotifier } from './listNotifier'
 import type { MailState } from './state'
@@ -36,7 +36,6 @@ export function folderList(state: MailState) {
     totalEmailCount,
   } = state
   let pagingTimer: ReturnType<typeof setTimeout> | null = null
-  let asyncUnsubscribers: (() => void)[] = []
 
   const unreadCount = computed(() => emails.value.filter((entry) => !entry.read).length)
   const currentMailbox = computed(() => findMailboxNode(mailboxes.value, currentFolder.value) ?? null)
@@ -166,13 +165,19 @@ export function folderList(state: MailState) {
     notifier,
   }
 
+  const asyncHandlers = createClientBinding((client) => [
+    client.onAsync('mailboxModified', (element) => handleMailboxModified(eventTarget, element)),
+    client.onAsync('folderReport', (element) => handleFolderReport(eventTarget, element)),
+  ])
+
   function registerAsyncHandlers(): void {
-    for (const unsubscribe of asyncUnsubscribers) unsubscribe()
-    const client = getTARNELClient()
-    asyncUnsubscribers = [
-      client.onAsync('mailboxModified', (element) => handleMailboxModified(eventTarget, element)),
-      client.onAsync('folderReport', (element) => handleFolderReport(eventTarget, element)),
-    ]
+    asyncHandlers.bind()
+  }
+
+  /** After a silent login: the list hears the new session and shows the server folder as that session has it. */
+  async function rebindAsyncHandlers(): Promise<void> {
+    if (!asyncHandlers.rebind() || nativeMailboxOf(currentFolder.value)) return
+    await loadEmails(currentFolder.value)
   }
 
   function syncAllCachedFolders(): Promise<void> {
@@ -194,6 +199,7 @@ export function folderList(state: MailState) {
     showNativeMailbox,
     showServerInbox,
     registerAsyncHandlers,
+    rebindAsyncHandlers,
     syncAllCachedFolders,
     syncFolderForSearch,
   }

@@ -4,7 +4,7 @@
 import { errorText } from '../../core/errorText'
 import { getMailboxSort } from '../../core/prefs'
 import { registerReset } from '../../core/resetRegistry'
-import { getTARNELClient, type TARNELElement } from '../../core/tarnel'
+import { getTARNELClient, type TARNELClient, type TARNELElement } from '../../core/tarnel'
 import type { FolderRecord, OpenFolder } from './types'
 
 /** The message fields every open asks the listings to carry, in this order. */
@@ -19,6 +19,10 @@ const pendingFolderOpens = new Map<string, Promise<FolderRecord>>()
 // Bumped by every reset: an open that settles after logout must not leave its
 // handle behind for the next session, which the server never gave it.
 let generation = 0
+// The client whose session gave the handles. A silent login after a lost
+// session makes a new client under the same page: none of the old handles is
+// open in its session, so they are forgotten before the next use.
+let handlesClient: TARNELClient | null = null
 
 function resetFolders(): void {
   generation += 1
@@ -29,23 +33,39 @@ function resetFolders(): void {
 
 registerReset('mail', resetFolders)
 
+function forgetHandlesOfEndedSession(): void {
+  let client: TARNELClient | null
+  try {
+    client = getTARNELClient()
+  } catch {
+    client = null
+  }
+  if (client === handlesClient) return
+  if (handlesClient) resetFolders()
+  handlesClient = client
+}
+
 /** The mailboxes open now, by path (the module's own map: handles of events are looked up in it). */
 export function getOpenFolders(): Map<string, OpenFolder> {
+  forgetHandlesOfEndedSession()
   return folderHandles
 }
 
 /** What the last open of the mailbox reported, when it is open. */
 export function getOpenFolder(mailbox: string): FolderRecord | undefined {
+  forgetHandlesOfEndedSession()
   return openFolderRecords.get(mailbox)
 }
 
 export async function getFolderHandle(mailbox: string): Promise<string> {
+  forgetHandlesOfEndedSession()
   const open = folderHandles.get(mailbox)
   if (open) return open.handle
   return (await openFolder(mailbox)).handle
 }
 
 export function openFolder(mailbox: string): Promise<FolderRecord> {
+  forgetHandlesOfEndedSession()
   const record = openFolderRecords.get(mailbox)
   if (record && folderHandles.has(mailbox)) return Promise.resolve(record)
   const pending = pendingFolderOpens.get(mailbox)
