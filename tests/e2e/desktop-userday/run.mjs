@@ -28,6 +28,8 @@ const AT = {
   drafts: { x: 335, y: 78 },
   firstRow: { x: 719, y: 155 },
   secondRow: { x: 719, y: 202 },
+  // The sender and subject of the first row, in its one-line and its two-line layout.
+  firstRowText: { x: 505, y: 135, width: 200, height: 35 },
   starMessage: { x: 1277, y: 20 },
   reply: { x: 957, y: 20 },
   replyAll: { x: 1048, y: 20 },
@@ -164,7 +166,7 @@ await runSuite('desktop-userday', async (suite) => {
 
     if (!record('signs-in-to-the-groupware-server', Boolean(await signIn(window, program, sim)))) return
     await program.untilReady('Signed-in layout', 1)
-    await waitFor('the message list', () => window.showsContent({ x: AT.firstRow.x - 100, y: AT.firstRow.y - 10, width: 200, height: 20 }))
+    await waitFor('the message list', () => window.showsContent(AT.firstRowText))
     await window.untilStill()
 
     // Read the new mail: the older message with its attachment is the second row.
@@ -266,7 +268,7 @@ await runSuite('desktop-userday', async (suite) => {
     // The IMAP account: read its message and reply through its SMTP server.
     await click(AT.account)
     await click(AT.accountEmail)
-    await waitFor('the account\'s message list', () => window.showsContent({ x: AT.firstRow.x - 100, y: AT.firstRow.y - 10, width: 200, height: 20 }))
+    await waitFor('the account\'s message list', () => window.showsContent(AT.firstRowText))
     await click(AT.firstRow)
     await openComposer(AT.reply)
     await click(AT.replyEditor)
