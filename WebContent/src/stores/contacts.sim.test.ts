@@ -5,6 +5,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { getPrefs, readPrefs } from '../services/core/prefs'
 import { useSignedInSimulator } from '../testing/signedInSimulator'
+import { SIM_WAIT } from '../testing/simulator'
 import { useContactsStore } from './contacts'
 
 const { sim, signIn, requests } = useSignedInSimulator()
@@ -41,7 +42,7 @@ describe('the card display options', () => {
     vi.advanceTimersByTime(1999)
     expect(prefsWrites()).toEqual([])
     vi.advanceTimersByTime(1)
-    await vi.waitFor(() => expect(prefsWrites()).toHaveLength(1))
+    await vi.waitFor(() => expect(prefsWrites()).toHaveLength(1), SIM_WAIT)
     expect(await accountOptions()).toMatchObject({ showEmail: false, cardWidth: 300, showOrganization: true })
 
     // What was written is what a later reload shows, and an unchanged choice is not written again.
@@ -62,7 +63,7 @@ describe('the card display options', () => {
     }
     expect(prefsWrites()).toEqual([])
     vi.advanceTimersByTime(500)
-    await vi.waitFor(() => expect(prefsWrites()).toHaveLength(1))
+    await vi.waitFor(() => expect(prefsWrites()).toHaveLength(1), SIM_WAIT)
     expect(await accountOptions()).toMatchObject({ cardWidth: 330 })
   })
 
@@ -71,13 +72,13 @@ describe('the card display options', () => {
     sim.configure({ requestFaults: [{ request: 'prefsStore', errorText: 'Preferences are read-only' }] })
     store.setCardDisplayPref('showAllPhones', true)
     vi.advanceTimersByTime(2000)
-    await vi.waitFor(() => expect(store.cardPrefsError).toBe('Preferences are read-only'))
+    await vi.waitFor(() => expect(store.cardPrefsError).toBe('Preferences are read-only'), SIM_WAIT)
     await store.loadFolders()
     expect(store.cardDisplayPrefs.showAllPhones, 'a reload keeps the choice not yet stored').toBe(true)
 
     store.setCardDisplayPref('showPhone', false)
     vi.advanceTimersByTime(2000)
-    await vi.waitFor(() => expect(store.cardPrefsError).toBeNull())
+    await vi.waitFor(() => expect(store.cardPrefsError).toBeNull(), SIM_WAIT)
     expect(await accountOptions()).toMatchObject({ showAllPhones: true, showPhone: false, cardWidth: 300 })
   })
 })

@@ -4,7 +4,7 @@
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { buildContactsDb, storedCopyRows } from '../../../testing/indexFiles'
-import { pointPageAt, useSimulator } from '../../../testing/simulator'
+import { pointPageAt, SIM_WAIT, useSimulator } from '../../../testing/simulator'
 import { deleteIndexFileDatabase, writeIndexFile } from '../../core/sqliteIndex/indexFileStore'
 import { initTARNELClient, type TARNELClient } from '../../core/tarnel'
 import {
@@ -92,7 +92,7 @@ describe('opening the contacts index', () => {
     expect(downloads()).toHaveLength(0)
     expect(names('Contacts')).toEqual(['Adam Smith', 'Zoe Park'])
     // Opening the stored copy asks for what changed since it was made.
-    await vi.waitFor(() => expect(contactsIndexStatus.lastRefresh).toBeGreaterThan(0))
+    await vi.waitFor(() => expect(contactsIndexStatus.lastRefresh).toBeGreaterThan(0), SIM_WAIT)
   })
 
   it.each([

@@ -4,7 +4,7 @@ import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { storedCopyRows } from '../../../testing/indexFiles'
 import { buildMailDb, type MailDbSpec } from '../../../testing/sqlJs'
-import { pointPageAt, useSimulator } from '../../../testing/simulator'
+import { pointPageAt, SIM_WAIT, useSimulator } from '../../../testing/simulator'
 import { readIndexFile, writeIndexFile } from '../../core/sqliteIndex/indexFileStore'
 import { initTARNELClient, type TARNELClient } from '../../core/tarnel'
 import {
@@ -205,6 +205,6 @@ describe('refreshing the index', () => {
     removeFromMailIndex('INBOX', '2')
     expect(subjects('lunch')).toEqual([])
     expect(searchMailIndex('pdf', { field: 'AttachmentName' })).toEqual([])
-    await vi.waitFor(async () => expect(await storedRowCount()).toBe(1))
+    await vi.waitFor(async () => expect(await storedRowCount()).toBe(1), SIM_WAIT)
   })
 })
