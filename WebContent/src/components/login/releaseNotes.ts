@@ -21,8 +21,10 @@ export const RELEASE_NOTES: readonly ReleaseNote[] = [
       'Mail: a large cached mailbox shows its first rows at once, and an attachment search shows its finds as tiles',
       "Mail: a message's attachments stay in sight below its body; long lists scroll more smoothly; in small windows the sidebar shows only its icons",
       "Calendar: the event panel lists the event's files and its files folder and takes uploads; invitation times in the message view show at your local time",
-      'Chat and your presence carry on after the program signs in again by itself; closing the window during authenticator setup no longer leaves the second factor required',
+      'Mail, chat, your presence, calendar, tasks and notes carry on after the program signs in again by itself; closing the window during authenticator setup no longer leaves the second factor required',
       'Mail: printing a message from the desktop window, to a printer or a PDF file, through the print dialog',
+      "Mail: a reopened draft keeps its attached files; in narrow windows the message list shows sender and subject on two lines; a conversation's messages show at their full height",
+      'Tasks and events: their office documents open in the document editor',
     ],
   },
   {
