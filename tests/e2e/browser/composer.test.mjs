@@ -115,6 +115,12 @@ describe('the composer in a browser', () => {
       await composer.getByRole('alert').filter({ hasText: 'Not a valid address: Just A Name' }).waitFor()
       assert.equal(await to.inputValue(), 'Just A Name')
       await screenshot(page, `composer-chips-${width}`)
+
+      // The "Cc" button shows its row ready for typing.
+      await composer.getByRole('button', { name: 'Cc', exact: true }).click()
+      await page.keyboard.type('cc1@example.test')
+      await page.keyboard.press('Enter')
+      assert.deepEqual(await chips(composer, 'cc'), ['cc1@example.test'])
     })
   }
 
