@@ -103,12 +103,16 @@ describe('the contacts view', () => {
     assert.match(await detail.locator('[data-detail-organization]').innerText(), /Acme & Co \/ Research/)
     await screenshot(page, 'contacts-1920')
     await page.setViewportSize({ width: 1024, height: 768 })
-    // The toolbar keeps to one row at 1024 px: every control sits on the same line.
-    const oneRow = await page.locator('[data-contacts-toolbar] > *').evaluateAll((all) => {
-      const boxes = all.map((item) => item.getBoundingClientRect())
-      return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom))
-    })
-    assert.ok(oneRow, 'the contacts toolbar wraps at 1024 px')
+    // The toolbar keeps to one row at 1024 px: every control sits on the same line once the
+    // app sidebar has narrowed to its icons (its width changes over 300 ms).
+    await eventually(
+      () =>
+        page.locator('[data-contacts-toolbar] > *').evaluateAll((all) => {
+          const boxes = all.map((item) => item.getBoundingClientRect())
+          return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom))
+        }),
+      'the contacts toolbar on one row at 1024 px',
+    )
     await screenshot(page, 'contacts-1024')
 
     await folderButton(page, '$recent$').click()

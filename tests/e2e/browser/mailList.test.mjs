@@ -225,6 +225,8 @@ describe('the row layouts', () => {
 
       await row(page, 'Budget review for the next quarter').click()
       await page.locator('[data-component=EmailViewer] [data-field=subject]').getByText('Budget review for the next quarter').waitFor()
+      // The open message is marked read after a second; its row's bold subject is wider until then.
+      await eventually(async () => (await page.locator('[data-message-row].row-unread').count()) === 0, 'the open message marked read')
       // One line of 32 px beside the reading pane keeps the sender whole; the subject may end in "…".
       for (const [layout, fields] of [['comfortable'], ['twoline'], ['spacious'], ['compact', width < 1200 ? ['from'] : undefined]]) {
         await page.locator(`[data-action=cycle-layout][data-layout=${layout}]`).waitFor()
