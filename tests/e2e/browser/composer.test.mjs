@@ -649,8 +649,9 @@ describe('pictures and drafts', () => {
     await composer.getByRole('button', { name: 'Discard' }).click()
     await composer.waitFor({ state: 'detached' })
 
+    // The draft's own row: until the Drafts list arrives, the first row is still the inbox's.
     await page.locator('[data-mailbox="Drafts"]').first().click()
-    await page.locator('[data-message-row]').first().click()
+    await page.locator(`[data-message-row][data-uid="${after[0].uid}"]`, { hasText: 'Re: Quarterly numbers' }).click()
     await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
     const reopened = page.locator('[data-composer]').first()
     await reopened.locator('[data-composer-editor] .ProseMirror', { hasText: 'Second thoughts' }).waitFor()
