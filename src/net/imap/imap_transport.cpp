@@ -123,6 +123,10 @@ asio::awaitable<std::expected<std::unique_ptr<Transport>, std::string>> Transpor
   if (auto refused = net::prepare_tls_peer(stream.native_handle(), host)) {
     co_return std::unexpected(tls_prefix + *refused);
   }
+  // Asio asks OpenSSL to free its record buffers whenever they run empty, so every record of a
+  // large answer would allocate one anew: a block of 17 KB, whose allocation makes the allocator
+  // merge every small block freed since the last one. A session keeps its two buffers instead.
+  SSL_clear_mode(stream.native_handle(), SSL_MODE_RELEASE_BUFFERS);
   timer.expires_after(limits.connect);
   auto [handshake_order, handshake_error, handshake_timer_error] =
       co_await make_parallel_group(stream.async_handshake(asio::ssl::stream_base::client, deferred),
