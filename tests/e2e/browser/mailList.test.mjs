@@ -195,6 +195,42 @@ describe('the message list', () => {
   })
 })
 
+describe('the counts of the mailbox tree', () => {
+  it("follow the user's own marking, deleting and moving at once", async () => {
+    // Opening a row would mark it read after a while: here only the buttons mark.
+    const page = await openInbox({ INBOX: messages(), Work: [], Trash: [] }, { prefs: { Tervalo: JSON.stringify({ markReadDelay: -1 }) } })
+    const folder = (path) => page.locator(`[data-pane=mailboxes] [data-mailbox="${path}"]`).first()
+    const unseen = async () => {
+      const counts = {}
+      for (const path of ['INBOX', 'Work', 'Trash']) {
+        const badge = folder(path).locator('[data-unseen]')
+        counts[path] = (await badge.count()) ? Number(await badge.textContent()) : 0
+      }
+      return counts
+    }
+    const expectCounts = (expected, what) => eventually(async () => JSON.stringify(await unseen()) === JSON.stringify(expected), what)
+    // Ctrl picks rows (a second time drops them again) without opening them.
+    const toggle = async (...subjects) => {
+      for (const subject of subjects) await row(page, subject).click({ modifiers: ['Control'] })
+    }
+    await expectCounts({ INBOX: 5, Work: 0, Trash: 0 }, 'the counts of the listing')
+
+    await toggle('Message 10', 'Message 8')
+    await page.getByRole('button', { name: 'Mark Read', exact: true }).click()
+    await expectCounts({ INBOX: 3, Work: 0, Trash: 0 }, 'two fewer unread after marking them read')
+    await toggle('Message 10', 'Message 8', 'Message 1')
+    await page.getByRole('button', { name: 'Mark Unread', exact: true }).click()
+    await expectCounts({ INBOX: 4, Work: 0, Trash: 0 }, 'one more after marking one unread')
+    await toggle('Message 1', 'Message 6')
+    await page.getByRole('button', { name: 'Delete', exact: true }).click()
+    await expectCounts({ INBOX: 3, Work: 0, Trash: 1 }, 'the deleted unread one counted in the trash')
+    await toggle('Message 4')
+    await row(page, 'Message 4').dragTo(folder('Work'))
+    await expectCounts({ INBOX: 2, Work: 1, Trash: 1 }, 'the moved unread one counted in Work')
+    await screenshot(page, 'mail-tree-counts-1920')
+  })
+})
+
 /**
  * How far each sort label stands from its column in the first row, in pixels: the sender's
  * and (where the subject is on the sender's line) the subject's left edges, the size's and

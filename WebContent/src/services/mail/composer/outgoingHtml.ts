@@ -81,10 +81,13 @@ export function normalizeOutgoingHtml(html: string): string {
   writeTaskLists(doc)
   for (const input of doc.querySelectorAll('input[type="checkbox"]')) input.remove()
   for (const label of doc.querySelectorAll('label')) if (!label.innerHTML.trim()) label.remove()
-  const body = doc.body.innerHTML.replace(/<p><\/p>/g, '<p><br></p>')
-  return ('<div style="' + FLAT + '">' + body + '</div>')
-    .replace(/<p>/g, '<p style="' + FLAT + '">')
-    .replace(/(<p style="margin:0;padding:0;">)<br><\/p>/g, '$1&nbsp;</p>')
+  // Readers drop the line of an empty paragraph; a blank keeps it (also in a paragraph
+  // that carries a style, as a reopened draft's paragraphs do).
+  for (const paragraph of doc.querySelectorAll('p')) {
+    const only = paragraph.childNodes.length === 1 ? paragraph.firstChild : null
+    if (paragraph.childNodes.length === 0 || only?.nodeName === 'BR') paragraph.replaceChildren('\u00a0')
+  }
+  return ('<div style="' + FLAT + '">' + doc.body.innerHTML + '</div>').replace(/<p>/g, '<p style="' + FLAT + '">')
 }
 
 const DATA_IMAGE_SRC = /src="data:(image\/[a-z0-9.+-]+);base64,([^"]*)"/gi
