@@ -65,6 +65,12 @@ async function openContacts({ viewport = { width: 1920, height: 900 }, mailboxes
 }
 
 const card = (page, name) => page.locator('[data-contact-card]', { hasText: name })
+/** Whether every control of the toolbar sits on the same line. */
+const toolbarOnOneRow = (page) =>
+  page.locator('[data-contacts-toolbar] > *').evaluateAll((all) => {
+    const boxes = all.map((item) => item.getBoundingClientRect())
+    return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom))
+  })
 const folderButton = (page, path) => page.locator(`[data-contacts-sidebar] [data-folder="${path}"]`)
 const serverMailbox = (path, user = ANNA) => sim.control('GET', `/__sim/mailbox?user=${encodeURIComponent(user)}&path=${encodeURIComponent(path)}`)
 const appendRequests = async () =>
@@ -106,20 +112,32 @@ describe('the contacts view', () => {
     await page.setViewportSize({ width: 1024, height: 768 })
     // The toolbar keeps to one row at 1024 px: every control sits on the same line once the
     // app sidebar has narrowed to its icons (its width changes over 300 ms).
-    await eventually(
-      () =>
-        page.locator('[data-contacts-toolbar] > *').evaluateAll((all) => {
-          const boxes = all.map((item) => item.getBoundingClientRect())
-          return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom))
-        }),
-      'the contacts toolbar on one row at 1024 px',
-    )
+    await eventually(() => toolbarOnOneRow(page), 'the contacts toolbar on one row at 1024 px')
     await screenshot(page, 'contacts-1024')
 
     await folderButton(page, '$recent$').click()
     await card(page, 'recent.one@example.test').waitFor()
     assert.equal(await page.locator('[data-contact-card]').count(), 1)
   })
+
+  // German labels are longer, and the desktop window draws a wider select than Chromium: in a
+  // narrow toolbar the add and import buttons show only their icons, named by their labels.
+  for (const [language, names] of [
+    ['en', ['Add Contact', 'Add Group', 'Import CSV']],
+    ['de', ['Kontakt hinzufügen', 'Gruppe hinzufügen', 'CSV importieren']],
+  ]) {
+    it(`keeps the toolbar on one row at 1024 px in "${language}", its icon buttons named by their labels`, async () => {
+      const page = await openContacts({ viewport: { width: 1024, height: 768 }, prefs: { Language: language } })
+      await card(page, 'Alma Ames').waitFor()
+      const button = (name) => page.locator('[data-contacts-toolbar]').getByRole('button', { name, exact: true })
+      await eventually(() => toolbarOnOneRow(page), 'the contacts toolbar on one row at 1024 px')
+      for (const name of names) assert.equal(await button(name).innerText(), '', `${name} shows its icon alone`)
+      await screenshot(page, `contacts-toolbar-1024-${language}`)
+      await page.setViewportSize({ width: 1920, height: 900 })
+      for (const name of names) await button(name).getByText(name, { exact: true }).waitFor()
+      assert.equal(await toolbarOnOneRow(page), true)
+    })
+  }
 
   it('creates, edits and deletes a contact, and an edit keeps every field it does not change', async () => {
     const page = await openContacts()
