@@ -60,8 +60,24 @@ function xdotool(...args) {
   return execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
 }
 
+// Whether a menu of the window is on the screen: GTK shows it as a mapped override-redirect
+// window of its own. The host reports a menu while building it, before it is shown.
+function menuShown() {
+  const ids = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' }).match(/^\s+0x[0-9a-f]+/gm) ?? [];
+  return ids.some((id) => {
+    let info;
+    try {
+      info = execFileSync('xwininfo', ['-id', id.trim()], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return false; // gone since the listing
+    }
+    return /Map State: IsViewable/.test(info) && /Override Redirect State: yes/.test(info);
+  });
+}
+
 // Right-clicks a spot with nothing on it, a link and an editable field of the page, as a person
-// would, and reads the menus the window offered from the smoke host's reports.
+// would, and reads the menus the window offered from the smoke host's reports. A shown menu
+// takes the next click to close itself: Escape must have closed it before the next right-click.
 async function menuChecks(suite, host) {
   const { record, resultsDir } = suite;
   const targets = JSON.parse(lastSmokeLine(host, 'menu-targets '));
@@ -82,11 +98,14 @@ async function menuChecks(suite, host) {
     xdotool('click', 3);
     const line = await menu;
     offered[context] = { line, actions: line.split(':')[1].trim().split(/\s+/).filter(Boolean) };
+    if (offered[context].actions.length === 0) continue;
+    await waitFor(`the ${context} menu on the screen`, menuShown);
     if (context === 'editable') {
       fs.mkdirSync(resultsDir, { recursive: true });
       execFileSync('import', ['-window', 'root', path.join(resultsDir, 'desktop-smoke-menu.png')]);
     }
     xdotool('key', 'Escape');
+    await waitFor(`the ${context} menu to close`, () => !menuShown());
   }
   const navigation = (actions) => actions.filter((a) => NAVIGATION_ACTIONS.includes(a));
   record('page-menu-offers-nothing', offered.plain.line.startsWith('plain') && offered.plain.actions.length === 0,
