@@ -221,6 +221,12 @@ const deMessages = {
     invalidAddress: 'Keine gültige Adresse: ^0',
     addressLineBreak: 'Eine Adresse darf keinen Zeilenumbruch enthalten',
     sentCopyMissing: 'Die Nachricht wurde gesendet, aber im Ordner „Gesendet“ konnte keine Kopie gespeichert werden: ^0',
+    attachEmail: 'E-Mail anhängen',
+    emailsSelected: 'E-Mail(s) ausgewählt',
+    foldersLoadFailed: 'Ordner konnten nicht geladen werden',
+    emailsLoadFailed: 'E-Mails konnten nicht geladen werden',
+    noEmailsInFolder: 'Keine E-Mails in diesem Ordner',
+    selectFolder: 'Ordner auswählen',
   },
   mail: {
     messages: 'Nachrichten',

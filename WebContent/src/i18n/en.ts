@@ -234,6 +234,12 @@ const enMessages = {
     invalidAddress: 'Not a valid address: ^0',
     addressLineBreak: 'An address cannot contain a line break',
     sentCopyMissing: 'The message was sent, but no copy could be saved in the Sent folder: ^0',
+    attachEmail: 'Attach Email',
+    emailsSelected: 'email(s) selected',
+    foldersLoadFailed: 'Failed to load folders',
+    emailsLoadFailed: 'Failed to load emails',
+    noEmailsInFolder: 'No emails in this folder',
+    selectFolder: 'Select a folder',
   },
   mail: {
     messages: 'messages',

@@ -7,8 +7,8 @@ export interface AreaListing {
   keys: readonly string[]
 }
 
-export const ENGLISH_KEY_COUNT = 1461
-export const GERMAN_KEY_COUNT = 1437
+export const ENGLISH_KEY_COUNT = 1467
+export const GERMAN_KEY_COUNT = 1443
 
 export const KEY_LISTING: readonly AreaListing[] = [
   {
@@ -245,6 +245,12 @@ export const KEY_LISTING: readonly AreaListing[] = [
       'invalidAddress',
       'addressLineBreak',
       'sentCopyMissing',
+      'attachEmail',
+      'emailsSelected',
+      'foldersLoadFailed',
+      'emailsLoadFailed',
+      'noEmailsInFolder',
+      'selectFolder',
     ],
   },
   {

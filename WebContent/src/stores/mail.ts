@@ -83,6 +83,7 @@ export const useMailStore = defineStore('mail', () => {
     showNativeMailbox: list.showNativeMailbox,
     showServerInbox: list.showServerInbox,
     loadMailboxes: list.loadMailboxes,
+    listMailboxIfNew: list.listMailboxIfNew,
     loadEmails: list.loadEmails,
     loadMore: list.loadMore,
     toggleSelect: selection.toggleSelect,

@@ -268,6 +268,22 @@ describe('the composer in a browser', () => {
     assert.deepEqual(await drafts(), [])
   })
 
+  it('lists the Sent box that the first send made, without a fresh start', async () => {
+    // The Sent box could not be made at sign-in: the server makes it for the first sent copy.
+    await sim.control('POST', '/__sim/config', { requestFaults: [{ request: 'mailboxCreate', attrs: { mailbox: 'Sent Items' }, errorText: 'Try again later' }] })
+    const page = await setUp()
+    const folder = (path) => page.locator(`[data-pane=mailboxes] [data-mailbox="${path}"]`).first()
+    await folder('Drafts').waitFor()
+    assert.equal(await folder('Sent Items').count(), 0)
+    const composer = await openNewMessage(page)
+    await field(composer, 'to').fill('bo@example.test')
+    await composer.locator('input[id$=-subject]').fill('The first one')
+    await composer.locator('[data-action=send]').click()
+    await composer.waitFor({ state: 'detached' })
+    await folder('Sent Items').click()
+    await page.locator('[data-message-row]', { hasText: 'The first one' }).waitFor()
+  })
+
   it('keeps two composers apart and restores a minimised one with its text', async () => {
     const page = await setUp({ viewport: { width: 1920, height: 1000 } })
     const first = await openNewMessage(page)
@@ -555,6 +571,33 @@ describe('pictures and drafts', () => {
     await reopen(after[0].uid)
   })
 
+  it('counts no word and no character in a new editor, nor in a reopened draft of empty lines', async () => {
+    const page = await setUp()
+    await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
+    const counts = (composer) => composer.locator('[data-counts]').textContent()
+    const composer = await openNewMessage(page)
+    assert.equal(await counts(composer), '0 words | 0 chars')
+    await composer.locator('input[id$=-subject]').fill('Blank lines')
+    await composer.locator('[data-composer-editor] .ProseMirror').click()
+    await page.keyboard.press('Enter')
+    await page.keyboard.press('Enter')
+    assert.equal(await composer.locator('[data-composer-editor] .ProseMirror p').count(), 3)
+    await composer.getByRole('button', { name: 'Save Draft' }).click()
+    await composer.locator('[data-draft-status]').filter({ hasText: /^Saved/ }).waitFor()
+    await composer.getByRole('button', { name: 'Discard' }).click()
+    await composer.waitFor({ state: 'detached' })
+
+    await page.locator('[data-mailbox="Drafts"]').first().click()
+    await page.locator('[data-message-row]', { hasText: 'Blank lines' }).click()
+    await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
+    const reopened = page.locator('[data-composer]').first()
+    await reopened.locator('[data-composer-editor] .ProseMirror p').nth(2).waitFor()
+    assert.equal(await reopened.locator('input[id$=-subject]').inputValue(), 'Blank lines')
+    assert.equal(await reopened.locator('[data-composer-editor] .ProseMirror p').count(), 3)
+    assert.equal(await counts(reopened), '0 words | 0 chars')
+    await screenshot(page, 'composer-reopened-blank-draft')
+  })
+
   it('reopens a draft with its attached file and the address typed last, and sending it carries the file', async () => {
     const page = await setUp()
     await sim.control('POST', '/__sim/messages', { user: USER, mailbox: 'Drafts', messages: [] })
@@ -606,8 +649,9 @@ describe('pictures and drafts', () => {
     await composer.getByRole('button', { name: 'Discard' }).click()
     await composer.waitFor({ state: 'detached' })
 
+    // The draft's own row: until the Drafts list arrives, the first row is still the inbox's.
     await page.locator('[data-mailbox="Drafts"]').first().click()
-    await page.locator('[data-message-row]').first().click()
+    await page.locator(`[data-message-row][data-uid="${after[0].uid}"]`, { hasText: 'Re: Quarterly numbers' }).click()
     await page.locator('[data-component=EmailViewer]').getByRole('button', { name: 'Edit Draft' }).click()
     const reopened = page.locator('[data-composer]').first()
     await reopened.locator('[data-composer-editor] .ProseMirror', { hasText: 'Second thoughts' }).waitFor()

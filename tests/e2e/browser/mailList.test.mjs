@@ -195,9 +195,66 @@ describe('the message list', () => {
   })
 })
 
+describe('the counts of the mailbox tree', () => {
+  it("follow the user's own marking, deleting and moving at once", async () => {
+    // Opening a row would mark it read after a while: here only the buttons mark.
+    const page = await openInbox({ INBOX: messages(), Work: [], Trash: [] }, { prefs: { Tervalo: JSON.stringify({ markReadDelay: -1 }) } })
+    const folder = (path) => page.locator(`[data-pane=mailboxes] [data-mailbox="${path}"]`).first()
+    const unseen = async () => {
+      const counts = {}
+      for (const path of ['INBOX', 'Work', 'Trash']) {
+        const badge = folder(path).locator('[data-unseen]')
+        counts[path] = (await badge.count()) ? Number(await badge.textContent()) : 0
+      }
+      return counts
+    }
+    const expectCounts = (expected, what) => eventually(async () => JSON.stringify(await unseen()) === JSON.stringify(expected), what)
+    // Ctrl picks rows (a second time drops them again) without opening them.
+    const toggle = async (...subjects) => {
+      for (const subject of subjects) await row(page, subject).click({ modifiers: ['Control'] })
+    }
+    await expectCounts({ INBOX: 5, Work: 0, Trash: 0 }, 'the counts of the listing')
+
+    await toggle('Message 10', 'Message 8')
+    await page.getByRole('button', { name: 'Mark Read', exact: true }).click()
+    await expectCounts({ INBOX: 3, Work: 0, Trash: 0 }, 'two fewer unread after marking them read')
+    await toggle('Message 10', 'Message 8', 'Message 1')
+    await page.getByRole('button', { name: 'Mark Unread', exact: true }).click()
+    await expectCounts({ INBOX: 4, Work: 0, Trash: 0 }, 'one more after marking one unread')
+    await toggle('Message 1', 'Message 6')
+    await page.getByRole('button', { name: 'Delete', exact: true }).click()
+    await expectCounts({ INBOX: 3, Work: 0, Trash: 1 }, 'the deleted unread one counted in the trash')
+    await toggle('Message 4')
+    await row(page, 'Message 4').dragTo(folder('Work'))
+    await expectCounts({ INBOX: 2, Work: 1, Trash: 1 }, 'the moved unread one counted in Work')
+    await screenshot(page, 'mail-tree-counts-1920')
+  })
+})
+
+/**
+ * How far each sort label stands from its column in the first row, in pixels: the sender's
+ * and (where the subject is on the sender's line) the subject's left edges, the size's and
+ * the date's right edges. Columns the row does not draw are left out.
+ */
+function columnOffsets(page) {
+  return page.evaluate(() => {
+    const row = document.querySelector('[data-message-row]')
+    const top = (field) => row.querySelector(`[data-field=${field}]`).getBoundingClientRect().top
+    const oneLine = Math.abs(top('subject') - top('from')) < 2
+    const offsets = {}
+    for (const [field, edge] of [['from', 'left'], ...(oneLine ? [['subject', 'left']] : []), ['size', 'right'], ['date', 'right']]) {
+      const cell = row.querySelector(`[data-field=${field}]`)
+      if (!cell || cell.getClientRects().length === 0) continue
+      const label = document.querySelector(`[data-sort=${field}]`).getBoundingClientRect()
+      offsets[field] = Math.round(Math.abs(label[edge] - cell.getBoundingClientRect()[edge]))
+    }
+    return offsets
+  })
+}
+
 describe('the row layouts', () => {
   for (const width of [1024, 1920]) {
-    it(`draws each layout with its row height at ${width} px`, async () => {
+    it(`draws each layout with its row height and its sort labels over the columns at ${width} px`, async () => {
       const page = await openInbox(
         { INBOX: messages(), Trash: [] },
         { viewport: { width, height: 800 }, prefs: { Tervalo: JSON.stringify({ emailListLayout: 'compact' }) } },
@@ -205,6 +262,12 @@ describe('the row layouts', () => {
       for (const [layout, height] of [['compact', 32], ['comfortable', 48], ['twoline', 56], ['spacious', 96]]) {
         await page.locator(`[data-action=cycle-layout][data-layout=${layout}]`).waitFor()
         assert.equal(Math.round((await page.locator('[data-message-row]').first().boundingBox()).height), height, layout)
+        const offsets = await columnOffsets(page)
+        assert.ok(Object.keys(offsets).length >= 2, `${layout}: ${JSON.stringify(offsets)}`)
+        assert.ok(
+          Object.values(offsets).every((offset) => offset <= 2),
+          `${layout} at ${width} px: labels off their columns by ${JSON.stringify(offsets)}`,
+        )
         await screenshot(page, `mail-list-${layout}-${width}`)
         await page.locator('[data-action=cycle-layout]').click()
       }

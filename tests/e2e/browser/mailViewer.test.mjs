@@ -50,8 +50,11 @@ const MESSAGES = [
     subject: 'Notes attached',
     date: '20260105T090000',
     flags: ['Seen'],
-    mime: `<MIME type="multipart" subtype="mixed">${part('text', 'plain', '1', 'Notes below')}${part('text', 'plain', '2', '', ' disposition="attachment" Disposition-filename="notes.txt" estimatedSize="2048"')}</MIME>`,
-    partContents: { 2: 'line one\nline two\n' },
+    mime:
+      `<MIME type="multipart" subtype="mixed">${part('text', 'plain', '1', 'Notes below')}` +
+      `${part('text', 'plain', '2', '', ' disposition="attachment" Disposition-filename="notes.txt" estimatedSize="2048"')}` +
+      `${part('text', 'plain', '3', '', ' disposition="attachment" Disposition-filename="tiny.txt" estimatedSize="33"')}</MIME>`,
+    partContents: { 2: 'line one\nline two\n', 3: 'thirty-three bytes of small text\n' },
   },
 ]
 
@@ -137,8 +140,17 @@ describe('the message viewer', () => {
     await page.keyboard.press('Escape')
 
     await open(page, 'Notes attached')
+    // A file under a kilobyte is told in bytes, never as "0 KB".
+    for (const [name, size] of [
+      ['notes.txt', '2.0 KB'],
+      ['tiny.txt', '33 B'],
+    ]) {
+      const shown = viewer(page).locator(`[data-attachment="${name}"]`)
+      assert.equal(await shown.getAttribute('title'), `${name} (${size})`)
+      await shown.getByText(size, { exact: true }).waitFor()
+    }
+    await screenshot(page, 'viewer-attachment-sizes-1920')
     const tile = viewer(page).locator('[data-attachment="notes.txt"]')
-    assert.match(await tile.getAttribute('title'), /notes\.txt \(2 KB\)/)
     const [download] = await Promise.all([page.waitForEvent('download'), tile.getByRole('button', { name: 'Download' }).click()])
     assert.equal(download.suggestedFilename(), 'notes.txt')
     const { readFile } = await import('node:fs/promises')
@@ -172,6 +184,28 @@ describe('the message viewer', () => {
       })
       await screenshot(page, `viewer-attachments-${viewport.width}`)
       assert.deepEqual(placed, { subject: true, body: true, attachment: true })
+    })
+  }
+
+  // Where the labelled buttons do not fit, they show their icons alone and keep their names.
+  for (const [width, labelled] of [
+    [1024, false],
+    [1920, true],
+  ]) {
+    it(`keeps the message actions to one row at ${width} px`, async () => {
+      const page = await openInbox({ delay: -1, viewport: { width, height: 768 } })
+      await open(page, 'Plain hello')
+      const toolbar = viewer(page).getByRole('toolbar')
+      // One row: every button's top lies above every button's bottom.
+      const { lowestTop, highestBottom } = await toolbar.getByRole('button').evaluateAll((buttons) => {
+        const boxes = buttons.map((button) => button.getBoundingClientRect())
+        return { lowestTop: Math.max(...boxes.map((box) => box.top)), highestBottom: Math.min(...boxes.map((box) => box.bottom)) }
+      })
+      await screenshot(page, `viewer-toolbar-${width}`)
+      assert.ok(lowestTop < highestBottom, 'one row of buttons')
+      assert.equal(await toolbar.getByText('Reply All', { exact: true }).count(), labelled ? 1 : 0)
+      await toolbar.getByRole('button', { name: 'Reply All' }).click()
+      await page.locator('[data-composer]').waitFor()
     })
   }
 

@@ -157,6 +157,21 @@ describe('the tasks view', () => {
     await detail(anna).locator(`[data-participant="${BOB}"]`, { hasText: 'Accepted' }).waitFor({ timeout: WAIT_MS })
   })
 
+  it("shows the answer given to another organizer's task, offers the two others and changes it", async () => {
+    await addUser(ANNA, [{ uid: 'assigned@x', summary: 'Review budget', organizer: BOB, attendees: [{ email: ANNA, partstat: 'ACCEPTED' }] }])
+    const page = await openTasks(ANNA)
+    await row(page, 'Review budget').click()
+    const panel = detail(page).locator('[data-panel=respond]')
+    const offered = async () => (await panel.getByRole('button').allTextContents()).map((text) => text.trim())
+    await panel.locator('strong', { hasText: 'Accepted' }).waitFor({ timeout: WAIT_MS })
+    assert.deepEqual(await offered(), ['Tentative', 'Decline'])
+    await panel.getByRole('button', { name: 'Tentative' }).click()
+    await eventually(async () => (await storedTasks(ANNA))[0]?.attendees[0]?.partstat === 'TENTATIVE', 'the answer stored')
+    await panel.locator('strong', { hasText: 'Tentative' }).waitFor({ timeout: WAIT_MS })
+    assert.deepEqual(await offered(), ['Accept', 'Decline'])
+    await screenshot(page, 'tasks-own-answer-1920')
+  })
+
   it('keeps the edit when the server refuses the save, and saves it on the retry', async () => {
     await addUser(ANNA, [{ uid: 'memo@x', summary: 'Memo' }])
     const page = await openTasks(ANNA)

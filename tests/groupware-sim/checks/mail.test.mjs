@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { login, post, useSimulator } from './helpers.mjs'
+import { login, poll, post, useSimulator } from './helpers.mjs'
 
 const SIGNED_MIME =
   '<MIME type="multipart" subtype="signed" Type-micalg="sha-256">' +
@@ -94,6 +94,32 @@ describe('mailbox requests', () => {
     await send('<messageRemove folder="INBOX-MM-1" id="r11"><UID>3</UID></messageRemove>')
     assert.deepEqual(sim.mailbox('anna', 'INBOX').messages.map((m) => m.subject), ['one'])
     assert.deepEqual(sim.mailbox('anna', 'Trash').messages.map((m) => [m.uid, m.subject]), [[1, 'one'], [2, 'two']])
+  })
+
+  it('tells every session of the owner the new counts of each mailbox a change alters, and nothing when none changes', async () => {
+    const send = await signedIn(sim, { INBOX: [{ subject: 'one' }, { subject: 'two', flags: ['Seen'] }, { subject: 'three' }], Trash: [] })
+    const other = (await login(sim, 'anna', 'secret')).urlID
+    sim.configure({ pollMaxWaitMs: 50 })
+    let acknowledged = 0
+    const notices = async () => {
+      const { text } = await poll(sim, other, acknowledged)
+      acknowledged = Number(/respSeq="(\d+)"/.exec(text)[1])
+      return [...text.matchAll(/<mailboxModified [^>]*\/>/g)].map(([element]) => element)
+    }
+    await send('<folderOpen mailbox="INBOX" folder="INBOX-MM-1" id="r1"/>')
+    const steps = [
+      ['<messageMark folder="INBOX-MM-1" flags="Read" id="r2"><UID>1</UID><UID>3</UID></messageMark>', ['INBOX" Messages="3" Unseen="0']],
+      ['<messageMark folder="INBOX-MM-1" flags="Read" id="r3"><UID>1</UID></messageMark>', []],
+      ['<messageMark folder="INBOX-MM-1" flags="Flagged" id="r4"><UID>2</UID></messageMark>', []],
+      ['<messageMark folder="INBOX-MM-1" flags="Unread" id="r5"><UID>2</UID></messageMark>', ['INBOX" Messages="3" Unseen="1']],
+      ['<messageMove folder="INBOX-MM-1" targetMailbox="Trash" id="r6"><UID>2</UID></messageMove>', ['INBOX" Messages="2" Unseen="0', 'Trash" Messages="1" Unseen="1']],
+      ['<messageRemove folder="INBOX-MM-1" id="r7"><UID>3</UID></messageRemove>', ['INBOX" Messages="1" Unseen="0']],
+      ['<messageSubmit targetMailbox="Sent Items" flags="Seen" id="r8"><EMail><To>anna</To><Subject>hi</Subject></EMail></messageSubmit>', ['INBOX" Messages="2" Unseen="1', 'Sent Items" Messages="1" Unseen="0']],
+    ]
+    for (const [request, expected] of steps) {
+      assert.doesNotMatch(await send(request), /errorText/)
+      assert.deepEqual(await notices(), expected.map((counts) => `<mailboxModified mailbox="${counts}"/>`), request)
+    }
   })
 
   it('refuses the next request of a name, with the given attributes, once when a fault is configured for it', async () => {

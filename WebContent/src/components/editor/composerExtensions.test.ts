@@ -2,6 +2,8 @@
 import { Editor } from '@tiptap/vue-3'
 import { afterEach, describe, expect, it } from 'vitest'
 import { initI18n } from '../../i18n/setup'
+import { normalizeOutgoingHtml } from '../../services/mail/composer/outgoingHtml'
+import { buildOutgoingHtml, splitStoredDraftBody } from '../../services/mail/composer/quotedContent'
 import { COMPOSER_EXTENSIONS } from './composerExtensions'
 
 initI18n()
@@ -82,5 +84,19 @@ describe('pasted or loaded HTML', () => {
     expect(html).toContain('<img src="x">')
     expect(html).toContain('class="email-table"')
     expect(html).not.toMatch(/onclick|onerror|alert|<script|javascript:|<object|<style|position|inset/)
+  })
+})
+
+describe('the word and character counts', () => {
+  const reopened = (editorHtml: string) =>
+    splitStoredDraftBody(normalizeOutgoingHtml(buildOutgoingHtml(editorHtml, '<b>Sig</b>', '<p>quoted</p>'))).editorHtml
+  it.each([
+    ['a new editor', '', 0, 0],
+    ['a reopened draft of empty paragraphs', reopened('<p></p><p><br></p><p></p>'), 0, 0],
+    ['a reopened draft with text', reopened('<p>two words</p><p></p>'), 2, 9],
+    ['words joined by a blank that does not break', '<p>a&nbsp;b</p>', 2, 3],
+  ])('%s', (_name, content, words, characters) => {
+    const counts = editorWith(content).storage.characterCount
+    expect([counts.words(), counts.characters()]).toEqual([words, characters])
   })
 })

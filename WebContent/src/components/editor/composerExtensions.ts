@@ -44,7 +44,8 @@ export const COMPOSER_EXTENSIONS: AnyExtension[] = [
   StyledTableHeader,
   Subscript,
   Superscript,
-  CharacterCount,
+  // Words end at any blank, the one that does not break too (which a pasted text or an old draft may hold).
+  CharacterCount.configure({ wordCounter: (text) => text.split(/\s+/).filter((word) => word !== '').length }),
   Typography,
   TaskList,
   TaskItem.configure({ nested: true }),

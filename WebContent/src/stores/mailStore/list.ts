@@ -60,6 +60,16 @@ export function folderList(state: MailState) {
     }
   }
 
+  /**
+   * Lists a mailbox that the user's own action made on the server (the Sent box that
+   * the first send files its copy in): the tree shows it without waiting for the next
+   * full listing. Other users' folders ("~…") are not the tree's own entries.
+   */
+  async function listMailboxIfNew(path: string): Promise<void> {
+    if (path === '' || path.startsWith('~') || findMailboxNode(mailboxes.value, path)) return
+    await loadMailboxes()
+  }
+
   // Shows the steps of a listing while it runs.
   const listingDisplay: ListingDisplay = {
     showCached(cached) {
@@ -193,6 +203,7 @@ export function folderList(state: MailState) {
     unreadCount,
     currentMailbox,
     loadMailboxes,
+    listMailboxIfNew,
     loadEmails,
     loadMore,
     cancelPaging,

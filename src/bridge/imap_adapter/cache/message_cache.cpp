@@ -111,6 +111,38 @@ bool flags_change(StoredFlags& stored, std::uint32_t uid, const std::string& fla
   return true;
 }
 
+// Summaries written by one run of the many-row insert. A batch of the sync pass holds a
+// thousand; what is left over goes in one row at a time.
+constexpr std::size_t kRowsPerInsert = 50;
+
+// The texts of a row that its summary does not hold as they are stored, kept until the row's
+// statement has run.
+struct RowTexts {
+  std::string to_json;
+  std::string cc_json;
+  std::string flags;
+};
+
+// Binds one summary to the eleven values after the mailbox, from `first` on.
+void bind_summary(SQLite::Statement& insert, int first, const MessageSummary& summary,
+                  RowTexts& texts) {
+  static const std::string no_text;
+  insert.bind(first, cached_uid_number(summary.uid));
+  insert.bindNoCopy(first + 1, summary.subject);
+  insert.bindNoCopy(first + 2, summary.from.empty() ? no_text : summary.from.front().name);
+  insert.bindNoCopy(first + 3, summary.from.empty() ? no_text : summary.from.front().email);
+  texts.to_json = write_address_list(summary.to);
+  insert.bindNoCopy(first + 4, texts.to_json);
+  texts.cc_json = write_address_list(summary.cc);
+  insert.bindNoCopy(first + 5, texts.cc_json);
+  insert.bindNoCopy(first + 6, summary.date);
+  texts.flags = join_flag_names(summary.flags);
+  insert.bindNoCopy(first + 7, texts.flags);
+  insert.bind(first + 8, static_cast<std::int64_t>(summary.size));
+  insert.bind(first + 9, summary.has_attachments ? 1 : 0);
+  insert.bindNoCopy(first + 10, summary.preview);
+}
+
 }  // namespace
 
 std::optional<MessageCache> open_cache_db(std::string_view account_id) {
@@ -162,36 +194,44 @@ void cache_put_mailbox_state(MessageCache& cache, std::string_view mailbox,
 void cache_insert_messages(MessageCache& cache, std::string_view mailbox,
                            const std::vector<MessageSummary>& summaries) {
   in_one_transaction(cache, [&] {
-    // One statement for the whole batch: preparing it again for every row costs more than the
-    // row itself. Texts are bound without a copy: each one outlives the row's exec (the mailbox
-    // and the address lists here, the rest in `summaries`), and bindings survive reset().
-    auto insert = prepare(cache, cache_sql::kInsertSummary);
+    // Statements are prepared once for the whole batch, and texts bound without a copy: each
+    // one outlives the run of its statement (the mailbox and the row texts here, the rest in
+    // `summaries`), and bindings survive a reset.
     const std::string mailbox_text(mailbox);
-    const std::string no_text;
-    std::string to_json, cc_json, flags;
-    insert.bindNoCopy(1, mailbox_text);
-    for (const MessageSummary& summary : summaries) {
-      try {
-        insert.reset();
-        insert.bind(2, cached_uid_number(summary.uid));
-        insert.bindNoCopy(3, summary.subject);
-        insert.bindNoCopy(4, summary.from.empty() ? no_text : summary.from.front().name);
-        insert.bindNoCopy(5, summary.from.empty() ? no_text : summary.from.front().email);
-        to_json = write_address_list(summary.to);
-        insert.bindNoCopy(6, to_json);
-        cc_json = write_address_list(summary.cc);
-        insert.bindNoCopy(7, cc_json);
-        insert.bindNoCopy(8, summary.date);
-        flags = join_flag_names(summary.flags);
-        insert.bindNoCopy(9, flags);
-        insert.bind(10, static_cast<std::int64_t>(summary.size));
-        insert.bind(11, summary.has_attachments ? 1 : 0);
-        insert.bindNoCopy(12, summary.preview);
-        insert.exec();
-      } catch (const SQLite::Exception&) {
-        // A row that cannot be written is left out; the rest of the batch still counts.
+    std::vector<RowTexts> texts(std::min(summaries.size(), kRowsPerInsert));
+    auto insert_one = prepare(cache, cache_sql::kInsertSummary);
+    insert_one.bindNoCopy(1, mailbox_text);
+    auto insert_each = [&](std::size_t from, std::size_t to) {
+      for (std::size_t row = from; row < to; ++row) {
+        try {
+          insert_one.tryReset();
+          bind_summary(insert_one, 2, summaries[row], texts.front());
+          insert_one.exec();
+        } catch (const SQLite::Exception&) {
+          // A row that cannot be written is left out; the rest of the batch still counts.
+        }
+      }
+    };
+    std::size_t done = 0;
+    if (summaries.size() >= kRowsPerInsert) {
+      auto insert_many = prepare(cache, cache_sql::insert_summaries(kRowsPerInsert));
+      insert_many.bindNoCopy(1, mailbox_text);
+      for (; summaries.size() - done >= kRowsPerInsert; done += kRowsPerInsert) {
+        try {
+          insert_many.tryReset();
+          for (std::size_t row = 0; row < kRowsPerInsert; ++row) {
+            bind_summary(insert_many, static_cast<int>(2 + row * cache_sql::kSummaryRowValues),
+                         summaries[done + row], texts[row]);
+          }
+          insert_many.exec();
+        } catch (const SQLite::Exception&) {
+          // A failed statement leaves none of its rows: they are written one by one instead,
+          // so that only a row that cannot be written is left out.
+          insert_each(done, done + kRowsPerInsert);
+        }
       }
     }
+    insert_each(done, summaries.size());
   });
 }
 

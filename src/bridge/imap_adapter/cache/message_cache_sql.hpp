@@ -1,6 +1,8 @@
 #pragma once
 // The message cache's statements, word for word: the file format is shared with every earlier
 // run of the program, so the schema and the queries do not change shape.
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tervalo::cache_sql {
@@ -57,6 +59,24 @@ inline constexpr std::string_view kInsertSummary =
     "cc_json, date, "
     "flags, size, has_attachments, preview)\n"
     "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+// The same insert for `rows` rows at once, ?1 (the mailbox) shared by all of them and row r
+// (from 0) holding ?(2 + 11r) to ?(12 + 11r) in the single row's order. Run once per `rows`
+// summaries instead of once per summary: the cost of running a statement is about that of
+// writing a row.
+inline constexpr std::size_t kSummaryRowValues = 11;
+inline std::string insert_summaries(std::size_t rows) {
+  std::string sql(kInsertSummary.substr(0, kInsertSummary.find("VALUES")));
+  sql += "VALUES ";
+  for (std::size_t row = 0; row < rows; ++row) {
+    sql += row == 0 ? "(?1" : ", (?1";
+    for (std::size_t value = 0; value < kSummaryRowValues; ++value) {
+      sql += ", ?" + std::to_string(2 + row * kSummaryRowValues + value);
+    }
+    sql += ')';
+  }
+  return sql;
+}
 
 inline constexpr std::string_view kCachedUids =
     "SELECT uid FROM messages WHERE mailbox = ?1 ORDER BY uid";

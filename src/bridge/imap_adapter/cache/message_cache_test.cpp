@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "bridge/imap_adapter/cache/message_cache_jobs.hpp"
+#include "bridge/imap_adapter/cache/message_cache_sql.hpp"
 #include "store/cache_dir.hpp"
 #include "tests/temp_dir.hpp"
 
@@ -114,6 +116,58 @@ TEST_F(MessageCacheTest, ASummaryWithoutSendersReadsBackWithOneEmptySender) {
   const auto page = store_and_page_summaries(update({nobody}));
   ASSERT_EQ(page.size(), 1u);
   EXPECT_EQ(page[0].from, (std::vector<Address>{{"", ""}}));
+}
+
+// Rows go in many to a statement: every row must read back with its own values, whichever
+// statement and place in it wrote it, a UID given twice keeps its later row, and a row the
+// database refuses is left out without losing its neighbours.
+TEST_F(MessageCacheTest, ABatchReadsBackRowForRowAndLeavesOutOnlyARefusedRow) {
+  auto cache = open_cache_db(kAccount);
+  ASSERT_TRUE(cache);
+  cache->database.exec(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.subject = 'refused' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto varied = [](int n) {
+    MessageSummary made = summary(
+        std::to_string(n), n % 2 ? std::vector<std::string>{"Seen"} : std::vector<std::string>{});
+    made.from = {Address{"Sender " + std::to_string(n), "s" + std::to_string(n) + "@example.org"}};
+    made.to = {Address{"To " + std::to_string(n), "t@example.org"}};
+    made.cc = n % 3 ? std::vector<Address>{} : std::vector<Address>{{"", "c@example.org"}};
+    made.date = "date " + std::to_string(n);
+    made.size = static_cast<std::uint64_t>(n) * 10;
+    made.has_attachments = n % 4 == 0;
+    return made;
+  };
+  std::vector<MessageSummary> batch;
+  for (int n = 1; n <= 130; ++n) batch.push_back(varied(n));
+  batch[9].subject = "first of 10";  // UID 10 again in a later statement wins
+  batch[70] = varied(10);            // takes the place of UID 71
+  batch[70].subject = "second of 10";
+  batch[30].subject = "refused";   // in a full statement
+  batch[120].subject = "refused";  // among the rows written one by one
+  cache_insert_messages(*cache, kInbox, batch);
+
+  std::map<std::string, MessageSummary> expected;
+  for (const MessageSummary& row : batch) {
+    if (row.subject != "refused") expected[row.uid] = row;
+  }
+  SQLite::Statement page(cache->database, std::string(cache_sql::kPage));
+  page.bind(1, kInbox);
+  page.bind(2, 1000);
+  std::size_t read = 0;
+  while (page.executeStep()) {
+    auto row = map_cached_summary_row(page, kInbox);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(expected.contains(row->uid)) << row->uid;
+    MessageSummary want = expected[row->uid];
+    want.mailbox = kInbox;
+    EXPECT_EQ(*row, want) << row->uid;
+    ++read;
+  }
+  EXPECT_EQ(read, expected.size());
+  EXPECT_EQ(expected["10"].subject, "second of 10");
+  EXPECT_FALSE(expected.contains("31"));
+  EXPECT_FALSE(expected.contains("121"));
 }
 
 TEST(FlagNames, AreJoinedWithCommasAndSplitKeepingEmptyPieces) {

@@ -5,6 +5,7 @@
 // MIME parts as the server does when it reads a message back, and keeps the bytes of
 // the uploads it refers to (its pictures and files).
 import { addMessage, removeMessage } from '../mailboxes.mjs'
+import { announcingCounts } from '../mailboxNotices.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr, el, serialize, withAttr } from '../xml.mjs'
@@ -31,19 +32,22 @@ registerRequest('messageAppend', (ctx, request) => {
   if (replaces !== null && !/^\d+$/.test(replaces)) throw new SimError(`Invalid UID ${replaces}`, 512)
   const mime = email.children.find((child) => child.name === 'MIME')
   const stored = mime ? withUploadedParts(ctx.user, numbered(mime)) : null
-  const message = addMessage(mailbox, {
-    from: textOf(email, 'From') || ctx.user.userName,
-    to: addresses(email, 'To'),
-    cc: addresses(email, 'Cc'),
-    bcc: addresses(email, 'Bcc'),
-    subject: textOf(email, 'Subject'),
-    // The server stamps a stored message with the time it arrived.
-    date: nowText(),
-    flags: (attr(request, 'flags') ?? '').split(',').map((flag) => flag.trim()).filter(Boolean),
-    contentType: mime ? `${attr(mime, 'type')}/${attr(mime, 'subtype')}` : 'text/plain',
-    mime: stored ? serialize(stored.mime) : undefined,
-    partContents: stored?.partContents,
+  const message = announcingCounts(ctx.state, [mailbox], () => {
+    const added = addMessage(mailbox, {
+      from: textOf(email, 'From') || ctx.user.userName,
+      to: addresses(email, 'To'),
+      cc: addresses(email, 'Cc'),
+      bcc: addresses(email, 'Bcc'),
+      subject: textOf(email, 'Subject'),
+      // The server stamps a stored message with the time it arrived.
+      date: nowText(),
+      flags: (attr(request, 'flags') ?? '').split(',').map((flag) => flag.trim()).filter(Boolean),
+      contentType: mime ? `${attr(mime, 'type')}/${attr(mime, 'subtype')}` : 'text/plain',
+      mime: stored ? serialize(stored.mime) : undefined,
+      partContents: stored?.partContents,
+    })
+    if (replaces !== null && Number(replaces) !== added.uid) removeMessage(mailbox, Number(replaces))
+    return added
   })
-  if (replaces !== null && Number(replaces) !== message.uid) removeMessage(mailbox, Number(replaces))
   if (attr(request, 'report') === 'uid') return [el('messageAdded', { folder: handle, UID: message.uid })]
 })

@@ -13,6 +13,7 @@
 import { storageOf } from '../fileStorage.mjs'
 import { holdsRight, resolveMailbox } from '../mailboxAccess.mjs'
 import { addMessage, createMailbox } from '../mailboxes.mjs'
+import { announcingCounts } from '../mailboxNotices.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { hasActiveKey } from './smime.mjs'
@@ -77,9 +78,11 @@ registerRequest('messageSubmit', ({ state, session, user }, request) => {
   user.submitted.push({ to, subject, xml: serialize(outer), attachments, targetMailbox: targetMailbox ?? '', signed, encrypted })
   const mime = email.children.find((child) => child.name === 'MIME')
   const copy = { from: textOf(email, 'From') || user.userName, subject, mime: mime ? serialize(mime) : undefined }
-  for (const address of to) {
-    const recipient = state.users.get(address)
-    if (recipient) addMessage(recipient.mailboxes.get('INBOX'), { ...copy, to: [address] })
-  }
-  if (sent) addMessage(sent, { ...copy, to, flags: (attr(request, 'flags') ?? '').split(',').filter(Boolean) })
+  const inboxes = to.map((address) => state.users.get(address)?.mailboxes.get('INBOX'))
+  announcingCounts(state, [...inboxes, sent], () => {
+    to.forEach((address, at) => {
+      if (inboxes[at]) addMessage(inboxes[at], { ...copy, to: [address] })
+    })
+    if (sent) addMessage(sent, { ...copy, to, flags: (attr(request, 'flags') ?? '').split(',').filter(Boolean) })
+  })
 })

@@ -3,6 +3,7 @@
 // mailbox does not hold is passed over, as a store on the server would.
 import { hasActiveKey } from './smime.mjs'
 import { addMessage, messageElement, removeMessage, setMessageFlags } from '../mailboxes.mjs'
+import { announcingCounts } from '../mailboxNotices.mjs'
 import { registerRequest } from '../sync.mjs'
 import { SimError } from '../state.mjs'
 import { attr } from '../xml.mjs'
@@ -58,20 +59,24 @@ registerRequest('messageMark', (ctx, request) => {
   const name = attr(request, 'flags')
   if (!name) throw new SimError('Parameter flags is missing', 512)
   const [flag, set] = FLAG_CHANGES[name] ?? [name, attr(request, 'mode') !== 'delete']
-  for (const message of heldMessages(mailbox, uidsOf(request))) {
-    const kept = message.flags.filter((existing) => existing !== flag)
-    setMessageFlags(mailbox, message, set ? [...kept, flag] : kept)
-  }
+  announcingCounts(ctx.state, [mailbox], () => {
+    for (const message of heldMessages(mailbox, uidsOf(request))) {
+      const kept = message.flags.filter((existing) => existing !== flag)
+      setMessageFlags(mailbox, message, set ? [...kept, flag] : kept)
+    }
+  })
 })
 
 function transfer(ctx, request, { keepSource }) {
   const { mailbox } = openFolderOf(ctx, request)
   const target = targetOf(ctx, request)
-  for (const message of heldMessages(mailbox, uidsOf(request))) {
-    const { uid, ...content } = message
-    addMessage(target, { ...content, uid: undefined })
-    if (!keepSource) removeMessage(mailbox, uid)
-  }
+  announcingCounts(ctx.state, [mailbox, target], () => {
+    for (const message of heldMessages(mailbox, uidsOf(request))) {
+      const { uid, ...content } = message
+      addMessage(target, { ...content, uid: undefined })
+      if (!keepSource) removeMessage(mailbox, uid)
+    }
+  })
 }
 
 registerRequest('messageMove', (ctx, request) => transfer(ctx, request, { keepSource: false }))
@@ -79,7 +84,10 @@ registerRequest('messageCopy', (ctx, request) => transfer(ctx, request, { keepSo
 
 registerRequest('messageRemove', (ctx, request) => {
   const { mailbox } = openFolderOf(ctx, request)
-  for (const uid of uidsOf(request)) removeMessage(mailbox, uid)
+  const uids = uidsOf(request)
+  announcingCounts(ctx.state, [mailbox], () => {
+    for (const uid of uids) removeMessage(mailbox, uid)
+  })
 })
 
 registerRequest('messageRedirect', (ctx, request) => {

@@ -12,7 +12,7 @@ import {
   type ListRow,
   type SortState,
 } from './listRows'
-import { shiftRange, messageClipboardEntry, menuPosition } from './rowActions'
+import { shiftRange, messageClipboardEntry } from './rowActions'
 import { avatarLetters, participantsText } from './threadDisplay'
 
 function row(uid: string, fields: Partial<ListRow> = {}): ListRow {
@@ -129,11 +129,6 @@ describe('texts and places', () => {
       mailbox: 'Work',
       uid: 7,
     })
-  })
-
-  it('pulls a menu back inside the window', () => {
-    expect(menuPosition(990, 700, 200, 150, 1024, 768)).toEqual({ x: 820, y: 614 })
-    expect(menuPosition(10, 10, 2000, 150, 1024, 768)).toEqual({ x: 0, y: 10 })
   })
 
   it.each([

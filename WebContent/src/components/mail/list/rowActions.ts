@@ -45,18 +45,3 @@ export function messageClipboardEntry(row: ListRow, currentFolder: string): Clip
     uid: Number(row.uid),
   }
 }
-
-/** Keeps a menu of this size at the pointer, pulled back inside the window. */
-export function menuPosition(
-  x: number,
-  y: number,
-  width: number,
-  height: number,
-  windowWidth: number,
-  windowHeight: number,
-): { x: number; y: number } {
-  return {
-    x: x + width > windowWidth ? Math.max(0, windowWidth - width - 4) : x,
-    y: y + height > windowHeight ? Math.max(0, windowHeight - height - 4) : y,
-  }
-}

@@ -2,12 +2,17 @@
 // program's own SMTP, every other sender through the server.
 import { isImapSender, type ComposerFormState } from './formState'
 import { sendThroughImap } from './imapSend'
-import { buildOutgoingMessage, submitComposedMessage } from './serverSend'
+import { buildOutgoingMessage, ownSentBox, submitComposedMessage } from './serverSend'
 
-export async function dispatchSend(form: ComposerFormState): Promise<void> {
+/**
+ * Sends the form's message; answers the server account's own Sent box, which the
+ * server may have made for this copy, or null for an IMAP account's send.
+ */
+export async function dispatchSend(form: ComposerFormState): Promise<string | null> {
   if (isImapSender(form.sender)) {
     await sendThroughImap(form)
-    return
+    return null
   }
   await submitComposedMessage(await buildOutgoingMessage(form))
+  return ownSentBox()
 }

@@ -11,6 +11,11 @@ describe('normalizeOutgoingHtml', () => {
     ['a paragraph with attributes keeps them', '<p class="x">a</p><p>b</p>', `<div style="${FLAT}"><p class="x">a</p><p style="${FLAT}">b</p></div>`],
     ['a line break alone becomes a blank', '<p><br></p>', `<div style="${FLAT}"><p style="${FLAT}">&nbsp;</p></div>`],
     [
+      'an empty paragraph with a style (a reopened draft) keeps its line too',
+      '<p style="margin: 0px;">a</p><p style="margin: 0px;"></p><p class="x"><br></p>',
+      `<div style="${FLAT}"><p style="margin: 0px;">a</p><p style="margin: 0px;">&nbsp;</p><p class="x">&nbsp;</p></div>`,
+    ],
+    [
       'checkboxes and empty labels go',
       '<p>x<input type="checkbox"><label></label><label>kept</label></p>',
       `<div style="${FLAT}"><p style="${FLAT}">x<label>kept</label></p></div>`,

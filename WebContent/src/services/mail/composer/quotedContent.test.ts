@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // The quoted block is another sender's HTML; jsdom parses it as a browser does.
 import { describe, expect, it } from 'vitest'
+import { normalizeOutgoingHtml } from './outgoingHtml'
 import { buildOutgoingHtml, forwardQuotedBlock, mergeQuotedIntoEditor, replyQuotedBlock, splitStoredDraftBody } from './quotedContent'
 
 const HOSTILE =
@@ -43,6 +44,17 @@ describe('the quoted block', () => {
   it('of a reopened draft is found again, and its signature leaves the editor content', () => {
     const stored = buildOutgoingHtml('<p>mine</p>', '<b>Sig</b>', '<p>theirs</p>')
     expect(stored).toBe('<p>mine</p><br><div class="signature"><b>Sig</b></div><br><div data-tervalo-quoted-body="true"><p>theirs</p></div>')
-    expect(splitStoredDraftBody(stored)).toEqual({ editorHtml: '<p>mine</p><br><br>', quoted: '<p>theirs</p>' })
+    expect(splitStoredDraftBody(stored)).toEqual({ editorHtml: '<p>mine</p>', quoted: '<p>theirs</p>' })
+  })
+
+  it('of a reopened draft leaves the editor the paragraphs it wrote, empty ones empty again', () => {
+    const stored = normalizeOutgoingHtml(buildOutgoingHtml('<p>a</p><p></p><p><br></p><p>b</p>', '<b>Sig</b>', '<p>theirs</p>'))
+    expect(stored).toContain('&nbsp;')
+    const flat = 'margin:0;padding:0;'
+    const parts = splitStoredDraftBody(stored)
+    expect(parts.editorHtml).toBe(
+      `<div style="${flat}"><p style="${flat}">a</p><p style="${flat}"></p><p style="${flat}"></p><p style="${flat}">b</p></div>`,
+    )
+    expect(parts.quoted).toContain('theirs')
   })
 })

@@ -33,9 +33,21 @@ export function splitStoredDraftBody(body: string): StoredDraftParts {
   const doc = new DOMParser().parseFromString(body, 'text/html')
   const quotedElement = doc.body.querySelector('[' + QUOTED_BODY_ATTRIBUTE + ']')
   const quoted = quotedElement ? sanitizeEmailHtml(quotedElement.innerHTML) : ''
-  quotedElement?.remove()
-  doc.body.querySelector('div.signature')?.remove()
+  removeAppended(quotedElement)
+  removeAppended(doc.body.querySelector('div.signature'))
+  // The sent form gives an empty paragraph a blank so that readers keep its line;
+  // in the editor it is an empty paragraph again, and counts no word.
+  for (const paragraph of doc.body.querySelectorAll('p')) {
+    if (paragraph.children.length === 0 && paragraph.textContent === '\u00a0') paragraph.replaceChildren()
+  }
   return { editorHtml: doc.body.innerHTML, quoted }
+}
+
+/** Takes out a part that `buildOutgoingHtml` appended, with the line break it put before it. */
+function removeAppended(element: Element | null): void {
+  if (!element) return
+  if (element.previousSibling?.nodeName === 'BR') element.previousSibling.remove()
+  element.remove()
 }
 
 /** The editor content followed by the signature and the quoted block, as every send and draft carries it. */

@@ -251,7 +251,7 @@ function encryptedEnvelope(email: TARNELElement): TARNELElement {
   return element('EMail', { charset: 'utf-8', encrypt: 'yes', ...books }, [...headers, inner])
 }
 
-function ownSentBox(): string {
+export function ownSentBox(): string {
   const own = prefText('SentBox')
   return own === '' ? 'Sent' : own
 }
