@@ -51,6 +51,13 @@ describe('RowDrawer', () => {
     expect(box.querySelector('[data-uid="7"]')).toBe(before.get('7'))
     expect(box.querySelector('[data-uid="7"]')!.id).toBe('email-list-entry-12')
 
+    // A message listed twice is drawn twice; once it is listed once, one element is left.
+    const twice = [rows[0]!, rows[1]!, rows[0]!]
+    drawer.draw(twice, 0, 3, shared, noState)
+    expect(subjects(box)).toEqual(['Subject 0', 'Subject 1', 'Subject 0'])
+    drawer.draw(rows, 0, 2, shared, noState)
+    expect(subjects(box)).toEqual(['Subject 0', 'Subject 1'])
+
     // Rows of another folder with the same UIDs are other rows.
     const trash = rows.map((entry) => ({ ...entry, folder: 'Trash', subject: 'Trash ' + entry.uid }))
     drawer.draw(trash, 7, 15, shared, noState)

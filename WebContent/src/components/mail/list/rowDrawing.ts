@@ -192,8 +192,9 @@ const SPARE_LIMIT = 128
 
 /** Draws the rows of the list's window into `box`, whose children it alone manages. */
 export class RowDrawer {
-  private shown = new Map<string, DrawnRow>()
-  private next = new Map<string, DrawnRow>()
+  /** The drawn rows by message; null only for a row still to be drawn. */
+  private shown = new Map<string, DrawnRow | null>()
+  private next = new Map<string, DrawnRow | null>()
   private readonly spare: DrawnRow[] = []
   private readonly order: (DrawnRow | null)[] = []
   private readonly keys: string[] = []
@@ -212,14 +213,18 @@ export class RowDrawer {
     keys.length = 0
     for (let index = start; index < end; index += 1) {
       const row = rows[index]!
-      const key = row.folder + '\u0000' + row.uid
+      let key = row.folder + '\u0000' + row.uid
+      // A message listed twice still gets an element for each place.
+      if (next.has(key)) key += '\u0000' + index
       const drawn = shown.get(key)
       if (drawn) shown.delete(key)
+      next.set(key, drawn ?? null)
       order.push(drawn ?? null)
       keys.push(key)
     }
     // Rows that left the window go first, so that those staying keep their places.
     for (const gone of shown.values()) {
+      if (!gone) continue
       gone.cells.row.remove()
       if (this.spare.length < SPARE_LIMIT) this.spare.push(gone)
     }
