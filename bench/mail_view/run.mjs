@@ -11,9 +11,11 @@
 // busy machine's pauses). Targets: 10,000 within 1.5x the time of 100; the same number of
 // row elements for both (±10); longest scroll frame under 50 ms.
 //
-// usage: node bench/mail_view/run.mjs [DIST_DIR]   (ROUNDS=n to change the rounds, default 7)
+// usage: node bench/mail_view/run.mjs [DIST_DIR]   (ROUNDS=n to change the rounds, default 7;
+// TRACE=1 also prints where the scroll's frames spend the renderer's processor time)
 import os from 'node:os'
 import { machineLine, median, progressOf, quantile, until, WAIT, withSignedInPage } from '../lib/browserBench.mjs'
+import { frameSummary, summaryLines, traced } from '../lib/frameTrace.mjs'
 
 const BIG = 10000
 const SMALL = 100
@@ -193,7 +195,8 @@ await withSignedInPage({ account }, async (page, sim) => {
   const minRowHeight = 32
   await until(() => page.evaluate((height) => document.querySelector('[data-list-scroller]').scrollHeight >= height, BIG * minRowHeight), 'the whole list')
   const loadBefore = os.loadavg()[0]
-  const scroll = await scrollThrough(page)
+  const trace = process.env.TRACE ? await traced(page, () => scrollThrough(page)) : null
+  const scroll = trace ? trace.result : await scrollThrough(page)
   const longest = Math.max(...scroll.frames)
 
   const big = median(times.Big)
@@ -210,4 +213,5 @@ await withSignedInPage({ account }, async (page, sim) => {
     `scroll through ${BIG}: ${scroll.frames.length} frames, longest ${longest.toFixed(1)} ms (target < ${FRAME_TARGET_MS} ms: ${verdict(longest < FRAME_TARGET_MS)}; ratio ${(longest / FRAME_TARGET_MS).toFixed(2)}), median ${median(scroll.frames).toFixed(1)} ms, 90th percentile ${quantile(scroll.frames, 0.9).toFixed(1)} ms, 99th percentile ${quantile(scroll.frames, 0.99).toFixed(1)} ms; load ${loadBefore.toFixed(1)} before the scroll`,
   )
   console.log(`last row "${scroll.lastRow}"`)
+  if (trace) for (const line of summaryLines(frameSummary(trace.events), scroll.frames.length)) console.log(line)
 })

@@ -1,14 +1,15 @@
 // The store "contacts" against the simulated server: the card display options
-// reach the account whatever the timing of the books' reloads, and a refused
-// write is shown and kept for the next one.
+// reach the account whatever the timing of the books' reloads, a refused
+// write is shown and kept for the next one, and the open book carries on
+// after a silent login.
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { getPrefs, readPrefs } from '../services/core/prefs'
-import { useSignedInSimulator } from '../testing/signedInSimulator'
-import { SIM_WAIT } from '../testing/simulator'
+import { deliver, USER, useSignedInSimulator } from '../testing/signedInSimulator'
+import { SIM_WAIT, until } from '../testing/simulator'
 import { useContactsStore } from './contacts'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 
 beforeEach(() => setActivePinia(createPinia()))
 afterEach(() => vi.useRealTimers())
@@ -80,5 +81,53 @@ describe('the card display options', () => {
     vi.advanceTimersByTime(2000)
     await vi.waitFor(() => expect(store.cardPrefsError).toBeNull(), SIM_WAIT)
     expect(await accountOptions()).toMatchObject({ showAllPhones: true, showPhone: false, cardWidth: 300 })
+  })
+})
+
+const card = (name: string) => ({
+  vcard: `<vCard><FN><VALUE>${name}</VALUE></FN><EMAIL><WORK/><VALUE>${name.toLowerCase()}@example.test</VALUE></EMAIL></vCard>`,
+})
+const names = (store: ReturnType<typeof useContactsStore>) => store.contacts.map((contact) => contact.name).sort()
+const stored = () =>
+  sim
+    .mailbox(USER, 'Contacts')!
+    .messages.map((message) => message.subject)
+    .sort()
+
+describe('the open address book after a silent login', () => {
+  it("opens the book in the new session, where reading, writing and the other clients' changes work", async () => {
+    const first = await signIn({ mailboxes: { Contacts: { mailboxClass: 'IPF.Contact', messages: [card('Alma'), card('Bert'), card('Cleo')] } } })
+    const store = useContactsStore()
+    await store.loadFolders()
+    await store.loadContacts()
+    const bert = store.contacts.find((contact) => contact.name === 'Bert')!
+    const second = await signInAgain()
+    sim.addMessages(USER, 'Contacts', [card('Dana')])
+
+    // What the page does on the new session; reading a card waits for the book to be open there.
+    const rebound = store.rebind()
+    await store.selectContact(bert)
+    await rebound
+    expect(store.selectedContact).toMatchObject({ name: 'Bert', vCardLoaded: true })
+    expect(names(store), 'the book read again in the new session').toEqual(['Alma', 'Bert', 'Cleo', 'Dana'])
+    expect(store.folders.find((folder) => folder.path === 'Contacts')?.count).toBe(4)
+    expect(requests().filter((request) => request.startsWith('<folderOpen'))).toHaveLength(1)
+
+    const cleo = store.contacts.find((contact) => contact.name === 'Cleo')!
+    const alma = store.contacts.find((contact) => contact.name === 'Alma')!
+    await store.toggleFavorite(alma)
+    await store.deleteContact(cleo.uid)
+    await store.createContact({ displayName: 'Emil', firstName: 'Emil', lastName: '', emails: [], phones: [] })
+    await store.updateContact(bert.uid, { displayName: 'Bert Brandt' })
+    expect(store.error).toBeNull()
+    expect(stored()).toEqual(['Alma', 'Bert Brandt', 'Dana', 'Emil'])
+    expect(sim.mailbox(USER, 'Contacts')!.messages.find((message) => message.subject === 'Alma')!.flags).toContain('Flagged')
+
+    // Another client adds a card: only the new session's report reaches the list.
+    sim.addMessages(USER, 'Contacts', [card('Fynn')])
+    deliver(first, '<folderReport folder="Contacts-MM-1" mode="notify"/>')
+    deliver(second, '<folderReport folder="Contacts-MM-1" mode="notify"/>')
+    await until(() => store.contacts.some((contact) => contact.name === 'Fynn'))
+    expect(names(store)).toEqual(['Alma', 'Bert Brandt', 'Dana', 'Emil', 'Fynn'])
   })
 })

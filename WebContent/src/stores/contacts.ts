@@ -2,7 +2,8 @@
 // book, the selected contact with its full card, multiple selection, search,
 // sorting and the card display options. Contact writes go through
 // contactAppend; the open contacts mailbox stays open under its folder handle
-// so that the server's folder events keep the list current.
+// so that the server's folder events keep the list current. That handle is the
+// server session's: after a silent login the book is opened again in the new one.
 import { defineStore } from 'pinia'
 import { computed, ref, watch } from 'vue'
 import { registerGroupMembers } from '../services/contacts/addressBook'
@@ -23,7 +24,8 @@ import { errorText } from '../services/core/errorText'
 import { onMailboxModified, registerFolderSync } from '../services/mail/mailboxes'
 import { registerReset } from '../services/core/resetRegistry'
 import { createSingleFlight } from '../services/core/singleFlight'
-import { getTARNELClient } from '../services/core/tarnel'
+import { getTARNELClient, type TARNELElement } from '../services/core/tarnel'
+import { createClientBinding } from '../services/core/tarnel/clientBinding'
 import { closeFolderQuietly, directoryContacts, listContactsMailbox, openContactsMailbox, recentContacts } from './contactsStore/bookSources'
 import { useCardDisplayPrefs } from './contactsStore/cardDisplayPrefs'
 import { baseForm, itemFromForm } from './contactsStore/contactForms'
@@ -48,7 +50,8 @@ export const useContactsStore = defineStore('contacts', () => {
   const expandedPaths = new Set<string>()
   let openFolder: OpenContactsFolder | null = null
   let loadRunning = false
-  let stopFolderSync: (() => void) | null = null
+  // The book opened again in a new session, which every use of the old handle waits for.
+  let reopening: Promise<void> | null = null
   let stopMailboxModified: (() => void) | null = null
   let stopIndexWatch: (() => void) | null = null
 
@@ -58,11 +61,14 @@ export const useContactsStore = defineStore('contacts', () => {
 
   // ---- folders -----------------------------------------------------------------
 
-  async function loadFolders(): Promise<void> {
+  async function readFolders(): Promise<void> {
     folders.value = await buildContactFolders(expandedPaths)
     if (!selectedFolder.value) selectedFolder.value = folders.value[0] ?? null
     else selectedFolder.value = folders.value.find((folder) => folder.path === selectedFolder.value!.path) ?? selectedFolder.value
-    registerAsyncHandlers()
+  }
+
+  async function loadFolders(): Promise<void> {
+    await readFolders()
     loadContactCardPrefs()
     stopMailboxModified ??= onMailboxModified((mailbox, messages) => {
       if (messages === undefined) return
@@ -96,11 +102,12 @@ export const useContactsStore = defineStore('contacts', () => {
   async function openMailbox(mailbox: string): Promise<ContactItem[]> {
     const handle = getTARNELClient().createFolderHandle(mailbox)
     if (openFolder && openFolder.handle !== handle) {
-      // Only the book on screen is kept open.
-      stopFolderSync?.()
-      stopFolderSync = null
-      await closeFolderQuietly(openFolder.handle)
+      // Only the book on screen is kept open; a handle of an ended session is open nowhere.
+      const previous = openFolder.handle
+      const ofThisSession = binding.isCurrent()
+      binding.release()
       openFolder = null
+      if (ofThisSession) await closeFolderQuietly(previous)
     }
     await openContactsMailbox(handle, mailbox)
     let listed: ContactItem[]
@@ -170,7 +177,8 @@ export const useContactsStore = defineStore('contacts', () => {
     selectedContact.value = contact
     if (contact.vCardLoaded || !openFolder) return
     try {
-      const { data } = await getTARNELClient().request('folderRead', { folder: openFolder.handle, UID: contact.uid, totalSizeLimit: '100000' })
+      const folder = await requireOpenFolder()
+      const { data } = await getTARNELClient().request('folderRead', { folder: folder.handle, UID: contact.uid, totalSizeLimit: '100000' })
       const full: ContactItem = { ...contact }
       for (const element of data) if (parseVCard(element, full)) break
       full.vCardLoaded = true
@@ -222,7 +230,7 @@ export const useContactsStore = defineStore('contacts', () => {
 
   async function createContact(form: ContactForm): Promise<string> {
     const mailbox = targetMailbox()
-    const uid = await contactAppend(form, { mailbox, folderHandle: openFolder?.handle })
+    const uid = await contactAppend(form, { mailbox, folderHandle: await heldHandle() })
     contacts.value = [...contacts.value, itemFromForm(uid, form)]
     countChange(mailbox, 1)
     scheduleContactsIndexRefresh()
@@ -236,7 +244,7 @@ export const useContactsStore = defineStore('contacts', () => {
     for (const [key, value] of Object.entries(changes) as [keyof ContactForm, never][]) if (value !== undefined) form[key] = value
     form.vcardUid = base.vcardUid
     form.rawVCard = base.rawVCard
-    const newUid = await contactAppend(form, { mailbox: targetMailbox(), folderHandle: openFolder?.handle, uid })
+    const newUid = await contactAppend(form, { mailbox: targetMailbox(), folderHandle: await heldHandle(), uid })
     const updated = itemFromForm(newUid || uid, form, base)
     updated.websites = base.websites
     updated.imppAddresses = base.imppAddresses
@@ -254,7 +262,7 @@ export const useContactsStore = defineStore('contacts', () => {
     const existing = uid ? contacts.value.find((contact) => contact.uid === uid) : undefined
     const vcardUid = (uid && (selectedContact.value?.uid === uid ? selectedContact.value.vcardUid : existing?.vcardUid)) || newVCardUid()
     const members = group.members.filter((member) => member.email)
-    const { data } = await withContactsFolder(mailbox, openFolder?.handle, (handle) =>
+    const { data } = await withContactsFolder(mailbox, await heldHandle(), (handle) =>
       getTARNELClient().request('contactAppend', {
         folder: handle,
         targetMailbox: mailbox,
@@ -275,9 +283,16 @@ export const useContactsStore = defineStore('contacts', () => {
     return newUid
   }
 
-  function requireOpenFolder(): OpenContactsFolder {
+  /** The open book, under a handle of the session in use (opened again there after a silent login). */
+  async function requireOpenFolder(): Promise<OpenContactsFolder> {
+    if (openFolder && !binding.isCurrent()) await rebind()
     if (!openFolder) throw new Error('No folder open')
     return openFolder
+  }
+
+  /** The open book's handle when a book is open; a write without one opens the mailbox itself. */
+  async function heldHandle(): Promise<string | undefined> {
+    return openFolder ? (await requireOpenFolder()).handle : undefined
   }
 
   function uidBody(uid: string) {
@@ -285,7 +300,7 @@ export const useContactsStore = defineStore('contacts', () => {
   }
 
   async function deleteContact(uid: string): Promise<void> {
-    const folder = requireOpenFolder()
+    const folder = await requireOpenFolder()
     await getTARNELClient().request('messageRemove', { folder: folder.handle, requestBody: uidBody(uid) })
     countChange(folder.mailbox, -1)
     if (selectedContact.value?.uid === uid) selectedContact.value = null
@@ -314,7 +329,7 @@ export const useContactsStore = defineStore('contacts', () => {
     }
     setMark(favorite)
     try {
-      const folder = requireOpenFolder()
+      const folder = await requireOpenFolder()
       await getTARNELClient().request('messageMark', {
         folder: folder.handle,
         flags: favorite ? 'Flagged' : 'Unflagged',
@@ -336,45 +351,79 @@ export const useContactsStore = defineStore('contacts', () => {
     error.value = null
   }
 
+  /** The open book while its handle is one of the session in use. */
   function getOpenFolder(): OpenContactsFolder | null {
-    return openFolder
+    return binding.isCurrent() ? openFolder : null
   }
 
   // ---- folder events ---------------------------------------------------------------
 
+  const parsed = (data: unknown) => (data && typeof data === 'object' ? parseContactElement(data as never) : null)
+  const carriesFields = (data: unknown) => ((data as TARNELElement | null)?._children ?? []).some((child) => child._tagName === 'Subject')
+
+  // The open book's changes, heard in the session that opened it: bound when the book is opened,
+  // so that `isCurrent` also tells whether the handle is open in the session in use.
+  const binding = createClientBinding(() => {
+    if (!openFolder) return []
+    return [
+      registerFolderSync(openFolder.handle, openFolder.mailbox, {
+        onAdded: (change) => {
+          if (loadRunning) return
+          const contact = parsed(change.data)
+          if (contact && !contacts.value.some((entry) => entry.uid === contact.uid)) contacts.value = [...contacts.value, contact]
+          scheduleContactsIndexRefresh()
+        },
+        onRemoved: (uid) => {
+          if (loadRunning) return
+          contacts.value = contacts.value.filter((entry) => entry.uid !== uid)
+          if (selectedContact.value?.uid === uid) selectedContact.value = null
+          scheduleContactsIndexRefresh()
+        },
+        onUpdated: (change) => {
+          if (loadRunning) return
+          const contact = parsed(change.data)
+          if (contact) {
+            const known = contacts.value.find((entry) => entry.uid === contact.uid)
+            // A change of flags alone carries only FLAGS: it marks or unmarks the favourite and
+            // leaves the name and the other fields as they are.
+            if (known) replaceEntry(contact.uid, carriesFields(change.data) ? { ...known, ...contact } : { ...known, favorite: contact.favorite })
+          }
+          scheduleContactsIndexRefresh()
+        },
+      }),
+    ]
+  })
+
   function registerAsyncHandlers(): void {
-    stopFolderSync?.()
-    stopFolderSync = null
-    if (!openFolder) return
-    const parsed = (data: unknown) => (data && typeof data === 'object' ? parseContactElement(data as never) : null)
-    stopFolderSync = registerFolderSync(openFolder.handle, openFolder.mailbox, {
-      onAdded: (change) => {
-        if (loadRunning) return
-        const contact = parsed(change.data)
-        if (contact && !contacts.value.some((entry) => entry.uid === contact.uid)) contacts.value = [...contacts.value, contact]
-        scheduleContactsIndexRefresh()
-      },
-      onRemoved: (uid) => {
-        if (loadRunning) return
-        contacts.value = contacts.value.filter((entry) => entry.uid !== uid)
-        if (selectedContact.value?.uid === uid) selectedContact.value = null
-        scheduleContactsIndexRefresh()
-      },
-      onUpdated: (change) => {
-        if (loadRunning) return
-        const contact = parsed(change.data)
-        if (contact) {
-          const known = contacts.value.find((entry) => entry.uid === contact.uid)
-          if (known) replaceEntry(contact.uid, { ...known, ...contact })
-        }
-        scheduleContactsIndexRefresh()
-      },
+    binding.release()
+    if (openFolder) binding.bind()
+  }
+
+  /**
+   * A silent login after a lost session: the open book's handle belonged to the old session, so
+   * the book shown is opened and listed again in the new one (hearing its changes there), and the
+   * books' counts are read again. Every use of the handle meanwhile waits for it.
+   */
+  function rebind(): Promise<void> {
+    if (!openFolder || binding.isCurrent()) return reopening ?? Promise.resolve()
+    reopening ??= (async () => {
+      await loadFlight.waitForCompletion()
+      await loadFlight.execute()
+      // The book shown is no longer the one that was open: nothing of the old session is kept.
+      if (!binding.isCurrent()) {
+        binding.release()
+        openFolder = null
+      }
+      await readFolders().catch(() => undefined)
+    })().finally(() => {
+      reopening = null
     })
+    return reopening
   }
 
   function $reset(): void {
-    stopFolderSync?.()
-    stopFolderSync = null
+    binding.release()
+    reopening = null
     stopMailboxModified?.()
     stopMailboxModified = null
     stopIndexWatch?.()
@@ -432,6 +481,7 @@ export const useContactsStore = defineStore('contacts', () => {
     deselectAllContacts,
     getOpenFolder,
     registerAsyncHandlers,
+    rebind,
     $reset,
   }
 })

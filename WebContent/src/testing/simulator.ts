@@ -136,6 +136,8 @@ export interface SimMessage {
   attachments?: { filename: string; content?: string }[]
   /** A part's bytes by part ID, served in place of its MIME element's text. */
   partContents?: Record<string, string>
+  /** A contact's card as the protocol's XML (a "vCard" or "vCardGroup" element). */
+  vcard?: string
 }
 
 export interface SimMailbox {

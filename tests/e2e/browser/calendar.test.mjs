@@ -176,6 +176,10 @@ describe('the calendar view', () => {
     await page.getByRole('button', { name: 'New Event' }).click()
     const modal = page.locator('[data-component=EventModal]')
     await modal.getByLabel('Title').fill('Holiday')
+    // Repeating settings are named for assistive technology in the user's language; no repeat for this one.
+    await modal.locator('#event-repeat').selectOption('WEEKLY')
+    assert.equal(await modal.getByRole('combobox', { name: 'Ends', exact: true }).inputValue(), 'never')
+    await modal.locator('#event-repeat').selectOption('NONE')
     await modal.getByLabel('All Day').check()
     await modal.getByLabel('Start', { exact: true }).fill(`${base.getFullYear()}-${pad(base.getMonth() + 1)}-20`)
     await modal.getByLabel('End', { exact: true }).fill(`${base.getFullYear()}-${pad(base.getMonth() + 1)}-21`)

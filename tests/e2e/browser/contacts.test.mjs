@@ -1,10 +1,11 @@
 // The contacts view in a browser against the simulated server: the address books, opening a
 // card, creating, editing and deleting a contact and a group, a favourite, a CSV import with rows
-// that cannot be imported, and a book shared with another user who subscribes to it.
+// that cannot be imported, a book shared with another user who subscribes to it, and the open
+// book carrying on after a silent login.
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { describe, it } from 'node:test'
-import { eventually, openBrowser, pauseClock, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, hashRoute, openBrowser, pauseClock, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
 
 const initSqlJs = createRequire(import.meta.url)('../../../WebContent/node_modules/sql.js')
 
@@ -487,5 +488,56 @@ describe('the contacts view', () => {
     await from.click({ button: 'right' })
     await page.locator('[data-menu=address]').getByText('Already in Contacts').waitFor()
     assert.deepEqual(browser.alerts, [])
+  })
+})
+
+describe('the contacts view after a silent login', () => {
+  it("reads, marks and hears the open book's cards in the renewed session", async () => {
+    browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
+    const { page } = browser
+    browser.alerts = []
+    page.on('dialog', async (dialog) => {
+      browser.alerts.push(dialog.message())
+      await dialog.dismiss()
+    })
+    // A desktop host keeps the password for the session, so a lost session is renewed silently.
+    await page.addInitScript(() => {
+      window.TERVALO_DESKTOP = true
+    })
+    await sim.addUser({ userName: ANNA, password: 'pw', realName: 'Anna Berg', mailboxes: { Contacts: contactsMailbox() } })
+    await page.goto(`${sim.url}/#/contacts`)
+    await page.locator('#login-server').fill(sim.url)
+    await submitLogin(page, ANNA, 'pw')
+    await card(page, 'Alma Ames').waitFor({ timeout: WAIT_MS })
+
+    const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
+    const first = await pageSession()
+    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
+    const renewed = await eventually(async () => {
+      const session = await pageSession()
+      return session?.urlID !== first.urlID && session?.openFolders.includes('Contacts-MM-1') ? session : null
+    }, 'the book open in the renewed session')
+    await page.locator('[data-dialog=session-lost]').waitFor({ state: 'detached', timeout: WAIT_MS })
+
+    // The full card is read under the new session's handle.
+    await card(page, 'Carla').click()
+    await page.locator('[data-contact-detail]').getByText('+49 30 765432').waitFor({ timeout: WAIT_MS })
+    await card(page, 'Alma Ames').getByRole('button', { name: 'Add to favorites' }).click()
+    await eventually(async () => (await serverMailbox('Contacts')).messages.find((message) => message.subject === 'Alma Ames').flags.includes('Flagged'), 'the favourite marked on the server')
+
+    // Another client adds a card; the new session hears of it.
+    await sim.control('POST', '/__sim/messages', {
+      user: ANNA,
+      mailbox: 'Contacts',
+      messages: [{ vcard: '<vCard><FN><VALUE>Nora Nyberg</VALUE></FN><EMAIL><WORK/><VALUE>nora@example.test</VALUE></EMAIL></vCard>' }],
+    })
+    await sim.control('POST', '/__sim/events', { user: ANNA, xml: '<folderReport folder="Contacts-MM-1" mode="notify"/>' })
+    await card(page, 'Nora Nyberg').waitFor({ timeout: WAIT_MS })
+    assert.ok((await sim.log()).some((entry) => entry.path === `/Session/${renewed.urlID}/sync` && entry.body.includes('<folderSync')), 'synced in the new session')
+    assert.equal(hashRoute(page), '/contacts')
+    await card(page, 'Alma Ames').getByRole('button', { name: 'Remove from favorites' }).waitFor()
+    await page.locator('[data-contact-detail]').getByText('+49 30 765432').waitFor()
+    assert.deepEqual(browser.alerts, [])
+    await screenshot(page, 'contacts-after-silent-login-1920')
   })
 })

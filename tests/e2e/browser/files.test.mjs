@@ -1,10 +1,11 @@
 // The files view in a browser against the simulated server: browsing, creating, renaming, moving
 // by drag and deleting; uploading three files with progress (one refused by the server), a file
 // dropped from the desktop, and finding them through the files index; sharing a folder with a second user who subscribes from
-// the notification in another browser; and a public link fetched without a session, then revoked.
+// the notification in another browser; a public link fetched without a session, then revoked; and
+// the open folder carrying on after a silent login.
 import assert from 'node:assert/strict'
 import { beforeEach, describe, it } from 'node:test'
-import { eventually, openBrowser, screenshot, signIn, useSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, openBrowser, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
 
 const sim = useSimulator()
 let browser
@@ -263,5 +264,44 @@ describe('the files view', () => {
     await dialog.getByRole('button', { name: 'Unlock File' }).click()
     await dialog.getByRole('button', { name: 'Lock File' }).waitFor()
     assert.equal(await dialog.locator('[data-locked-by]').count(), 0)
+  })
+})
+
+describe('the files view after a silent login', () => {
+  it('stays in the open folder, where an upload and the search work in the renewed session', async () => {
+    await sim.addUser({ userName: ANNA, password: 'pw' })
+    await putFile(ANNA, 'Docs/report.txt', 'quarterly report')
+    browser = await openBrowser({ viewport: { width: 1920, height: 900 } })
+    const { page } = browser
+    // A desktop host keeps the password for the session, so a lost session is renewed silently.
+    await page.addInitScript(() => {
+      window.TERVALO_DESKTOP = true
+    })
+    await page.goto(`${sim.url}/#/files`)
+    await page.locator('#login-server').fill(sim.url)
+    await submitLogin(page, ANNA, 'pw')
+    await indexReady(page)
+    await item(page, '/Docs').dblclick()
+    await item(page, '/Docs/report.txt').waitFor()
+
+    const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
+    const first = await pageSession()
+    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
+    const renewed = await eventually(async () => {
+      const session = await pageSession()
+      return session && session.urlID !== first.urlID ? session : null
+    }, 'the silent login')
+    await page.locator('[data-dialog=session-lost]').waitFor({ state: 'detached', timeout: WAIT_MS })
+    assert.equal(await page.locator('[data-files-toolbar] [aria-current=page]').innerText(), 'Docs')
+
+    await page.locator('[data-upload-input]').setInputFiles([{ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('quarterly plan') }])
+    await page.locator('[data-upload-progress] [data-upload-file="plan.txt"][data-upload-status=done]').waitFor({ timeout: WAIT_MS })
+    await item(page, '/Docs/plan.txt').waitFor({ timeout: WAIT_MS })
+    assert.equal((await storage()).files['Docs/plan.txt'], 'quarterly plan')
+    assert.ok((await sim.log()).some((entry) => entry.path === `/Session/${renewed.urlID}/sync` && entry.body.includes('<fileWrite')), 'written in the new session')
+
+    await page.getByRole('searchbox', { name: 'Search files...' }).fill('quarterly')
+    await page.locator('[data-search-results] [data-result="/Docs/plan.txt"]').waitFor({ timeout: WAIT_MS })
+    await screenshot(page, 'files-after-silent-login-1920')
   })
 })

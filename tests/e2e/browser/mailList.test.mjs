@@ -231,9 +231,30 @@ describe('the counts of the mailbox tree', () => {
   })
 })
 
+/**
+ * How far each sort label stands from its column in the first row, in pixels: the sender's
+ * and (where the subject is on the sender's line) the subject's left edges, the size's and
+ * the date's right edges. Columns the row does not draw are left out.
+ */
+function columnOffsets(page) {
+  return page.evaluate(() => {
+    const row = document.querySelector('[data-message-row]')
+    const top = (field) => row.querySelector(`[data-field=${field}]`).getBoundingClientRect().top
+    const oneLine = Math.abs(top('subject') - top('from')) < 2
+    const offsets = {}
+    for (const [field, edge] of [['from', 'left'], ...(oneLine ? [['subject', 'left']] : []), ['size', 'right'], ['date', 'right']]) {
+      const cell = row.querySelector(`[data-field=${field}]`)
+      if (!cell || cell.getClientRects().length === 0) continue
+      const label = document.querySelector(`[data-sort=${field}]`).getBoundingClientRect()
+      offsets[field] = Math.round(Math.abs(label[edge] - cell.getBoundingClientRect()[edge]))
+    }
+    return offsets
+  })
+}
+
 describe('the row layouts', () => {
   for (const width of [1024, 1920]) {
-    it(`draws each layout with its row height at ${width} px`, async () => {
+    it(`draws each layout with its row height and its sort labels over the columns at ${width} px`, async () => {
       const page = await openInbox(
         { INBOX: messages(), Trash: [] },
         { viewport: { width, height: 800 }, prefs: { Tervalo: JSON.stringify({ emailListLayout: 'compact' }) } },
@@ -241,6 +262,12 @@ describe('the row layouts', () => {
       for (const [layout, height] of [['compact', 32], ['comfortable', 48], ['twoline', 56], ['spacious', 96]]) {
         await page.locator(`[data-action=cycle-layout][data-layout=${layout}]`).waitFor()
         assert.equal(Math.round((await page.locator('[data-message-row]').first().boundingBox()).height), height, layout)
+        const offsets = await columnOffsets(page)
+        assert.ok(Object.keys(offsets).length >= 2, `${layout}: ${JSON.stringify(offsets)}`)
+        assert.ok(
+          Object.values(offsets).every((offset) => offset <= 2),
+          `${layout} at ${width} px: labels off their columns by ${JSON.stringify(offsets)}`,
+        )
         await screenshot(page, `mail-list-${layout}-${width}`)
         await page.locator('[data-action=cycle-layout]').click()
       }

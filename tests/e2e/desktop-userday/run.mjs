@@ -26,6 +26,8 @@ const smtpPeerScript = path.join(here, '../../peers/smtp/smtp-peer.py')
 const AT = {
   inbox: { x: 335, y: 50 },
   drafts: { x: 335, y: 78 },
+  projects: { x: 342, y: 162 },
+  projectsRow: { x: 270, y: 152, width: 160, height: 20 },
   firstRow: { x: 719, y: 155 },
   secondRow: { x: 719, y: 202 },
   // The sender and subject of the first row, in its one-line and its two-line layout.
@@ -146,6 +148,10 @@ await runSuite('desktop-userday', async (suite) => {
       typeText(text)
       await window.untilStill()
     }
+    // How much bluer than red a part of the window is on average (0 to 1): a mailbox that takes
+    // a drop is drawn light blue.
+    const blueness = (part) => Number(execFileSync('sh', ['-c', `import -window root -crop ${part.width}x${part.height}+${window.x + part.x}+${window.y + part.y} +repage png:- `
+      + "| convert png:- -fx 'b-r' -format '%[fx:mean]' info:"], { encoding: 'utf8' }))
     const shoot = async (name) => {
       for (const width of [1024, 1920]) await window.screenshotAt(`${name}-${width}`, width)
       await window.resize(1400, 900)
@@ -255,6 +261,16 @@ await runSuite('desktop-userday', async (suite) => {
     for (let step = 1; step <= 10; step += 1) {
       execFileSync('xdotool', ['mousemove', window.x + 600 - (258 * step) / 10, window.y + AT.firstRow.y + (7 * step) / 10])
     }
+    // A person lets go once the mailbox lights up under the dragged message. A busy window may
+    // begin the drag only after the pointer's moves: the pointer keeps stirring over the mailbox
+    // until the drag reaches it.
+    let stir = 0
+    await waitFor('the Projects mailbox to light up under the dragged message', () => {
+      if (blueness(AT.projectsRow) > 0.06) return true
+      stir = 1 - stir
+      execFileSync('xdotool', ['mousemove', window.x + AT.projects.x + stir, window.y + AT.projects.y])
+      return false
+    })
     execFileSync('xdotool', ['mouseup', '1'])
     record('drag-moves-the-message-to-projects',
       await until(async () => (await mailbox('Projects')).some((m) => m.subject === 'Lunch on Friday')), JSON.stringify(await mailbox('Projects')))

@@ -2,6 +2,7 @@
 // certificate and key (made and read with openssl) and refuses what a server refuses.
 import { describe, expect, it } from 'vitest'
 import { USER, useSignedInSimulator } from '../../testing/signedInSimulator'
+import { openContactsFolder } from '../contacts/contactAppend'
 import {
   exportSMIMECertificate,
   generateSMIMECertificate,
@@ -141,5 +142,16 @@ describe('S/MIME certificates on the server', () => {
       '<vCard><FN><VALUE>dana k lee</VALUE></FN><N><FAMILY>lee</FAMILY><GIVEN>dana k</GIVEN></N><EMAIL><VALUE>dana.k-lee@example.test</VALUE></EMAIL><KEY><X509/><BINVAL>DANACERT</BINVAL></KEY></vCard>',
     )
     expect(cards.find((card) => card!.includes('EVECERT'))).toContain('<FN><VALUE>Eve &lt;&amp; Co&gt;</VALUE></FN>')
+  })
+
+  it('leaves open the contacts handle the contacts view holds, and closes only one it opened', async () => {
+    const client = await session.signIn({ mailboxes: { Contacts: { mailboxClass: 'IPF.Contact', messages: [] } } })
+    const openHandles = () => session.sim.session(client.getSessionId())!.openFolders
+    expect(await takeCertificate('bo@example.test', 'Bo Berg', 'CERT1')).toBe(true)
+    expect(openHandles()).toEqual([])
+    await openContactsFolder(client.createFolderHandle('Contacts'), 'Contacts')
+    expect(await takeCertificate('eve@example.test', 'Eve', 'CERT2')).toBe(true)
+    expect(openHandles()).toEqual(['Contacts-MM-1'])
+    expect(session.sim.mailbox(USER, 'Contacts')!.messages).toHaveLength(2)
   })
 })

@@ -8,7 +8,7 @@
 // settings page can show its own texts. Passwords travel in the request that needs
 // them and are kept nowhere; the export password goes in a POST body, never in an
 // address.
-import { answeredUid, contactsBoxName, openContactsFolder } from '../contacts/contactAppend'
+import { answeredUid, contactsBoxName, withContactsFolder } from '../contacts/contactAppend'
 import { serializeVCardToXML } from '../contacts/vcardXml'
 import { getTARNELClient, type TARNELElement } from '../core/tarnel'
 
@@ -195,21 +195,20 @@ export async function takeCertificate(address: string, name: string, certificate
   const mailbox = contactsBoxName()
   const found = await findContact(mailbox, address)
   const card = cardWithCertificate(found?.card ?? null, address, name, certificateBase64)
-  const handle = client.createFolderHandle(mailbox)
   try {
-    await openContactsFolder(handle, mailbox)
-    const { data } = await client.request('contactAppend', {
-      folder: handle,
-      targetMailbox: mailbox,
-      report: 'uid',
-      replacesUID: found?.uid,
-      checkOld: found ? 'yes' : undefined,
-      body: serializeVCardToXML(card),
-    })
+    // The contacts view may hold the mailbox open under the same handle: it stays open for it.
+    const { data } = await withContactsFolder(mailbox, undefined, (handle) =>
+      client.request('contactAppend', {
+        folder: handle,
+        targetMailbox: mailbox,
+        report: 'uid',
+        replacesUID: found?.uid,
+        checkOld: found ? 'yes' : undefined,
+        body: serializeVCardToXML(card),
+      }),
+    )
     return answeredUid(data) !== ''
   } catch {
     return false
-  } finally {
-    await client.request('folderClose', { folder: handle }).catch(() => undefined)
   }
 }

@@ -2,17 +2,9 @@
 // or forwarded message taken along as bytes, lists and paragraphs written so that
 // other mail programs show them as the editor did, and pasted pictures sent as
 // inline parts referred to by content id instead of data: URLs.
-import { getTARNELClient } from '../../core/tarnel'
 import { attachmentError } from './attachmentError'
 import { uploadInlineImage, type InlineImage } from './sessionUpload'
-
-/** The start of every part URL of this session: only such pictures are fetched with the session. */
-function ownPartUrlPrefix(): string | null {
-  const client = getTARNELClient()
-  const sessionId = client.getSessionId()
-  if (!sessionId) return null
-  return client.getBaseUrl().replace(/\/$/, '') + '/Session/' + sessionId + '/MIME/'
-}
+import { ownPartUrl } from './sessionUrls'
 
 async function dataUrlOf(url: string): Promise<string | null> {
   try {
@@ -33,19 +25,21 @@ async function dataUrlOf(url: string): Promise<string | null> {
 const IMG_SRC = /(<img\b[^>]*?\bsrc=)(["'])([^"']*)\2/gi
 
 /**
- * Puts the bytes of each picture of this session's own stored messages into the
- * HTML. Pictures from anywhere else (another server, another session) are left as
- * they are: a URL from a message must never be fetched with this session. A picture
- * that cannot be fetched keeps its URL.
+ * Puts the bytes of each picture of this login's own stored messages into the HTML,
+ * read through the session in use (a silent login may have begun another since the
+ * picture was shown). Pictures from anywhere else (another server, another session)
+ * are left as they are: a URL from a message must never be fetched with this session.
+ * A picture that cannot be fetched keeps its URL.
  */
 export async function inlineSessionImages(html: string): Promise<string> {
-  const prefix = ownPartUrlPrefix()
-  if (!prefix) return html
-  const urls = new Set<string>()
-  for (const match of html.matchAll(IMG_SRC)) if (match[3].startsWith(prefix)) urls.add(match[3])
+  const urls = new Map<string, string>()
+  for (const match of html.matchAll(IMG_SRC)) {
+    const own = ownPartUrl(match[3])
+    if (own) urls.set(match[3], own)
+  }
   const dataUrls = new Map<string, string>()
-  for (const url of urls) {
-    const dataUrl = await dataUrlOf(url)
+  for (const [url, own] of urls) {
+    const dataUrl = await dataUrlOf(own)
     if (dataUrl) dataUrls.set(url, dataUrl)
   }
   return html.replace(IMG_SRC, (whole, start: string, quote: string, url: string) => {

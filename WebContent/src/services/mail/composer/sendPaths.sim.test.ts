@@ -137,19 +137,15 @@ describe('pictures in a message sent through the server', () => {
     expect(html).not.toContain('data:image')
   })
 
+  const photo = {
+    from: 'zoe@example.test',
+    subject: 'Photo',
+    mime: '<MIME type="image" subtype="png" partID="2" disposition="inline" Disposition-filename="p.png"/>',
+    partContents: { 2: Buffer.from(PNG, 'base64').toString('latin1') },
+  }
+
   it("takes along the pictures of this session's stored messages, and leaves every other picture URL alone", async () => {
-    await session.signIn({
-      mailboxes: {
-        INBOX: [
-          {
-            from: 'zoe@example.test',
-            subject: 'Photo',
-            mime: '<MIME type="image" subtype="png" partID="2" disposition="inline" Disposition-filename="p.png"/>',
-            partContents: { 2: Buffer.from(PNG, 'base64').toString('latin1') },
-          },
-        ],
-      },
-    })
+    await session.signIn({ mailboxes: { INBOX: [photo] } })
     const own = messagePartUrl('INBOX', 1, '2', 'p.png')
     const otherSession = own.replace(getTARNELClient().getSessionId(), 'someoneelse')
     const elsewhere = 'https://elsewhere.test/Session/abc/MIME/INBOX-MM-1/1-2-B/p.png'
@@ -161,6 +157,22 @@ describe('pictures in a message sent through the server', () => {
     expect(html).toContain(otherSession)
     expect(html).toContain(elsewhere)
     expect(session.sim.log.filter((entry) => entry.path.includes('/MIME/')).map((entry) => entry.path)).toEqual([new URL(own).pathname])
+  })
+
+  it('takes along a picture shown under a session that ended before a silent login, read through the new one', async () => {
+    const first = await session.signIn({ mailboxes: { INBOX: [photo] } })
+    const shown = messagePartUrl('INBOX', 1, '2', 'p.png')
+    session.sim.endSession(first.getSessionId())
+    const second = await session.signInAgain()
+    await dispatchSend(form({ html: `<p><img src="${shown}"></p>` }))
+    const html = new DOMParser()
+      .parseFromString(session.sim.submitted(USER)[0].xml, 'application/xml')
+      .querySelector('MIME[subtype="html"]')!.textContent!
+    expect(html).not.toContain('/Session/')
+    expect(session.sim.submitted(USER)[0].attachments.map((file) => file.type)).toEqual(['image/png'])
+    expect(session.sim.log.filter((entry) => entry.path.includes('/MIME/')).map((entry) => entry.path)).toEqual([
+      new URL(shown).pathname.replace(first.getSessionId(), second.getSessionId()),
+    ])
   })
 })
 

@@ -1,9 +1,38 @@
 // Session URLs of stored message parts, as the server serves them to this session.
+import { registerReset } from '../../core/resetRegistry'
 import { getTARNELClient } from '../../core/tarnel'
 
+// The sessions of this login that part URLs were made for. A silent login after a lost session
+// begins another one, while a message being written still shows the pictures of the message it
+// answers under the old session's URLs: those, and only those, are this login's own.
+const sessionsOfLogin = new Set<string>()
+
+registerReset('sessionUrls', () => sessionsOfLogin.clear())
+
+function serverSessions(): string {
+  return getTARNELClient().getBaseUrl().replace(/\/$/, '') + '/Session/'
+}
+
 function sessionBase(): string {
-  const client = getTARNELClient()
-  return client.getBaseUrl().replace(/\/$/, '') + '/Session/' + client.getSessionId()
+  const sessionId = getTARNELClient().getSessionId()
+  if (sessionId) sessionsOfLogin.add(sessionId)
+  return serverSessions() + sessionId
+}
+
+/**
+ * The URL under the session in use of a stored message part that a session of this login was
+ * given; null for any other URL (another server's, another session's, or no part at all).
+ */
+export function ownPartUrl(url: string): string | null {
+  const current = getTARNELClient().getSessionId()
+  const base = serverSessions()
+  if (!current || !url.startsWith(base)) return null
+  const path = url.slice(base.length)
+  const slash = path.indexOf('/')
+  if (slash <= 0 || !path.startsWith('/MIME/', slash)) return null
+  const sessionId = path.slice(0, slash)
+  if (sessionId !== current && !sessionsOfLogin.has(sessionId)) return null
+  return base + current + path.slice(slash)
 }
 
 /** The URL of one part of a stored message. */

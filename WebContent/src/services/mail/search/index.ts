@@ -3,6 +3,7 @@
 export {
   ALL_MAIL,
   cancelServerSearch,
+  endSearchOfEndedSession,
   resetServerSearch,
   searchByFlagFilter,
   searchByFlags,

@@ -6,6 +6,7 @@ import { until } from '../../../testing/simulator'
 import type { TARNELClient } from '../../core/tarnel'
 import {
   cancelServerSearch,
+  endSearchOfEndedSession,
   removeSearchResults,
   resetServerSearch,
   searchActive,
@@ -24,7 +25,7 @@ import {
 import { SEARCH_TIMEOUT_MS } from './serverSearch'
 import { searchState } from './searchState'
 
-const { sim, signIn, requests } = useSignedInSimulator()
+const { sim, signIn, signInAgain, requests } = useSignedInSimulator()
 let client: TARNELClient
 
 afterEach(() => {
@@ -269,6 +270,27 @@ describe('replacing and ending a search', () => {
     expect(requests()).toEqual([])
     expect(searchActive.value).toBe(false)
     expect(taskListeners()).toBe(0)
+  })
+
+  it('ends a search still running in a session that a silent login replaced, keeping its hits, and searches in the new one', async () => {
+    await signInSearching({ hold: true })
+    await searchMailboxes('report')
+    report('1', { mailbox: 'INBOX', count: 1 })
+    await until(() => searchState.resultsCount === 1)
+    endSearchOfEndedSession()
+    expect(searchState.loading, 'the same session: nothing ends').toBe(true)
+
+    const second = await signInAgain()
+    endSearchOfEndedSession()
+    expect(searchState).toMatchObject({ loading: false, error: 'Search failed', taskRef: null, resultsCount: 1 })
+    expect(taskListeners()).toBe(0)
+
+    client = second
+    second.startAsyncPoll()
+    await searchMailboxes('lunch')
+    expect(searchState).toMatchObject({ loading: true, error: null, taskRef: expect.any(String) })
+    expect(sim.session(second.getSessionId())!.tasks).toHaveLength(1)
+    expect(taskListeners()).toBe(2)
   })
 
   it('cancels when the program reports the search closed', async () => {

@@ -33,6 +33,8 @@ export interface StartedSearch {
 /** What ties the page to the current search's task: its subscriptions, its time-out, and events that came early. */
 interface Tracking {
   generation: number
+  /** The client whose session runs the task. */
+  client: TARNELClient
   unsubscribe: (() => void)[]
   timeout: ReturnType<typeof setTimeout> | null
   /** Task events that arrived before the start's answer settled which task is this search's. */
@@ -108,7 +110,7 @@ function adoptTask(client: TARNELClient, track: Tracking, taskRef: string): void
 }
 
 function subscribe(client: TARNELClient): Tracking {
-  const track: Tracking = { generation, unsubscribe: [], timeout: null, early: [], starting: true, referenceKnown: () => {} }
+  const track: Tracking = { generation, client, unsubscribe: [], timeout: null, early: [], starting: true, referenceKnown: () => {} }
   track.unsubscribe.push(
     client.onAsync('taskEvent', (element) => {
       if (typeof element.taskRef !== 'string' || !element.taskRef) return
@@ -211,6 +213,29 @@ export async function cancelServerSearch(): Promise<void> {
   const taskRef = searchState.taskRef
   resetServerSearch()
   if (taskRef) await killTask(getTARNELClient(), taskRef)
+}
+
+/**
+ * A silent login after a lost session: the search's task and its events belonged to the old
+ * session, so a search still running there ends as failed (its hits so far stay shown) instead of
+ * waiting out its time-out; the user searches again in the new session.
+ */
+export function endSearchOfEndedSession(): void {
+  if (!tracking) return
+  let current: TARNELClient | null
+  try {
+    current = getTARNELClient()
+  } catch {
+    current = null
+  }
+  if (tracking.client === current) return
+  const running = searchState.loading
+  stopTracking()
+  searchState.taskRef = null
+  if (running) {
+    searchState.loading = false
+    searchState.error = 'Search failed'
+  }
 }
 
 /** Forgets the current search without telling the server (the session is ending). */
