@@ -248,7 +248,7 @@ describe('the files view', () => {
 
     let dialog = await openLockDialog()
     await dialog.getByText('Lock this file to prevent others from editing it.').waitFor()
-    await dialog.getByRole('button', { name: 'Lock File' }).click()
+    await dialog.getByRole('button', { name: 'Lock File', exact: true }).click()
     await dialog.getByRole('button', { name: 'Unlock File' }).waitFor()
     assert.equal(await dialog.locator('[data-locked-by]').innerText(), 'You')
     assert.deepEqual(await requestsNamed('fileLock'), ['<fileLock fileName="/readme.txt" timeout="3600"'])
@@ -262,7 +262,7 @@ describe('the files view', () => {
     await eventually(() => browser.alerts.length > 0, 'the refusal')
     assert.deepEqual(browser.alerts, ['Failed to unlock: The file is busy'])
     await dialog.getByRole('button', { name: 'Unlock File' }).click()
-    await dialog.getByRole('button', { name: 'Lock File' }).waitFor()
+    await dialog.getByRole('button', { name: 'Lock File', exact: true }).waitFor()
     assert.equal(await dialog.locator('[data-locked-by]').count(), 0)
   })
 })
