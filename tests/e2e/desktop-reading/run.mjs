@@ -32,10 +32,10 @@ const IMAP_BYTES = Buffer.from('Grüße aus dem Büro\r\nzweite Zeile\n', 'utf8'
 // and the sidebar's first account with its "Email" entry.
 const FIRST_ROW = { x: 712, y: 154 };
 const SECOND_ROW = { x: 712, y: 198 };
-const PRINT = { x: 1245, y: 20 };
+const PRINT = { x: 1211, y: 20 };
 const ATTACHMENT_STRIP = { x: 924, y: 795, width: 350, height: 95 };
 const DOWNLOAD = { x: 1108, y: 869 };
-const FULL_SCREEN = { x: 1373, y: 20 };
+const FULL_SCREEN = { x: 1342, y: 20 };
 const ACCOUNT_BUTTON = { x: 100, y: 437 };
 const ACCOUNT_EMAIL = { x: 100, y: 473 };
 
