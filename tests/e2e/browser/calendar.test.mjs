@@ -4,7 +4,7 @@
 // answered by a second user in another browser.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { eventually, hashRoute, openBrowser, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, hashRoute, openBrowser, renewPageSession, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
 
 const sim = useSimulator()
 
@@ -574,13 +574,7 @@ describe('the calendar after a silent login', () => {
     await submitLogin(page, ANNA, 'pw')
     await gridEvent(page, 'Standup').waitFor({ timeout: WAIT_MS })
 
-    const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
-    const first = await pageSession()
-    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
-    const renewed = await eventually(async () => {
-      const session = await pageSession()
-      return session && session.urlID !== first.urlID ? session : null
-    }, 'the silent login')
+    const renewed = await renewPageSession(sim, 'the silent login')
     // The view reads its events again in the new session: what changed while none was heard.
     await eventually(
       async () => (await sim.log()).some((entry) => entry.path === `/Session/${renewed.urlID}/sync` && entry.body.includes('<findEvents')),

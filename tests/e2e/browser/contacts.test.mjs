@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { describe, it } from 'node:test'
-import { eventually, hashRoute, openBrowser, pauseClock, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, hashRoute, openBrowser, pauseClock, renewPageSession, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
 
 const initSqlJs = createRequire(import.meta.url)('../../../WebContent/node_modules/sql.js')
 
@@ -510,13 +510,7 @@ describe('the contacts view after a silent login', () => {
     await submitLogin(page, ANNA, 'pw')
     await card(page, 'Alma Ames').waitFor({ timeout: WAIT_MS })
 
-    const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
-    const first = await pageSession()
-    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
-    const renewed = await eventually(async () => {
-      const session = await pageSession()
-      return session?.urlID !== first.urlID && session?.openFolders.includes('Contacts-MM-1') ? session : null
-    }, 'the book open in the renewed session')
+    const renewed = await renewPageSession(sim, 'the book open in the renewed session', (session) => session.openFolders.includes('Contacts-MM-1'))
     await page.locator('[data-dialog=session-lost]').waitFor({ state: 'detached', timeout: WAIT_MS })
 
     // The full card is read under the new session's handle.

@@ -5,7 +5,7 @@
 // the open folder carrying on after a silent login.
 import assert from 'node:assert/strict'
 import { beforeEach, describe, it } from 'node:test'
-import { eventually, openBrowser, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
+import { eventually, openBrowser, renewPageSession, screenshot, signIn, submitLogin, useSimulator, WAIT_MS } from './harness.mjs'
 
 const sim = useSimulator()
 let browser
@@ -284,13 +284,7 @@ describe('the files view after a silent login', () => {
     await item(page, '/Docs').dblclick()
     await item(page, '/Docs/report.txt').waitFor()
 
-    const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
-    const first = await pageSession()
-    await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
-    const renewed = await eventually(async () => {
-      const session = await pageSession()
-      return session && session.urlID !== first.urlID ? session : null
-    }, 'the silent login')
+    const renewed = await renewPageSession(sim, 'the silent login')
     await page.locator('[data-dialog=session-lost]').waitFor({ state: 'detached', timeout: WAIT_MS })
     assert.equal(await page.locator('[data-files-toolbar] [aria-current=page]').innerText(), 'Docs')
 

@@ -174,6 +174,20 @@ export async function eventually(check, what) {
   }
 }
 
+/**
+ * Ends the page's session as the server does when it loses one (later requests answered 404) and
+ * answers the session the page then signs in to silently, once `ready` holds for it.
+ */
+export async function renewPageSession(sim, what, ready = () => true) {
+  const pageSession = async () => (await sim.sessions()).find((session) => session.options.reportMailboxChanges === 'yes' && !session.ended)
+  const first = await pageSession()
+  await sim.control('POST', `/__sim/sessions/${first.urlID}/end`, { status: 404 })
+  return eventually(async () => {
+    const session = await pageSession()
+    return session && session.urlID !== first.urlID && ready(session) ? session : null
+  }, what)
+}
+
 /** Stops the page's running clock a moment ahead of its present time. */
 export async function pauseClock(page) {
   for (;;) {
