@@ -72,6 +72,7 @@ export const useContactsStore = defineStore('contacts', () => {
     loadContactCardPrefs()
     stopMailboxModified ??= onMailboxModified((mailbox, messages) => {
       if (messages === undefined) return
+      noticesHeard.set(mailbox, (noticesHeard.get(mailbox) ?? 0) + 1)
       const entry = folders.value.find((folder) => folder.path === mailbox)
       if (entry) entry.count = messages
     })
@@ -221,18 +222,24 @@ export const useContactsStore = defineStore('contacts', () => {
     return openFolder?.mailbox ?? (selectedFolder.value?.type === 'contacts' ? selectedFolder.value.path : contactsBoxName())
   }
 
-  // The server tells other sessions of a book's new size; the one that wrote it counts it here,
-  // so the sidebar does not show the old number until the next reload.
-  function countChange(mailbox: string, change: number): void {
+  // The server tells a book's new size to the other sessions, and may tell the one that wrote
+  // it too. The writer counts its own change, so the sidebar does not keep the old number until
+  // the next reload, unless the server's number for that book came in while the write ran:
+  // counting on top of it would count the change twice.
+  const noticesHeard = new Map<string, number>()
+  async function countingChange<T>(mailbox: string, change: number, write: () => Promise<T>): Promise<T> {
+    const heardBefore = noticesHeard.get(mailbox) ?? 0
+    const result = await write()
     const entry = folders.value.find((folder) => folder.path === mailbox)
-    if (entry) entry.count = Math.max(0, entry.count + change)
+    if (entry && (noticesHeard.get(mailbox) ?? 0) === heardBefore) entry.count = Math.max(0, entry.count + change)
+    return result
   }
 
   async function createContact(form: ContactForm): Promise<string> {
     const mailbox = targetMailbox()
-    const uid = await contactAppend(form, { mailbox, folderHandle: await heldHandle() })
+    const folderHandle = await heldHandle()
+    const uid = await countingChange(mailbox, 1, () => contactAppend(form, { mailbox, folderHandle }))
     contacts.value = [...contacts.value, itemFromForm(uid, form)]
-    countChange(mailbox, 1)
     scheduleContactsIndexRefresh()
     return uid
   }
@@ -262,23 +269,23 @@ export const useContactsStore = defineStore('contacts', () => {
     const existing = uid ? contacts.value.find((contact) => contact.uid === uid) : undefined
     const vcardUid = (uid && (selectedContact.value?.uid === uid ? selectedContact.value.vcardUid : existing?.vcardUid)) || newVCardUid()
     const members = group.members.filter((member) => member.email)
-    const { data } = await withContactsFolder(mailbox, await heldHandle(), (handle) =>
-      getTARNELClient().request('contactAppend', {
-        folder: handle,
-        targetMailbox: mailbox,
-        report: 'uid',
-        replacesUID: uid || undefined,
-        checkOld: 'yes',
-        body: buildGroupBody({ displayName: group.displayName, members, notes: group.notes, vcardUid }),
-      }),
+    const folderHandle = await heldHandle()
+    const { data } = await countingChange(mailbox, uid ? 0 : 1, () =>
+      withContactsFolder(mailbox, folderHandle, (handle) =>
+        getTARNELClient().request('contactAppend', {
+          folder: handle,
+          targetMailbox: mailbox,
+          report: 'uid',
+          replacesUID: uid || undefined,
+          checkOld: 'yes',
+          body: buildGroupBody({ displayName: group.displayName, members, notes: group.notes, vcardUid }),
+        }),
+      ),
     )
     const newUid = answeredUid(data) || uid || ''
     const entry: ContactItem = { uid: newUid, name: group.displayName, isGroup: true, members, notes: group.notes, vcardUid }
     if (uid) replaceEntry(uid, { ...entry, favorite: existing?.favorite, vCardLoaded: false })
-    else {
-      contacts.value = [...contacts.value, entry]
-      countChange(mailbox, 1)
-    }
+    else contacts.value = [...contacts.value, entry]
     scheduleContactsIndexRefresh()
     return newUid
   }
@@ -301,8 +308,7 @@ export const useContactsStore = defineStore('contacts', () => {
 
   async function deleteContact(uid: string): Promise<void> {
     const folder = await requireOpenFolder()
-    await getTARNELClient().request('messageRemove', { folder: folder.handle, requestBody: uidBody(uid) })
-    countChange(folder.mailbox, -1)
+    await countingChange(folder.mailbox, -1, () => getTARNELClient().request('messageRemove', { folder: folder.handle, requestBody: uidBody(uid) }))
     if (selectedContact.value?.uid === uid) selectedContact.value = null
     contacts.value = contacts.value.filter((contact) => contact.uid !== uid)
     scheduleContactsIndexRefresh()
