@@ -21,7 +21,7 @@ const ANSWER = 'Hi back from Bob';
 // Contact", the card grid, the buddy's row in the chat list and the chat's messages.
 const CHAT_LINK = { x: 128, y: 166 };
 const CONTACTS_LINK = { x: 128, y: 246 };
-const ADD_CONTACT = { x: 1067, y: 29 };
+const ADD_CONTACT = { x: 1031, y: 29 };
 const CARD_GRID = { x: 508, y: 120, width: 880, height: 200 };
 const BUDDY_ROW = { x: 400, y: 114 };
 const MESSAGES = { x: 544, y: 57, width: 856, height: 700 };
